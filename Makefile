@@ -1,0 +1,36 @@
+# Two commands do everything on a fresh Debian 12 machine: `make run` and `make test`.
+SHELL := /bin/bash
+JOBS ?= $(shell nproc)
+RELEASE := build/release
+ASAN := build/asan
+
+.PHONY: run test deps frontend build build-asan bench fuzz clean
+
+deps:
+	@bash scripts/install-deps.sh
+	@bash scripts/install-npm.sh
+
+frontend: deps
+	@if [ -f frontend/package.json ]; then npm --prefix frontend run --silent build >/dev/null; fi
+
+build: frontend
+	@cmake -S . -B $(RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake --build $(RELEASE) -j $(JOBS)
+
+build-asan: deps
+	@cmake -S . -B $(ASAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFENNICK_SANITIZE=ON \
+		-DFENNICK_BUILD_APP=OFF -DFENNICK_BUILD_BENCH=OFF >/dev/null
+	@cmake --build $(ASAN) -j $(JOBS)
+
+run: build
+	@if [ -x $(RELEASE)/src/app/fennick ]; then exec $(RELEASE)/src/app/fennick; \
+	else echo "the core is built; the application shell is not part of this build yet"; fi
+
+test: build build-asan
+	@bash scripts/run-tests.sh
+
+bench: build
+	@bash scripts/run-bench.sh
+
+clean:
+	rm -rf build

@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Runs every benchmark of build/release/bench and prints its table.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+for b in build/release/bench/bench_*; do
+  [ -x "$b" ] || continue
+  echo "=== $(basename "$b")"
+  "$b" --benchmark_counters_tabular=true
+done

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Runs every test suite, prints each runner's summary, and fails when any suite fails.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+jobs=$(nproc)
+status=0
+run() {
+  local name=$1; shift
+  echo "=== $name"
+  if ! "$@"; then
+    echo "=== $name FAILED"
+    status=1
+  fi
+}
+run "unit and integration tests (release)" ctest --test-dir build/release --output-on-failure -j "$jobs"
+run "unit tests (address and undefined-behaviour sanitizers)" ctest --test-dir build/asan --output-on-failure -j "$jobs"
+if [ -f frontend/package.json ]; then
+  run "front-end unit tests" npm --prefix frontend test --silent
+fi
+if [ -x tests/e2e/run.sh ]; then
+  run "end-to-end tests" bash tests/e2e/run.sh
+fi
+exit $status

@@ -1,0 +1,83 @@
+#pragma once
+// Strict JSON for records: our own reader (repeated keys, trailing text, depth and size are
+// checked, every value knows its place for error texts) and nlohmann's ordered_json for writing.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "common/result.hpp"
+
+namespace fennick::json {
+
+using Json = nlohmann::ordered_json;  // keeps declared key order when writing
+
+struct Pos {
+    size_t line = 1;
+    size_t column = 0;  // bytes consumed on the line
+};
+std::string describe(Pos p);  // "line 1 column 2"
+
+enum class Kind { Null, Bool, Number, String, Array, Object };
+
+struct Value {
+    Kind kind = Kind::Null;
+    bool boolean = false;
+    std::string text;  // a string's contents, or a number's literal
+    std::vector<Value> items;
+    std::vector<std::pair<std::string, Value>> members;
+    Pos start;  // just after the value's first byte
+    Pos end;    // just after the value
+
+    const Value* find(std::string_view key) const;
+    bool is_null() const { return kind == Kind::Null; }
+};
+
+struct Limits {
+    size_t max_depth = 128;
+    size_t max_bytes = SIZE_MAX;
+};
+
+// Parses one JSON value; white space only may follow it. A repeated key in any object is an error.
+Result<Value> parse(std::string_view text, const Limits& limits = {});
+
+// serde-style description of a value for type errors: integer `1`, string "a", sequence, map…
+std::string unexpected(const Value& v);
+// "invalid type: {unexpected}, expected {what} at line L column C"
+Error invalid_type(const Value& v, std::string_view what);
+// "missing field `key` at line L column C" (the place is the object's end)
+Error missing_field(const Value& object, std::string_view key);
+
+// Typed reading of one value.
+Result<std::string> as_string(const Value& v);
+Result<bool> as_bool(const Value& v);
+Result<std::vector<std::string>> as_string_list(const Value& v);
+Result<std::optional<std::string>> as_optional_string(const Value& v);  // null → nullopt
+// Checks that `v` is an object; `what` names the record for the error ("struct AppSettings").
+Result<void> expect_object(const Value& v, std::string_view what);
+
+// Field reading; `object` must be an object (check with expect_object first).
+Result<const Value*> required(const Value& object, std::string_view key);
+Result<std::string> required_string(const Value& object, std::string_view key);
+Result<bool> required_bool(const Value& object, std::string_view key);
+Result<std::vector<std::string>> required_string_list(const Value& object, std::string_view key);
+// Absent or null → nullopt.
+Result<std::optional<std::string>> optional_string(const Value& object, std::string_view key);
+Result<std::optional<bool>> optional_bool(const Value& object, std::string_view key);
+Result<std::optional<std::vector<std::string>>> optional_string_list(const Value& object, std::string_view key);
+
+// The parsed value as nlohmann JSON (key order kept).
+Json to_json(const Value& v);
+
+// Writing: pretty with two-space indentation, or compact; invalid UTF-8 is replaced, never thrown.
+std::string to_pretty(const Json& j);
+std::string to_compact(const Json& j);
+// A JSON string literal for `s`, e.g. for an error text answered as a JSON string.
+std::string quote(std::string_view s);
+
+}  // namespace fennick::json

@@ -1,0 +1,45 @@
+#pragma once
+// Text rules shared by every subsystem: Unicode White_Space, trimming, words, lengths in scalar
+// values, ASCII lower-casing, and line splitting at "\n" with a "\r" before it dropped.
+// Invalid UTF-8 is never fatal: each bad byte counts as one scalar (U+FFFD when decoded).
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fennick::text {
+
+inline constexpr char32_t replacement_char = 0xFFFD;
+
+bool is_white_space(char32_t c);
+
+// Decodes the scalar at `pos` and advances `pos`; an invalid sequence yields U+FFFD and skips one byte.
+char32_t decode_next(std::string_view s, size_t& pos);
+bool is_valid_utf8(std::string_view s);
+// Invalid sequences replaced by U+FFFD.
+std::string to_valid_utf8(std::string_view s);
+void append_utf8(std::string& out, char32_t c);
+
+std::string_view trim(std::string_view s);
+std::string_view trim_start(std::string_view s);
+std::string_view trim_end(std::string_view s);
+bool is_blank(std::string_view s);
+bool contains_white_space(std::string_view s);
+// Maximal runs of characters that are not white space.
+std::vector<std::string_view> words(std::string_view s);
+
+size_t scalar_count(std::string_view s);
+// The longest prefix of at most `n` scalars; never splits a character.
+std::string_view take_scalars(std::string_view s, size_t n);
+
+std::string ascii_lower(std::string_view s);
+bool contains_ascii_ci(std::string_view haystack, std::string_view needle);
+bool starts_with(std::string_view s, std::string_view prefix);
+bool ends_with(std::string_view s, std::string_view suffix);
+std::string replace_all(std::string_view s, std::string_view from, std::string_view to);
+
+// Lines split at "\n"; a "\r" directly before the "\n" goes with the break. A final "\n" ends the
+// last line and starts no empty one; an empty text has no lines.
+std::vector<std::string_view> split_lines(std::string_view s);
+
+}  // namespace fennick::text

@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include "common/json.hpp"
+
+using namespace fennick;
+
+namespace {
+
+struct ParseCase {
+    const char* input;
+    const char* error;  // nullptr: parses
+};
+
+class JsonParse : public ::testing::TestWithParam<ParseCase> {};
+
+TEST_P(JsonParse, StrictReading) {
+    const auto& c = GetParam();
+    auto r = json::parse(c.input);
+    if (c.error == nullptr) {
+        EXPECT_TRUE(r.ok()) << r.error().full();
+    } else {
+        ASSERT_FALSE(r.ok()) << c.input;
+        EXPECT_EQ(r.error().message(), c.error);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, JsonParse,
+    ::testing::Values(ParseCase{R"({"a": 1, "b": [true, null, "x"]})", nullptr},
+                      ParseCase{"  {}  \n", nullptr},
+                      ParseCase{R"({"a": 1, "a": 2})", "duplicate field `a` at line 1 column 12"},
+                      ParseCase{R"({"o": {"k": 1, "k": 1}})", "duplicate field `k` at line 1 column 18"},
+                      ParseCase{"{} x", "trailing characters at line 1 column 4"},
+                      ParseCase{"{\n\"a\": }", "expected value at line 2 column 6"},
+                      ParseCase{"{\"a\": 1", "EOF while parsing an object at line 1 column 7"},
+                      ParseCase{"", "EOF while parsing a value at line 1 column 0"},
+                      ParseCase{"\"\xff\"", "invalid unicode code point at line 1 column 2"},
+                      ParseCase{R"("\ud800")", "unexpected end of hex escape at line 1 column 7"},
+                      ParseCase{R"("\udc00")", "lone leading surrogate in hex escape at line 1 column 7"},
+                      ParseCase{"[1,]", "trailing comma at line 1 column 4"},
+                      ParseCase{"01", "invalid number at line 1 column 1"},
+                      ParseCase{"\"a\nb\"", "control character (\\u0000-\\u001F) found while parsing a string at line 2 column 0"}));
+
+TEST(Json, DepthAndSizeAreCapped) {
+    std::string deep(10000, '[');
+    auto r = json::parse(deep);
+    ASSERT_FALSE(r.ok());
+    EXPECT_NE(r.error().message().find("recursion limit exceeded"), std::string::npos);
+
+    json::Limits small;
+    small.max_bytes = 4;
+    EXPECT_FALSE(json::parse("[1, 2]", small).ok());
+}
+
+TEST(Json, FieldErrorsNameKeyAndPlace) {
+    auto v = json::parse(R"({"content": 1})");
+    ASSERT_TRUE(v.ok());
+    auto missing = json::required_string(*v, "tags");
+    ASSERT_FALSE(missing.ok());
+    EXPECT_EQ(missing.error().message(), "missing field `tags` at line 1 column 14");
+    auto wrong = json::required_string(*v, "content");
+    ASSERT_FALSE(wrong.ok());
+    EXPECT_EQ(wrong.error().message(), "invalid type: integer `1`, expected a string at line 1 column 13");
+    auto list = json::parse(R"({"tags": ["a", false]})");
+    ASSERT_TRUE(list.ok());
+    EXPECT_EQ(json::required_string_list(*list, "tags").error().message(),
+              "invalid type: boolean `false`, expected a string at line 1 column 20");
+}
+
+TEST(Json, EscapesAndUtf8RoundTrip) {
+    auto v = json::parse(R"("a\u00e9\ud83d\ude00\n\"中")");
+    ASSERT_TRUE(v.ok());
+    EXPECT_EQ(v->text, "a\xC3\xA9\xF0\x9F\x98\x80\n\"中");
+    EXPECT_EQ(json::quote(v->text), "\"a\xC3\xA9\xF0\x9F\x98\x80\\n\\\"中\"");
+}
+
+TEST(Json, WritingKeepsOrderPrettyAndCompact) {
+    json::Json j = json::Json::object();
+    j["z"] = 1;
+    j["a"] = json::Json::array({"x", nullptr});
+    j["e"] = json::Json::array();
+    EXPECT_EQ(json::to_compact(j), R"({"z":1,"a":["x",null],"e":[]})");
+    EXPECT_EQ(json::to_pretty(j), "{\n  \"z\": 1,\n  \"a\": [\n    \"x\",\n    null\n  ],\n  \"e\": []\n}");
+    auto parsed = json::parse(json::to_pretty(j));
+    ASSERT_TRUE(parsed.ok());
+    EXPECT_EQ(json::to_json(*parsed), j);
+}
+
+}  // namespace
