@@ -1,0 +1,27 @@
+#pragma once
+// The one handler of both global hotkeys.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+namespace fennick {
+
+struct ShortcutContext {
+    std::shared_ptr<std::atomic<bool>> quick_append_busy;  // created false by the setup hook
+    std::uint32_t show_capture_id = 0;
+    std::uint32_t quick_append_id = 0;
+};
+
+enum class ShortcutState { pressed, released };
+
+struct ShortcutEvent {
+    std::uint32_t id = 0;  // Shortcut::id of the hotkey
+    ShortcutState state = ShortcutState::pressed;
+};
+
+// Called on the UI thread (released events may come from any thread); returns at once. The show
+// id (tested first) brings the window "main" up; the quick-append id starts one quick append on
+// the run time unless one is running. Failures go to standard error, one line each.
+void handle_global_shortcut(const ShortcutContext& context, const ShortcutEvent& event);
+
+}  // namespace fennick
