@@ -1,0 +1,35 @@
+#pragma once
+// Image files below save_dir/attachments/YYYY/MM/, never replacing one another.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "common/result.hpp"
+
+namespace fennick {
+
+// "png", "jpg", "jpeg", "gif", "webp", "bmp".
+bool is_image_extension(std::string_view lower_ext);
+
+// First choice: save_dir/attachments/{year}/{month}/{date}-{stamp}.{ext}; touches no file.
+std::filesystem::path attachment_path(std::string_view save_dir, std::string_view date, std::string_view stamp,
+                                      std::string_view extension);
+
+// The first-choice path when nothing is there, else the first free "-N" name (N from 2).
+// Only a hint: the savers claim their name atomically.
+std::filesystem::path unique_attachment_path(std::string_view save_dir, std::string_view date,
+                                             std::string_view stamp, std::string_view extension);
+
+// Writes RGBA pixels as a new PNG; returns the path relative to save_dir.
+Result<std::string> save_png_attachment(std::string_view save_dir, std::string_view date, std::string_view stamp,
+                                        const std::string& rgba, uint32_t width, uint32_t height);
+
+// Copies an image file (png, jpg, jpeg, gif, webp, bmp); returns the path relative to save_dir.
+Result<std::string> copy_image_attachment(std::string_view save_dir, std::string_view date, std::string_view stamp,
+                                          const std::filesystem::path& source);
+
+// The part of `file` below `save_dir` with "/" separators, or the whole path when not below.
+std::string vault_relative_path(std::string_view save_dir, const std::filesystem::path& file);
+
+}  // namespace fennick

@@ -1,0 +1,33 @@
+#pragma once
+// Writes to a daily note are serialised by NOTE_FILE_LOCK inside this process and by an advisory
+// flock on a lock file outside the notes folder between processes (a second running instance).
+#include <filesystem>
+#include <mutex>
+
+namespace fennick {
+
+// One lock for all notes; held only across file operations.
+extern std::mutex NOTE_FILE_LOCK;
+
+// Holds NOTE_FILE_LOCK and the cross-process lock of one note until destroyed.
+// Acquiring never fails: when the lock file cannot be used the process lock alone is held.
+class NoteWriteLock {
+public:
+    explicit NoteWriteLock(const std::filesystem::path& note_path);
+    ~NoteWriteLock();
+    NoteWriteLock(const NoteWriteLock&) = delete;
+    NoteWriteLock& operator=(const NoteWriteLock&) = delete;
+
+    // True when the calling thread holds a NoteWriteLock.
+    static bool held_by_this_thread();
+
+private:
+    std::unique_lock<std::mutex> process_lock_;
+    int lock_fd_ = -1;
+};
+
+// Where the cross-process lock file of a note lives: $XDG_RUNTIME_DIR, else the temp folder,
+// named from a hash of the note's canonical path.
+std::filesystem::path note_lock_file_path(const std::filesystem::path& note_path);
+
+}  // namespace fennick

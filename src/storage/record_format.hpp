@@ -1,0 +1,35 @@
+#pragma once
+// One capture before it is written, and the exact Markdown text of its record.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "storage/source_type.hpp"
+
+namespace fennick {
+
+struct NoteRecord {
+    std::string time;  // "%H:%M"
+    std::string content;
+    std::vector<std::string> tags;
+    std::vector<std::string> attachments;  // relative to save_dir, "/" separators
+    SourceType source_type = SourceType::text;
+};
+
+// The record's text, always ending with "\n".
+std::string format_record(const NoteRecord& record);
+
+// Multi-line, longer than 120 characters, or code- or error-like.
+bool needs_block_format(std::string_view content);
+
+// At most 24 characters from the first line that yields something.
+std::optional<std::string> record_title(std::string_view text);
+
+// Appends normalize_tag(tag) unless it is no tag or already present.
+void push_unique_tag(std::vector<std::string>& tags, std::string_view tag);
+
+// Each tag with "#" in front.
+std::vector<std::string> format_hashtags(std::vector<std::string> tags);
+
+}  // namespace fennick

@@ -1,0 +1,43 @@
+#pragma once
+// The today view: the day's records, newest first, and the summary card.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/result.hpp"
+#include "today_inbox/inbox_parser.hpp"
+
+namespace fennick {
+
+struct InboxSummary {
+    std::string title;  // "今日总览"
+    std::string preview;
+};
+
+struct TodayInbox {
+    std::string date;
+    std::optional<std::string> file_path;
+    std::vector<InboxRecord> records;
+    std::optional<InboxSummary> summary;
+};
+
+// Loads the settings and reads the note of the current local date.
+Result<TodayInbox> build_today_inbox();
+
+// The inbox of the note of `date` in `save_dir` (what build_today_inbox does after the settings).
+Result<TodayInbox> build_today_inbox_for(std::string_view save_dir, std::string_view date);
+
+std::optional<InboxSummary> read_summary_card(std::string_view note_text);
+
+// Fills file_path of attachments that name an existing image file below save_dir/attachments/.
+InboxRecord resolve_attachments(InboxRecord record, std::string_view save_dir);
+
+// Compact JSON, keys in declared order.
+std::string today_inbox_to_json(const TodayInbox& inbox);
+
+// The current local date as "%Y-%m-%d".
+std::string local_date_today();
+
+}  // namespace fennick
