@@ -1,0 +1,41 @@
+#pragma once
+// Whether a prepared text record is sent to the chat-completions service, and with what.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "settings/settings_records.hpp"
+#include "storage/record_format.hpp"
+
+namespace fennick {
+
+inline constexpr std::string_view DEFAULT_AI_OUTPUT_HEADING = "AI 整理";
+
+struct AiJob {
+    PromptTemplate template_;  // its body is the prompt to render
+    std::string api_key;       // trimmed, never blank
+    std::string model_provider;
+    std::string model;
+    std::string output_heading;
+};
+
+struct TemplateJob {
+    PromptTemplate prompt;
+    std::string api_key;
+};
+
+// The settings' key when not blank, else the fallback (DEEPSEEK_API_KEY) when not blank; trimmed.
+std::optional<std::string> resolve_api_key(const AppSettings& settings, const std::optional<std::string>& fallback_key);
+
+// The active prompt template for a short multi-line, code- or error-like text under "auto".
+std::optional<TemplateJob> build_template_job(const AppSettings& settings, std::string_view content,
+                                              const std::optional<std::string>& fallback_key);
+
+std::optional<AiJob> build_ai_job(const AppSettings& settings, const NoteRecord& record,
+                                  const std::optional<std::string>& processor_id,
+                                  const std::optional<std::string>& fallback_key);
+
+// DEEPSEEK_API_KEY, or nullopt when absent or not valid UTF-8 text.
+std::optional<std::string> api_key_from_environment();
+
+}  // namespace fennick

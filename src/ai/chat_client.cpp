@@ -1,0 +1,170 @@
+#include "ai/chat_client.hpp"
+
+#include <curl/curl.h>
+
+#include <memory>
+#include <mutex>
+
+#include "common/json.hpp"
+#include "runtime/runtime.hpp"
+
+namespace fennick {
+namespace {
+
+constexpr std::string_view SEND_CONTEXT = "failed to send DeepSeek request";
+constexpr std::string_view STATUS_CONTEXT = "DeepSeek request failed";
+constexpr std::string_view PARSE_CONTEXT = "failed to parse DeepSeek response";
+
+void init_curl_once() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// A header value may hold visible characters, blanks and tabs; anything else (a line break above
+// all) would let the key change the request.
+bool valid_header_value(std::string_view value) {
+    for (unsigned char c : value) {
+        if ((c < 0x20 && c != '\t') || c == 0x7F) return false;
+    }
+    return true;
+}
+
+size_t collect_body(char* data, size_t size, size_t count, void* user) {
+    static_cast<std::string*>(user)->append(data, size * count);
+    return size * count;
+}
+
+struct CurlEasyDeleter {
+    void operator()(CURL* c) const { curl_easy_cleanup(c); }
+};
+struct CurlListDeleter {
+    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+
+struct HttpReply {
+    long status = 0;
+    std::string body;
+};
+
+std::string status_error_text(long status, std::string_view url) {
+    std::string kind = status < 500 ? "client error" : "server error";
+    return "HTTP status " + kind + " (" + std::to_string(status) + ") for url (" + std::string(url) + ")";
+}
+
+// The blocking POST; runs on the blocking pool.
+Result<HttpReply> post_json(const std::string& url, const std::string& api_key, const std::string& body,
+                            const ChatOptions& options) {
+    init_curl_once();
+    if (!valid_header_value(api_key)) {
+        return Error::make("the API key is not a valid HTTP header value").context(std::string(SEND_CONTEXT));
+    }
+    std::unique_ptr<CURL, CurlEasyDeleter> curl(curl_easy_init());
+    if (!curl) return Error::make("cannot create HTTP client").context(std::string(SEND_CONTEXT));
+
+    std::unique_ptr<curl_slist, CurlListDeleter> headers;
+    auto add_header = [&headers](const std::string& line) {
+        curl_slist* next = curl_slist_append(headers.get(), line.c_str());
+        if (next == nullptr) return false;
+        (void)headers.release();
+        headers.reset(next);
+        return true;
+    };
+    if (!add_header("Authorization: Bearer " + api_key) || !add_header("Content-Type: application/json")) return Error::make("out of memory").context(std::string(SEND_CONTEXT));
+
+    HttpReply reply;
+    char error_buffer[CURL_ERROR_SIZE] = {};
+    CURL* c = curl.get();
+    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_VERBOSE, 0L);
+    curl_easy_setopt(c, CURLOPT_POST, 1L);
+    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(c, CURLOPT_POSTFIELDS, body.data());
+    curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connect_timeout.count()));
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(options.total_timeout.count()));
+    // One client per call: no connection shared with other calls.
+    curl_easy_setopt(c, CURLOPT_FORBID_REUSE, 1L);
+    curl_easy_setopt(c, CURLOPT_FRESH_CONNECT, 1L);
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, collect_body);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &reply.body);
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error_buffer);
+
+    CURLcode code = curl_easy_perform(c);
+    if (code != CURLE_OK) {
+        std::string text = error_buffer[0] != '\0' ? std::string(error_buffer) : curl_easy_strerror(code);
+        return Error::make("error sending request for url (" + url + "): " + text).context(std::string(SEND_CONTEXT));
+    }
+    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &reply.status);
+    return reply;
+}
+
+}  // namespace
+
+Error unsupported_provider_error(std::string_view provider) {
+    return Error::make("unsupported AI provider: " + std::string(provider));
+}
+
+std::string chat_request_body(std::string_view model, std::string_view prompt) {
+    // Written by hand: the temperature must read 0.2 (the 32-bit value's shortest form), which a
+    // double-based writer would spell 0.20000000298023224.
+    std::string out = "{\"model\":";
+    out += json::quote(model);
+    out += ",\"messages\":[{\"role\":\"user\",\"content\":";
+    out += json::quote(prompt);
+    out += "}],\"temperature\":0.2}";
+    return out;
+}
+
+namespace {
+
+// The whole reply read as a DeepSeekResponse (every choice must fit, as a typed reader would
+// demand); the first choice's content, or nullopt when there is none.
+Result<std::optional<std::string>> parse_first_content(std::string_view body) {
+    auto root = json::parse(body);
+    if (!root) return std::move(root).error();
+    FENNICK_TRY(json::expect_object(*root, "struct DeepSeekResponse"));
+    auto choices = json::required(*root, "choices");
+    if (!choices) return std::move(choices).error();
+    const json::Value& list = **choices;
+    if (list.kind != json::Kind::Array) return json::invalid_type(list, "a sequence");
+    std::optional<std::string> first;
+    for (const auto& choice : list.items) {
+        FENNICK_TRY(json::expect_object(choice, "struct DeepSeekChoice"));
+        auto message = json::required(choice, "message");
+        if (!message) return std::move(message).error();
+        FENNICK_TRY(json::expect_object(**message, "struct DeepSeekResponseMessage"));
+        auto content = json::required_string(**message, "content");
+        if (!content) return std::move(content).error();
+        if (!first) first = std::move(*content);
+    }
+    return first;
+}
+
+}  // namespace
+
+Result<std::string> read_chat_response(std::string_view body) {
+    auto first = parse_first_content(body);
+    if (!first) return std::move(first).context(std::string(PARSE_CONTEXT)).error();
+    if (!*first) return Error::make("DeepSeek response did not include a message choice");
+    return std::move(**first);
+}
+
+asio::awaitable<Result<std::string>> request_chat_completion(std::string api_key, ChatTarget target,
+                                                             std::string prompt, ChatOptions options) {
+    if (target.provider != DEEPSEEK_PROVIDER) co_return unsupported_provider_error(target.provider);
+    std::string body = chat_request_body(target.model, prompt);
+    Result<HttpReply> reply = co_await spawn_blocking(
+        [key = std::move(api_key), body = std::move(body), options]() { return post_json(options.endpoint, key, body, options); });
+    if (!reply) co_return std::move(reply).error();
+    if (reply->status >= 400 && reply->status <= 599) {
+        co_return Error::make(status_error_text(reply->status, options.endpoint)).context(std::string(STATUS_CONTEXT));
+    }
+    co_return read_chat_response(reply->body);
+}
+
+}  // namespace fennick

@@ -1,0 +1,45 @@
+#pragma once
+// One chat-completions call to DeepSeek: the request body, the strict reading of the reply, and
+// the HTTPS POST itself (libcurl, run on the blocking pool so no task worker waits on the network).
+#include <chrono>
+#include <string>
+#include <string_view>
+
+#include <asio/awaitable.hpp>
+
+#include "common/result.hpp"
+
+namespace fennick {
+
+inline constexpr std::string_view DEEPSEEK_CHAT_COMPLETIONS_URL = "https://api.deepseek.com/chat/completions";
+inline constexpr std::string_view DEEPSEEK_PROVIDER = "deepseek";
+
+struct ChatTarget {
+    std::string provider;  // must be exactly "deepseek"
+    std::string model;     // sent unchanged, empty included
+};
+
+// Where and how long: the program always uses the defaults; tests aim at a local server.
+struct ChatOptions {
+    std::string endpoint{DEEPSEEK_CHAT_COMPLETIONS_URL};
+    std::chrono::milliseconds connect_timeout{std::chrono::seconds(15)};
+    std::chrono::milliseconds total_timeout{std::chrono::seconds(120)};
+};
+
+// "unsupported AI provider: {provider}"
+Error unsupported_provider_error(std::string_view provider);
+
+// {"model":…,"messages":[{"role":"user","content":…}],"temperature":0.2}, compact, UTF-8 unescaped.
+std::string chat_request_body(std::string_view model, std::string_view prompt);
+
+// The first choice's message content, untrimmed. Errors: the JSON reader's texts naming
+// "struct DeepSeekResponse", "struct DeepSeekChoice", "struct DeepSeekResponseMessage" under
+// "failed to parse DeepSeek response", or "DeepSeek response did not include a message choice".
+Result<std::string> read_chat_response(std::string_view body);
+
+// Sends the prompt as one user message and returns the answer. `api_key` is trimmed and not blank;
+// it goes into the Authorization header only and never into an error text.
+asio::awaitable<Result<std::string>> request_chat_completion(std::string api_key, ChatTarget target,
+                                                             std::string prompt, ChatOptions options = {});
+
+}  // namespace fennick
