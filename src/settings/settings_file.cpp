@@ -1,15 +1,208 @@
 #include "settings/settings_file.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <system_error>
+
+#include "common/text.hpp"
+#include "platform/credential_store.hpp"
+#include "platform/known_folders.hpp"
 #include "settings/defaults.hpp"
+#include "settings/settings_json.hpp"
 
 namespace fennick {
+namespace {
 
-Result<std::filesystem::path> settings_path() { return fail("cannot resolve config directory"); }
+namespace fs = std::filesystem;
 
-Result<AppSettings> load_settings(const std::filesystem::path&) { return default_app_settings(); }
+std::string display(const fs::path& p) { return text::to_valid_utf8(p.string()); }
 
-Result<void> save_settings_file(const std::filesystem::path&, const AppSettings&) { return fail("not implemented yet"); }
+std::string errno_text(int err) { return std::error_code(err, std::generic_category()).message(); }
 
-void migrate_settings(AppSettings&) {}
+// Reads at most max_settings_bytes; a bigger file is refused before it fills memory.
+Result<std::string> read_settings_text(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return Error::make(errno_text(errno)).context("cannot read " + display(path));
+    std::string out;
+    char buf[65536];
+    while (true) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int err = errno;
+            ::close(fd);
+            return Error::make(errno_text(err)).context("cannot read " + display(path));
+        }
+        if (n == 0) break;
+        if (out.size() + static_cast<size_t>(n) > max_settings_bytes) {
+            ::close(fd);
+            return Error::make("the file is larger than " + std::to_string(max_settings_bytes) + " bytes").context("cannot parse " + display(path));
+        }
+        out.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    if (!text::is_valid_utf8(out)) return Error::make("stream did not contain valid UTF-8").context("cannot read " + display(path));
+    return out;
+}
+
+// One line on standard error, written in one piece so that lines of several threads don't mix.
+void warn_line(std::string line) {
+    for (char& c : line) {
+        if (c == '\n' || c == '\r') c = ' ';
+    }
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+}
+
+void fill_api_key_from_store(AppSettings& settings) {
+    if (settings.ai.api_key) return;  // a key in the file, even an empty one, wins
+    auto stored = platform::read_api_key_credential();
+    if (!stored) {
+        // Not an error for the caller: the key falls back to the environment. Say why, though, so
+        // that "no key" and "store unavailable" can be told apart. The text never holds a key.
+        warn_line("cannot read the API key from the credential store: " + stored.error().full());
+        return;
+    }
+    if (*stored) settings.ai.api_key = std::move(**stored);
+}
+
+Result<void> store_api_key(const std::optional<std::string>& key) {
+    if (key && !text::is_blank(*key)) {
+        return platform::write_api_key_credential(*key).context("cannot store the API key in the credential store");
+    }
+    return platform::remove_api_key_credential().context("cannot remove the API key from the credential store");
+}
+
+Result<void> write_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return fail(errno_text(errno));
+        }
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return {};
+}
+
+// Writes a temporary file beside `path`, flushes it to disk and renames it over `path`, so that a
+// reader sees the old or the new content, never a part. On failure the temporary file is gone.
+Result<void> replace_file(const fs::path& path, std::string_view bytes) {
+    fs::path tmp = path;
+    tmp += ".tmp";
+    // A temporary file left by a crash is ours to replace; a folder in its place is not.
+    if (::unlink(tmp.c_str()) != 0 && errno != ENOENT && errno != EISDIR && errno != EPERM) {
+        return fail("cannot remove " + display(tmp) + ": " + errno_text(errno));
+    }
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) return fail("cannot create " + display(tmp) + ": " + errno_text(errno));
+
+    auto discard = [&](std::string what) {
+        ::unlink(tmp.c_str());
+        return fail(std::move(what));
+    };
+    if (auto w = write_all(fd, bytes); !w) {
+        ::close(fd);
+        return discard("cannot write " + display(tmp) + ": " + w.error().full());
+    }
+    if (::fsync(fd) != 0) {
+        const int err = errno;
+        ::close(fd);
+        return discard("cannot flush " + display(tmp) + ": " + errno_text(err));
+    }
+    if (::close(fd) != 0) return discard("cannot close " + display(tmp) + ": " + errno_text(errno));
+    if (::rename(tmp.c_str(), path.c_str()) != 0) {
+        return discard("cannot rename " + display(tmp) + ": " + errno_text(errno));
+    }
+    // Make the rename itself durable; the new content is in place already if this fails.
+    const fs::path dir = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    return {};
+}
+
+}  // namespace
+
+Result<fs::path> settings_path() {
+    auto base = platform::roaming_app_data_dir();
+    if (!base) return fail("cannot resolve config directory");
+    return *base / "Fennick" / "settings.json";
+}
+
+void migrate_settings(AppSettings& s) {
+    // M1: an old default that clashes with the system.
+    if (text::trim(s.hotkeys.show_capture) == "Ctrl+Alt+Space") s.hotkeys.show_capture = "Ctrl+Alt+J";
+    // M2–M4: processors.
+    if (s.processors.items.empty()) s.processors = default_processor_settings();
+    if (text::is_blank(s.processors.default_manual_processor_id)) s.processors.default_manual_processor_id = "auto";
+    if (text::is_blank(s.processors.default_quick_append_processor_id))
+        s.processors.default_quick_append_processor_id = "auto";
+    // M5
+    if (text::is_blank(s.daily_summary.run_after)) s.daily_summary.run_after = "00:10";
+    // M6: the review column was dropped from the action breakdown; longest old list first.
+    constexpr std::string_view new_columns = "目标、下一步行动、依赖、风险";
+    for (auto& item : s.processors.items) {
+        if (item.id != "action_breakdown") continue;
+        item.prompt = text::replace_all(item.prompt, "目标、下一步行动、依赖、风险、复盘时间", new_columns);
+        item.prompt = text::replace_all(item.prompt, "目标、下一步行动、依赖、风险，复盘时间", new_columns);
+        item.prompt = text::replace_all(item.prompt, "目标、下一步行动、依赖、风险、复盘", new_columns);
+    }
+    // M7, M8: built-in prompts from before the table paragraph get it.
+    constexpr std::string_view marker = "表格格式要求";
+    for (auto& prompt : s.ai.prompts) {
+        if (prompt.id == LONG_CONTENT_PROMPT_ID && prompt.body.find(marker) == std::string::npos)
+            prompt.body += TABLE_FORMAT_RULES;
+    }
+    for (auto& item : s.processors.items) {
+        const bool builtin = item.id == "thought_card" || item.id == "action_breakdown" ||
+                             item.id == "research_question" || item.id == "article_material" ||
+                             item.id == "method_summary";
+        if (builtin && !text::is_blank(item.prompt) && item.prompt.find(marker) == std::string::npos)
+            item.prompt += TABLE_FORMAT_RULES;
+    }
+}
+
+Result<AppSettings> load_settings(const fs::path& path) {
+    std::error_code ec;
+    const auto status = fs::status(path, ec);
+    if (ec || status.type() == fs::file_type::not_found) return default_app_settings();
+
+    auto text = read_settings_text(path);
+    if (!text) return std::move(text).error();
+    auto settings = parse_settings_json(*text);
+    if (!settings) return std::move(settings).context("cannot parse " + display(path));
+    migrate_settings(*settings);
+    fill_api_key_from_store(*settings);
+    return settings;
+}
+
+Result<void> save_settings_file(const fs::path& path, const AppSettings& settings) {
+    if (path.has_parent_path()) {
+        std::error_code ec;
+        fs::create_directories(path.parent_path(), ec);
+        if (ec) return Error::make(ec.message()).context("cannot create " + display(path.parent_path()));
+    }
+    FENNICK_TRY(store_api_key(settings.ai.api_key));
+
+    AppSettings copy = settings;
+    copy.ai.api_key.reset();
+    std::string bytes;
+    try {
+        bytes = write_settings_pretty(copy);
+    } catch (const std::exception& e) {
+        return Error::make(e.what()).context("cannot serialize settings");
+    }
+    return replace_file(path, bytes).context("cannot write " + display(path));
+}
 
 }  // namespace fennick

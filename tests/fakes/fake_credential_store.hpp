@@ -1,0 +1,16 @@
+#pragma once
+// Steering of the fake credential store: an in-memory key, or a store that fails every call.
+#include <optional>
+#include <string>
+
+namespace fennick::fake {
+
+struct CredentialStore {
+    std::optional<std::string> stored;  // the key the store holds
+    bool unavailable = false;           // every call fails, as a locked or absent store does
+    int reads = 0, writes = 0, removes = 0;
+};
+CredentialStore& credential_store();
+void reset_credential_store();  // empty, available, counters zero
+
+}  // namespace fennick::fake
