@@ -1,0 +1,24 @@
+#pragma once
+// Clipboard HTML to Markdown for a note record. A scanner for a small set of tags, not an HTML
+// parser: every rule below is what the notes receive, so it is kept to the letter. Linear in the
+// input: every search moves forward and no text is scanned twice from the same place.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fennick {
+
+// The Markdown of an HTML fragment, or nullopt when it holds no text.
+std::optional<std::string> html_to_markdown(std::string_view html);
+
+// The pieces, exposed for their own tests.
+std::string inline_html_to_markdown(std::string_view html);  // no tables, untidied
+std::vector<std::string> extract_elements(std::string_view html, std::string_view tag_name);
+std::optional<std::vector<std::string>> table_rows_to_cells(std::string_view row_inner);
+std::string table_cell_to_markdown(std::string_view cell_inner);
+std::string escape_table_cell(std::string_view text);
+std::vector<std::string> nonblank_trimmed_lines(std::string_view text);
+std::string decode_entities(std::string_view text);
+
+}  // namespace fennick

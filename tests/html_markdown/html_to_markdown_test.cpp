@@ -1,0 +1,120 @@
+#include "html_markdown/html_to_markdown.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+namespace fennick {
+namespace {
+
+struct Case {
+    const char* name;
+    std::string html;
+    std::optional<std::string> markdown;
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+class HtmlToMarkdown : public ::testing::TestWithParam<Case> {};
+
+TEST_P(HtmlToMarkdown, Converts) {
+    const Case& c = GetParam();
+    EXPECT_EQ(html_to_markdown(c.html), c.markdown) << c.html;
+}
+
+const Case cases[] = {
+    {"only_tags_and_space", "<div>  <br/> <span> </span>\n</div>", std::nullopt},
+    {"bold_and_emphasis", "<b>bold</b> and <EM>it</EM>", "**bold** and *it*"},
+    {"strong_and_i", "<strong>s</strong><i>i</i>", "**s***i*"},
+    {"paragraphs", "<p>One</p><p>Two</p>", "One\n\nTwo"},
+    {"div_like_paragraph", "<div>a</div>b", "a\n\nb"},
+    {"unordered_list", "<ul><li>a</li><li>b</li></ul>", "- a\n- b"},
+    {"ordered_list_same_items", "<ol><li>a</li><li>b</li></ol>", "- a\n- b"},
+    {"nested_list_not_indented", "<ul><li>a<ul><li>b</li></ul></li></ul>", "- a\n- b"},
+    {"heading_then_text", "<h2>Title</h2>text", "## Title\n\ntext"},
+    {"heading_levels", "<h1>A</h1><h6>F</h6><h7>G</h7>", "# A\n\n###### F\n\nG"},
+    {"br_joins_lines", "a<br>b<br/>c<br />d", "a\nb\nc\nd"},
+    {"link_href_capitals_quoted", "<a HREF=\"https://Example.com/Path\">text</a>", "[text](https://Example.com/Path)"},
+    {"link_single_quotes", "<a href='x?a=1&amp;b=2'>t</a>", "[t](x?a=1&b=2)"},
+    {"link_without_href", "<a name=\"x\">only text</a>", "only text"},
+    {"link_unquoted_trailing_slash", "<a href=http://e.com/dir/ target=_blank>d</a>", "[d](http://e.com/dir)"},
+    {"link_space_around_equals_value", "<a href= \"u\">t</a>", "[t](u)"},
+    {"link_unclosed_quote_no_target", "<a href=\"u>t</a>", "t"},
+    {"link_data_href_matches", "<a data-href=\"d\">t</a>", "[t](d)"},
+    {"link_never_closed", "<a href=\"u\">t", "[t"},
+    {"link_replaced_by_next_open", "<a href=\"1\">x<a href=\"2\">y</a>", "[x[y](2)"},
+    {"link_open_without_target_clears", "<a href=\"1\">x<a>y</a>", "[xy"},
+    {"closing_a_without_pending", "x</a>", "x"},
+    {"entities", "&amp;lt; &hellip; &quot;q&quot; &#39;s&#39; &gt; &#60;", "< &hellip; \"q\" 's' > &#60;"},
+    {"nbsp_is_plain_space_and_blank_line", "a<br>&nbsp;&nbsp;<br>b", "a\n\nb"},
+    {"indentation_and_blank_runs", "  <p>\n    one\n\n\n\n    two  \n</p>", "one\n\ntwo"},
+    {"lt_swallows_to_gt", "a < b and c > d", "a ** d"},
+    {"lt_without_gt_kept", "a < b", "a < b"},
+    {"comment_vanishes", "a<!-- note -->b<?xml v?>c<!DOCTYPE html>d", "abcd"},
+    {"closing_slashes_and_spaces", "< / b >x</ b>", "**x**"},
+    {"crlf_lines", "a\r\nb\r\n", "a\nb"},
+    {"unknown_tags_dropped", "<span class=\"x\">s</span><font>f</font>", "sf"},
+    {"text_keeps_case", "<B>MiXeD</B>", "**MiXeD**"},
+    {"table_basic",
+     "<table><tr><th>H1</th><th>H2</th></tr><tr><td>a</td><td>b</td></tr></table>",
+     "| H1 | H2 |\n| --- | --- |\n| a | b |"},
+    {"table_padded_header",
+     "<table><tr><th>A</th><th>B</th></tr><tr><td>1</td><td>2</td><td>3</td></tr></table>",
+     "| A | B |  |\n| --- | --- | --- |\n| 1 | 2 | 3 |"},
+    {"table_cell_br_and_pipe",
+     "<table><tr><td>x<br>y</td><td>a|b</td></tr></table>",
+     "| x<br>y | a\\|b |\n| --- | --- |"},
+    {"table_empty_row_left_out",
+     "<table><tr><td> </td><td></td></tr><tr><td>v</td></tr></table>",
+     "| v |\n| --- |"},
+    {"table_no_rows_only_blank_lines", "before<table><tr><td></td></tr></table>after", "before\n\nafter"},
+    {"table_without_close_is_inline", "x<table><tr><td>a</td><td>b</td></tr>", "xab"},
+    {"table_header_cells_first",
+     "<TABLE><TR><td>d</td><th>h</th></TR></TABLE>",
+     "| h | d |\n| --- | --- |"},
+    {"table_between_text",
+     "<p>Intro</p><table><tr><td>c</td></tr></table><p>Outro</p>",
+     "Intro\n\n| c |\n| --- |\n\nOutro"},
+    {"table_cell_markup", "<table><tr><td><b>B</b> <a href=\"u\">l</a></td></tr></table>", "| **B** [l](u) |\n| --- |"},
+    {"table_cell_paragraphs", "<table><tr><td><p>one</p><p>two</p></td></tr></table>", "| one<br>two |\n| --- |"},
+    {"two_tables", "<table><tr><td>1</td></tr></table><table><tr><td>2</td></tr></table>",
+     "| 1 |\n| --- |\n\n| 2 |\n| --- |"},
+    {"nested_table_ends_at_first_close",
+     "<table><tr><td>a<table><tr><td>b</td></tr></table></td></tr></table>",
+     "| ab |\n| --- |"},
+    {"row_without_close_stops", "<table><tr><td>a</td></tr><tr><td>b</td></table>", "| a |\n| --- |"},
+    {"unicode_text", "<p>中文 ünï</p>", "中文 ünï"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, HtmlToMarkdown, ::testing::ValuesIn(cases),
+                         [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
+
+TEST(ExtractElements, PlainTextMatchAndFirstClose) {
+    // "<tr" also matches a longer name; an element ends at the first closing tag.
+    EXPECT_EQ(extract_elements("<track>x</tr><TR>y</tr>", "tr"), (std::vector<std::string>{"x", "y"}));
+    EXPECT_EQ(extract_elements("<td>a<td>b</td></td>", "td"), (std::vector<std::string>{"a<td>b"}));
+    EXPECT_EQ(extract_elements("<td>a</td><td>b", "td"), (std::vector<std::string>{"a"}));
+    EXPECT_TRUE(extract_elements("<td", "td").empty());
+}
+
+TEST(TableRowsToCells, NothingWhenAllEmpty) {
+    EXPECT_FALSE(table_rows_to_cells("<td> </td><td>&nbsp;</td>").has_value());
+    EXPECT_FALSE(table_rows_to_cells("no cells").has_value());
+    EXPECT_EQ(table_rows_to_cells("<td></td><td>x</td>"), (std::vector<std::string>{"", "x"}));
+}
+
+TEST(EscapeTableCell, JoinsLinesAndEscapesBars) {
+    EXPECT_EQ(escape_table_cell("  a \n\n b|c \n"), "a<br>b\\|c");
+    EXPECT_EQ(escape_table_cell(" \n \t"), "");
+}
+
+TEST(DecodeEntities, EachPassOnTheResultOfTheOneBefore) {
+    EXPECT_EQ(decode_entities("&amp;lt;"), "<");
+    EXPECT_EQ(decode_entities("&amp;amp;"), "&amp;");  // one &amp; pass only
+    EXPECT_EQ(decode_entities("&amp;nbsp;"), "&nbsp;");  // &nbsp; ran before &amp;
+    EXPECT_EQ(decode_entities("&NBSP;"), "&NBSP;");
+}
+
+}  // namespace
+}  // namespace fennick
