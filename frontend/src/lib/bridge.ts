@@ -1,0 +1,97 @@
+// The one way from the pages to the native side: the program's commands and
+// the helpers that open, navigate, hide and size the windows.
+import { goto } from '$app/navigation';
+import { shell } from './shell';
+import type {
+	AppSettings,
+	SaveClipboardImageRequest,
+	SaveImageRequest,
+	SaveResult,
+	SaveTextRequest,
+	TodayInbox
+} from './types';
+
+export const SETTINGS_LABEL = 'settings';
+export const NAVIGATE_EVENT = 'fennick:navigate-settings-window';
+
+export const saveTextRecord = (request: SaveTextRequest) => shell.invoke<SaveResult>('save_text_record', { request });
+export const saveImageRecord = (request: SaveImageRequest) =>
+	shell.invoke<SaveResult>('save_image_record', { request });
+export const saveClipboardRecord = (request: SaveClipboardImageRequest) =>
+	shell.invoke<SaveResult>('save_clipboard_record', { request });
+export const organizeTodayNote = () => shell.invoke<string>('organize_today_note', {});
+export const getTodayInbox = () => shell.invoke<TodayInbox>('get_today_inbox', {});
+export const getSettings = () => shell.invoke<AppSettings>('get_settings', {});
+export const saveSettings = (settings: AppSettings) => shell.invoke<null>('save_settings', { settings });
+
+export async function openSettingsWindow(route = '/settings'): Promise<void> {
+	const labels = await shell.listWindows();
+	if (labels.includes(SETTINGS_LABEL)) {
+		await shell.emitTo(SETTINGS_LABEL, NAVIGATE_EVENT, { route });
+		await shell.centerWindow(SETTINGS_LABEL);
+		await shell.showWindow(SETTINGS_LABEL);
+		await shell.focusWindow(SETTINGS_LABEL);
+		return;
+	}
+	await shell.createWindow(SETTINGS_LABEL, {
+		url: route,
+		title: 'Fennick Settings',
+		width: 980,
+		height: 700,
+		min_width: 760,
+		min_height: 560,
+		center: true,
+		focus: true,
+		resizable: true,
+		decorations: false,
+		transparent: true,
+		shadow: true
+	});
+}
+
+export function listenNavigate(): Promise<() => void> {
+	return shell.listen<{ route?: unknown } | null>(NAVIGATE_EVENT, (payload) => {
+		const route = payload?.route;
+		if (typeof route === 'string' && route !== '') goto(route).catch(() => {});
+	});
+}
+
+export async function closeSettings(): Promise<void> {
+	const label = await shell.currentLabel();
+	if (label === SETTINGS_LABEL) await shell.hideWindow(label);
+	else await goto('/');
+}
+
+export async function resizeAndCenter(width: number, height: number): Promise<void> {
+	const label = await shell.currentLabel();
+	await shell.setWindowSize(label, width, height);
+	await shell.centerWindow(label);
+}
+
+export const fitCaptureWindow = () => resizeAndCenter(540, 560);
+export const fitSettingsWindow = () => resizeAndCenter(960, 680);
+
+/**
+ * Subscribes while a page lives: when the subscription completes only after
+ * the page is gone, it is ended at once. Failures go to `onError` or nowhere.
+ */
+export function subscribeWhileMounted(
+	subscribe: () => Promise<() => void>,
+	onError: (failure: unknown) => void = () => {}
+): () => void {
+	let destroyed = false;
+	let unsubscribe: (() => void) | null = null;
+	subscribe().then(
+		(stop) => {
+			if (destroyed) stop();
+			else unsubscribe = stop;
+		},
+		(failure) => {
+			if (!destroyed) onError(failure);
+		}
+	);
+	return () => {
+		destroyed = true;
+		unsubscribe?.();
+	};
+}

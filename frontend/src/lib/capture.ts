@@ -1,0 +1,126 @@
+// Pure rules of the capture page and its today view.
+import type { Choice, InboxAttachment, InboxRecord } from './types';
+
+export const defaultCaptureTags: readonly string[] = ['思想', '方法', '行为', '表达', '技巧', '科研'];
+
+export const baseProcessorChoices: readonly Choice[] = [
+	{ id: 'auto', name: '自动判断' },
+	{ id: 'none', name: '不处理' }
+];
+
+/** The text shown for a failed call: a native command rejects with its plain error text. */
+export function errorText(failure: unknown): string {
+	return failure instanceof Error ? failure.message : String(failure);
+}
+
+export function normaliseTag(text: string): string | null {
+	const tag = text.trim().replace(/^#+/, '');
+	if (tag === '' || /\s/u.test(tag)) return null;
+	return tag;
+}
+
+const HASHTAG = /(?:^|(?<=[\s([{（【《「『“‘]))#([\p{Script=Han}\p{L}\p{N}_-]+)/gu;
+
+export function hashtags(text: string): string[] {
+	return Array.from(text.matchAll(HASHTAG), (match) => match[1]);
+}
+
+export function collectTags(selected: readonly string[], text: string): string[] {
+	const tags: string[] = [];
+	for (const candidate of [...selected, ...hashtags(text)]) {
+		const tag = normaliseTag(candidate);
+		if (tag !== null && !tags.includes(tag)) tags.push(tag);
+	}
+	return tags;
+}
+
+export function toggledTags(selected: readonly string[], tag: string): string[] {
+	return selected.includes(tag) ? selected.filter((t) => t !== tag) : [...selected, tag];
+}
+
+export function isImagePath(path: string): boolean {
+	return /\.(png|jpe?g|gif|webp|bmp)$/i.test(path);
+}
+
+export function imagesSavedStatus(count: number, processorId: string): string {
+	const saved = count === 1 ? '已保存图片' : `已保存 ${count} 张图片`;
+	return processorId === 'none' ? saved : `${saved}，未进行文字处理`;
+}
+
+export interface CaptureChoices {
+	tagChoices: string[];
+	processorChoices: Choice[];
+	processorId: string;
+}
+
+export const fallbackChoices = (): CaptureChoices => ({
+	tagChoices: [...defaultCaptureTags],
+	processorChoices: baseProcessorChoices.map((choice) => ({ ...choice })),
+	processorId: 'auto'
+});
+
+/** What the capture pane offers for a settings answer; the fallback when a needed field is missing. */
+export function captureChoices(settings: unknown): CaptureChoices {
+	const s = settings as {
+		tags?: unknown;
+		processors?: { items?: unknown; default_manual_processor_id?: unknown };
+	} | null;
+	const items = s?.processors?.items;
+	const wantedId = s?.processors?.default_manual_processor_id;
+	if (!s || !Array.isArray(s.tags) || !Array.isArray(items) || typeof wantedId !== 'string') {
+		return fallbackChoices();
+	}
+	const tagChoices = s.tags.length > 0 ? s.tags.map((tag) => String(tag)) : [...defaultCaptureTags];
+	const processorChoices = baseProcessorChoices.map((choice) => ({ ...choice }));
+	for (const item of items as { id?: unknown; name?: unknown; enabled?: unknown }[]) {
+		if (!item || item.enabled !== true || typeof item.id !== 'string') continue;
+		if (item.id === 'auto' || item.id === 'none') continue;
+		processorChoices.push({ id: item.id, name: String(item.name ?? '') });
+	}
+	const wanted = wantedId === '' ? 'auto' : wantedId;
+	const processorId = processorChoices.some((choice) => choice.id === wanted) ? wanted : 'auto';
+	return { tagChoices, processorChoices, processorId };
+}
+
+/**
+ * What stays in the text area after a successful save of `sent`: text typed
+ * while the save ran is kept, the sent text is cleared.
+ */
+export function textAfterSave(sent: string, current: string): string {
+	if (current === sent) return '';
+	if (sent !== '' && current.startsWith(sent)) return current.slice(sent.length);
+	return current;
+}
+
+/** Tags still switched on after a successful save: those switched on while it ran. */
+export function tagsAfterSave(sent: readonly string[], current: readonly string[]): string[] {
+	return current.filter((tag) => !sent.includes(tag));
+}
+
+export function recordMeta(record: InboxRecord): string {
+	const items = [record.time];
+	if (record.is_long) items.push('长文本');
+	if (record.has_attachment) items.push('附件');
+	return items.join(' · ');
+}
+
+export function shownAttachments(record: InboxRecord): InboxAttachment[] {
+	return record.attachments.filter((attachment) => !!attachment.file_path);
+}
+
+export function inboxCountStatus(count: number): string {
+	return count > 0 ? `今日 ${count} 条` : '今天还没有记录';
+}
+
+/**
+ * Keys for the record cards: ids repeat for equal records, so the n-th card
+ * with a given id is told apart by its occurrence.
+ */
+export function recordKeys(records: readonly InboxRecord[]): string[] {
+	const seen = new Map<string, number>();
+	return records.map((record) => {
+		const n = seen.get(record.id) ?? 0;
+		seen.set(record.id, n + 1);
+		return `${record.id}#${n}`;
+	});
+}

@@ -1,0 +1,167 @@
+// The page side of the native shell: commands, shell operations, window
+// events, file drag-and-drop and local-file URLs, over the web channel.
+import { QWebChannel } from 'qwebchannel';
+
+type Handler<A extends unknown[]> = (...args: A) => void;
+
+export interface ShellSignal<A extends unknown[]> {
+	connect(handler: Handler<A>): void;
+}
+
+/** The object the shell publishes on every page of the application. */
+export interface ShellObject {
+	label: string;
+	invoke(callId: number, command: string, argsJson: string): void;
+	call(callId: number, op: string, argsJson: string): void;
+	answered: ShellSignal<[number, boolean, string]>;
+	event: ShellSignal<[number, string, string]>;
+	dragDrop: ShellSignal<[string]>;
+}
+
+export interface DragDropEvent {
+	type: 'enter' | 'over' | 'drop' | 'leave';
+	paths?: string[];
+	position?: { x: number; y: number };
+}
+
+export interface WindowOptions {
+	url: string;
+	title: string;
+	width: number;
+	height: number;
+	min_width: number;
+	min_height: number;
+	center: boolean;
+	focus: boolean;
+	resizable: boolean;
+	decorations: boolean;
+	transparent: boolean;
+	shadow: boolean;
+}
+
+function parsePayload(json: string): unknown {
+	if (json === '') return null;
+	try {
+		return JSON.parse(json);
+	} catch {
+		return json;
+	}
+}
+
+export function createShell(connect: () => Promise<ShellObject>) {
+	let ready: Promise<ShellObject> | null = null;
+	let nextId = 0;
+	const pending = new Map<number, { resolve: (v: unknown) => void; reject: (e: unknown) => void }>();
+	const listeners = new Map<number, (payload: unknown) => void>();
+	const dropHandlers = new Set<(event: DragDropEvent) => void>();
+
+	// Calls made before the channel is up wait here, in order, and go out once it is.
+	function channel(): Promise<ShellObject> {
+		ready ??= connect().then((shell) => {
+			shell.answered.connect((callId, ok, payloadJson) => {
+				const call = pending.get(callId);
+				if (!call) return;
+				pending.delete(callId);
+				const payload = parsePayload(payloadJson);
+				if (ok) call.resolve(payload);
+				else call.reject(payload);
+			});
+			shell.event.connect((listenerId, _name, payloadJson) => {
+				listeners.get(listenerId)?.(parsePayload(payloadJson));
+			});
+			shell.dragDrop.connect((eventJson) => {
+				const event = parsePayload(eventJson) as DragDropEvent | null;
+				if (!event || typeof event.type !== 'string') return;
+				for (const handler of [...dropHandlers]) handler(event);
+			});
+			return shell;
+		});
+		return ready;
+	}
+
+	async function send<T>(kind: 'invoke' | 'call', name: string, args: object): Promise<T> {
+		const shell = await channel();
+		const callId = ++nextId;
+		return new Promise<T>((resolve, reject) => {
+			pending.set(callId, { resolve: resolve as (v: unknown) => void, reject });
+			try {
+				shell[kind](callId, name, JSON.stringify(args));
+			} catch (error) {
+				pending.delete(callId);
+				reject(error);
+			}
+		});
+	}
+
+	const call = <T = unknown>(op: string, args: object = {}) => send<T>('call', op, args);
+
+	return {
+		/** One command of the program; rejects with the command's error value. */
+		invoke: <T = unknown>(command: string, args: object = {}) => send<T>('invoke', command, args),
+		call,
+		currentLabel: async () => (await channel()).label,
+		listWindows: () => call<string[]>('window.list'),
+		showWindow: (label: string) => call<null>('window.show', { label }),
+		hideWindow: (label: string) => call<null>('window.hide', { label }),
+		centerWindow: (label: string) => call<null>('window.center', { label }),
+		focusWindow: (label: string) => call<null>('window.focus', { label }),
+		unminimizeWindow: (label: string) => call<null>('window.unminimize', { label }),
+		isMinimized: (label: string) => call<boolean>('window.is_minimized', { label }),
+		setWindowSize: (label: string, width: number, height: number) =>
+			call<null>('window.set_size', { label, width, height }),
+		/** Resolves once the window exists, rejects with the shell's refusal. */
+		createWindow: (label: string, options: WindowOptions) => call<null>('window.create', { label, ...options }),
+		emitTo: (target: string, event: string, payload: unknown) =>
+			call<null>('event.emit', { target, event, payload }),
+		/** Listens for an event delivered to this window; resolves with the unsubscribe operation. */
+		async listen<T = unknown>(event: string, handler: (payload: T) => void): Promise<() => void> {
+			const id = await call<number>('event.listen', { event });
+			listeners.set(id, handler as (payload: unknown) => void);
+			return () => {
+				if (!listeners.delete(id)) return;
+				call('event.unlisten', { id }).catch(() => {});
+			};
+		},
+		/** File drag-and-drop on this view; resolves with one unsubscribe operation for all four kinds. */
+		async onDragDrop(handler: (event: DragDropEvent) => void): Promise<() => void> {
+			await channel();
+			dropHandlers.add(handler);
+			return () => {
+				dropHandlers.delete(handler);
+			};
+		}
+	};
+}
+
+export type Shell = ReturnType<typeof createShell>;
+
+const CHANNEL_TIMEOUT_MS = 10_000;
+
+function connectQt(): Promise<ShellObject> {
+	return new Promise((resolve, reject) => {
+		const started = Date.now();
+		const attempt = () => {
+			const transport = (globalThis as { qt?: { webChannelTransport?: unknown } }).qt?.webChannelTransport;
+			if (transport) {
+				new QWebChannel(transport, (webChannel) => {
+					const shell = webChannel.objects.shell as ShellObject | undefined;
+					if (shell) resolve(shell);
+					else reject(new Error('native shell object missing'));
+				});
+			} else if (Date.now() - started > CHANNEL_TIMEOUT_MS) {
+				// Not inside the application: fail the waiting calls instead of hanging them.
+				reject(new Error('native shell unavailable'));
+			} else {
+				setTimeout(attempt, 20);
+			}
+		};
+		attempt();
+	});
+}
+
+export const shell = createShell(connectQt);
+
+/** The URL under which the shell serves a local file: the whole path as one component. */
+export function convertFileSrc(path: string): string {
+	return `fennick-file://localhost/${encodeURIComponent(path)}`;
+}
