@@ -6,7 +6,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "common/result.hpp"
 
@@ -28,7 +27,7 @@ inline constexpr std::string_view clipboard_unknown_prefix = "Unknown error whil
 struct ClipboardImage {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
-    std::vector<std::uint8_t> rgba;  // width * height * 4 bytes, rows top to bottom
+    std::string rgba;  // bytes: width * height * 4, rows top to bottom (handed to the PNG writer as is)
 };
 
 // How the system hands out HTML: Windows "HTML Format" (a header of byte offsets, then the
