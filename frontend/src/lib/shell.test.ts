@@ -1,0 +1,119 @@
+import { describe, expect, it } from 'vitest';
+import { convertFileSrc, createShell, type ShellObject } from './shell';
+
+type Sent = { kind: 'invoke' | 'call'; callId: number; name: string; args: unknown };
+
+function signal<A extends unknown[]>() {
+	const handlers: ((...args: A) => void)[] = [];
+	return {
+		connect: (h: (...args: A) => void) => handlers.push(h),
+		emit: (...args: A) => handlers.forEach((h) => h(...args))
+	};
+}
+
+function fakeShell(label = 'main') {
+	const sent: Sent[] = [];
+	const answered = signal<[number, boolean, string]>();
+	const event = signal<[number, string, string]>();
+	const dragDrop = signal<[string]>();
+	const object: ShellObject = {
+		label,
+		invoke: (callId, name, argsJson) => sent.push({ kind: 'invoke', callId, name, args: JSON.parse(argsJson) }),
+		call: (callId, name, argsJson) => sent.push({ kind: 'call', callId, name, args: JSON.parse(argsJson) }),
+		answered,
+		event,
+		dragDrop
+	};
+	return { object, sent, answered, event, dragDrop };
+}
+
+const tick = () => new Promise((resolve) => setTimeout(resolve, 0));
+
+describe('shell channel', () => {
+	it('queues calls made before the channel is ready and sends them in order', async () => {
+		const fake = fakeShell();
+		let open!: (shell: ShellObject) => void;
+		const shell = createShell(() => new Promise((resolve) => (open = resolve)));
+		const first = shell.invoke('get_settings');
+		const second = shell.invoke('save_text_record', { request: { content: 'x' } });
+		await tick();
+		expect(fake.sent).toEqual([]);
+		open(fake.object);
+		await tick();
+		expect(fake.sent.map((s) => [s.kind, s.name, s.args])).toEqual([
+			['invoke', 'get_settings', {}],
+			['invoke', 'save_text_record', { request: { content: 'x' } }]
+		]);
+		fake.answered.emit(fake.sent[1].callId, false, JSON.stringify('failed to append'));
+		fake.answered.emit(fake.sent[0].callId, true, JSON.stringify({ tags: ['a'] }));
+		await expect(first).resolves.toEqual({ tags: ['a'] });
+		await expect(second).rejects.toBe('failed to append');
+	});
+
+	it('rejects every waiting call when the channel cannot be opened', async () => {
+		const shell = createShell(() => Promise.reject(new Error('native shell unavailable')));
+		await expect(shell.invoke('get_settings')).rejects.toThrow('native shell unavailable');
+		await expect(shell.listWindows()).rejects.toThrow('native shell unavailable');
+	});
+
+	it('answers each call by its own id and ignores unknown ids', async () => {
+		const fake = fakeShell();
+		const shell = createShell(async () => fake.object);
+		const a = shell.call('window.list');
+		const b = shell.isMinimized('main');
+		await tick();
+		fake.answered.emit(999, true, '1');
+		fake.answered.emit(fake.sent[1].callId, true, 'false');
+		fake.answered.emit(fake.sent[0].callId, true, '["main","settings"]');
+		await expect(a).resolves.toEqual(['main', 'settings']);
+		await expect(b).resolves.toBe(false);
+		expect(fake.sent[1].args).toEqual({ label: 'main' });
+	});
+
+	it('delivers events to their listener until it unsubscribes', async () => {
+		const fake = fakeShell();
+		const shell = createShell(async () => fake.object);
+		const got: unknown[] = [];
+		const listening = shell.listen('fennick:navigate-settings-window', (p) => got.push(p));
+		await tick();
+		expect(fake.sent[0]).toMatchObject({ name: 'event.listen', args: { event: 'fennick:navigate-settings-window' } });
+		fake.answered.emit(fake.sent[0].callId, true, '7');
+		const stop = await listening;
+		fake.event.emit(7, 'fennick:navigate-settings-window', '{"route":"/prompts"}');
+		fake.event.emit(8, 'other', '{}');
+		stop();
+		fake.event.emit(7, 'fennick:navigate-settings-window', '{"route":"/settings"}');
+		expect(got).toEqual([{ route: '/prompts' }]);
+		await tick();
+		expect(fake.sent[1]).toMatchObject({ name: 'event.unlisten', args: { id: 7 } });
+	});
+
+	it('passes drag-and-drop events to every subscriber until removed', async () => {
+		const fake = fakeShell();
+		const shell = createShell(async () => fake.object);
+		const got: unknown[] = [];
+		const stop = await shell.onDragDrop((e) => got.push(e));
+		fake.dragDrop.emit('{"type":"enter","paths":["/a b/ü.png"],"position":{"x":1,"y":2}}');
+		fake.dragDrop.emit('not json');
+		fake.dragDrop.emit('{"type":"leave"}');
+		stop();
+		fake.dragDrop.emit('{"type":"drop","paths":[]}');
+		expect(got).toEqual([{ type: 'enter', paths: ['/a b/ü.png'], position: { x: 1, y: 2 } }, { type: 'leave' }]);
+	});
+
+	it('knows its own window label without a request', async () => {
+		const fake = fakeShell('settings');
+		const shell = createShell(async () => fake.object);
+		await expect(shell.currentLabel()).resolves.toBe('settings');
+		expect(fake.sent).toEqual([]);
+	});
+});
+
+describe('convertFileSrc', () => {
+	it.each([
+		['/home/u/n/attachments/a.png', 'fennick-file://localhost/%2Fhome%2Fu%2Fn%2Fattachments%2Fa.png'],
+		['/n/attachments/图 1#?.png', 'fennick-file://localhost/%2Fn%2Fattachments%2F%E5%9B%BE%201%23%3F.png']
+	])('%j', (path, url) => {
+		expect(convertFileSrc(path)).toBe(url);
+	});
+});
