@@ -1,0 +1,60 @@
+// A fake of the bridge for page tests: every wrapper is a spy whose answer
+// the test decides, and the drag-and-drop subscription is captured.
+import { vi } from 'vitest';
+import type { DragDropEvent } from '../shell';
+
+export function deferred<T>() {
+	let resolve!: (value: T) => void;
+	let reject!: (failure: unknown) => void;
+	const promise = new Promise<T>((res, rej) => {
+		resolve = res;
+		reject = rej;
+	});
+	return { promise, resolve, reject };
+}
+
+export function fakeBridge() {
+	const state = { dragHandler: null as ((event: DragDropEvent) => void) | null };
+	return {
+		state,
+		bridge: {
+			saveTextRecord: vi.fn(),
+			saveImageRecord: vi.fn(),
+			saveClipboardRecord: vi.fn(),
+			organizeTodayNote: vi.fn(),
+			getTodayInbox: vi.fn(),
+			getSettings: vi.fn(),
+			saveSettings: vi.fn(),
+			openSettingsWindow: vi.fn(async () => {}),
+			listenNavigate: vi.fn(async () => () => {}),
+			closeSettings: vi.fn(async () => {}),
+			fitCaptureWindow: vi.fn(async () => {}),
+			fitSettingsWindow: vi.fn(async () => {}),
+			subscribeWhileMounted: (subscribe: () => Promise<() => void>, onError?: (f: unknown) => void) => {
+				subscribe().catch((failure) => onError?.(failure));
+				return () => {};
+			}
+		},
+		shell: {
+			onDragDrop: vi.fn(async (handler: (event: DragDropEvent) => void) => {
+				state.dragHandler = handler;
+				return () => {};
+			})
+		}
+	};
+}
+
+/** One fake shared by a test file and its module mocks; `reset` before each test. */
+export const fake = fakeBridge();
+
+export function reset() {
+	for (const spy of Object.values(fake.bridge)) {
+		if (vi.isMockFunction(spy)) spy.mockReset();
+	}
+	fake.bridge.openSettingsWindow.mockImplementation(async () => {});
+	fake.bridge.listenNavigate.mockImplementation(async () => () => {});
+	fake.bridge.closeSettings.mockImplementation(async () => {});
+	fake.bridge.fitCaptureWindow.mockImplementation(async () => {});
+	fake.bridge.fitSettingsWindow.mockImplementation(async () => {});
+	fake.state.dragHandler = null;
+}
