@@ -157,9 +157,11 @@ Result<std::string> read_chat_response(std::string_view body) {
 asio::awaitable<Result<std::string>> request_chat_completion(std::string api_key, ChatTarget target,
                                                              std::string prompt, ChatOptions options) {
     if (target.provider != DEEPSEEK_PROVIDER) co_return unsupported_provider_error(target.provider);
-    std::string body = chat_request_body(target.model, prompt);
-    Result<HttpReply> reply = co_await spawn_blocking(
-        [key = std::move(api_key), body = std::move(body), options]() { return post_json(options.endpoint, key, body, options); });
+    auto post = [key = std::move(api_key), body = chat_request_body(target.model, prompt), options]() {
+        return post_json(options.endpoint, key, body, options);
+    };
+    auto op = spawn_blocking(std::move(post));
+    Result<HttpReply> reply = co_await std::move(op);
     if (!reply) co_return std::move(reply).error();
     if (reply->status >= 400 && reply->status <= 599) {
         co_return Error::make(status_error_text(reply->status, options.endpoint)).context(std::string(STATUS_CONTEXT));

@@ -18,8 +18,9 @@ void print_error_line(const std::string& prefix, const Error& error) {
 asio::awaitable<void> process_record_with_ai(AiJob job, NoteRecord record, std::string date, std::string save_dir,
                                              std::string record_id, ChatOptions options) {
     std::string prompt = render_prompt(job.template_.body, record, date);
-    Result<std::string> answer = co_await request_chat_completion(
-        std::move(job.api_key), ChatTarget{job.model_provider, job.model}, std::move(prompt), std::move(options));
+    ChatTarget target{job.model_provider, job.model};
+    auto call = request_chat_completion(std::move(job.api_key), std::move(target), std::move(prompt), std::move(options));
+    Result<std::string> answer = co_await std::move(call);
     if (!answer) {
         print_error_line("failed to process record with AI: ", answer.error());
         co_return;

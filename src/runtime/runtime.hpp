@@ -10,13 +10,19 @@
 //
 //   // Inside a task: blocking work (file reads, clipboard, a blocking network call) goes to the
 //   // blocking pool and is awaited without holding a task worker.
-//   int n = co_await fennick::spawn_blocking([path] { return count_lines(path); });
+//   auto op = fennick::spawn_blocking([path] { return count_lines(path); });
+//   int n = co_await std::move(op);
 //
 //   // Inside a task: sleep without holding a thread.
 //   co_await fennick::sleep_for(std::chrono::seconds(1800));
 //
 //   // Outside the run time (tests, synchronous callers that are NOT task workers): wait for a result.
 //   auto r = fennick::block_on(request(...));
+//
+// g++ 12 destroys some temporaries of a co_await expression twice (heap corruption). Inside
+// coroutines, never write `co_await f(std::string(...))` or `co_await spawn_blocking([s] {...})`
+// with captures or arguments that have destructors: make the awaitable a named local first, as
+// above, then `co_await std::move(op)`.
 //
 // A task that throws is caught; the exception text is written to standard error and the process goes on.
 #include <chrono>
@@ -70,49 +76,66 @@ void spawn_fn(F f) {
     });
 }
 
+namespace detail {
+
+// The completion of a blocking job, resumed on the awaiting task's executor. Plain functions, not
+// coroutines: g++ 12 mishandles temporaries inside co_await expressions, so coroutines here and in
+// callers await named locals only.
+template <class F>
+asio::awaitable<void> blocking_op_void(std::shared_ptr<F> fn) {
+    return asio::async_initiate<const asio::use_awaitable_t<>, void(std::exception_ptr)>(
+        [fn](auto handler) {
+            auto shared = std::make_shared<decltype(handler)>(std::move(handler));
+            run_on_blocking_pool([shared, fn] {
+                std::exception_ptr error;
+                try {
+                    (*fn)();
+                } catch (...) {
+                    error = std::current_exception();
+                }
+                auto ex = asio::get_associated_executor(*shared);
+                asio::post(ex, [shared, error]() mutable { (*shared)(error); });
+            });
+        },
+        asio::use_awaitable);
+}
+
+template <class T, class F>
+asio::awaitable<std::optional<T>> blocking_op(std::shared_ptr<F> fn) {
+    return asio::async_initiate<const asio::use_awaitable_t<>, void(std::exception_ptr, std::optional<T>)>(
+        [fn](auto handler) {
+            auto shared = std::make_shared<decltype(handler)>(std::move(handler));
+            run_on_blocking_pool([shared, fn] {
+                std::exception_ptr error;
+                std::optional<T> value;
+                try {
+                    value.emplace((*fn)());
+                } catch (...) {
+                    error = std::current_exception();
+                }
+                auto ex = asio::get_associated_executor(*shared);
+                asio::post(ex, [shared, error, value = std::move(value)]() mutable {
+                    (*shared)(error, std::move(value));
+                });
+            });
+        },
+        asio::use_awaitable);
+}
+
+}  // namespace detail
+
 // Runs `f` on the blocking pool; the awaiting task resumes on its own executor with the result
 // (or the exception that `f` threw).
 template <class F>
 auto spawn_blocking(F f) -> asio::awaitable<std::invoke_result_t<F&>> {
     using T = std::invoke_result_t<F&>;
+    auto fn = std::make_shared<F>(std::move(f));
     if constexpr (std::is_void_v<T>) {
-        co_await asio::async_initiate<const asio::use_awaitable_t<>, void(std::exception_ptr)>(
-            [](auto handler, F fn) {
-                auto shared = std::make_shared<decltype(handler)>(std::move(handler));
-                auto fn_shared = std::make_shared<F>(std::move(fn));
-                run_on_blocking_pool([shared, fn_shared] {
-                    std::exception_ptr error;
-                    try {
-                        (*fn_shared)();
-                    } catch (...) {
-                        error = std::current_exception();
-                    }
-                    auto ex = asio::get_associated_executor(*shared);
-                    asio::post(ex, [shared, error]() mutable { (*shared)(error); });
-                });
-            },
-            asio::use_awaitable, std::move(f));
+        auto op = detail::blocking_op_void(fn);
+        co_await std::move(op);
     } else {
-        std::optional<T> out = co_await asio::async_initiate<const asio::use_awaitable_t<>,
-                                                             void(std::exception_ptr, std::optional<T>)>(
-            [](auto handler, F fn) {
-                auto shared = std::make_shared<decltype(handler)>(std::move(handler));
-                auto fn_shared = std::make_shared<F>(std::move(fn));
-                run_on_blocking_pool([shared, fn_shared] {
-                    std::exception_ptr error;
-                    std::optional<T> value;
-                    try {
-                        value.emplace((*fn_shared)());
-                    } catch (...) {
-                        error = std::current_exception();
-                    }
-                    auto ex = asio::get_associated_executor(*shared);
-                    asio::post(ex, [shared, error, value = std::move(value)]() mutable {
-                        (*shared)(error, std::move(value));
-                    });
-                });
-            },
-            asio::use_awaitable, std::move(f));
+        auto op = detail::blocking_op<T>(fn);
+        std::optional<T> out = co_await std::move(op);
         co_return std::move(*out);
     }
 }

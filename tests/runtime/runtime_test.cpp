@@ -25,13 +25,15 @@ asio::awaitable<void> throws() {
 }
 
 asio::awaitable<int> add_on_blocking_pool(int a, int b) {
-    int r = co_await fennick::spawn_blocking([a, b] { return a + b; });
+    auto op = fennick::spawn_blocking([a, b] { return a + b; });
+    int r = co_await std::move(op);
     co_return r;
 }
 
 asio::awaitable<std::string> blocking_throw() {
     try {
-        co_await fennick::spawn_blocking([]() -> int { throw std::runtime_error("blocking failed"); });
+        auto op = fennick::spawn_blocking([]() -> int { throw std::runtime_error("blocking failed"); });
+        co_await std::move(op);
     } catch (const std::exception& e) {
         co_return std::string(e.what());
     }
@@ -91,7 +93,8 @@ TEST(Runtime, HangingBlockingJobsDoNotDelayOtherWork) {
     std::shared_future<void> gate = release.get_future().share();
     std::atomic<int> hanging_done{0};
     auto hang = [](std::shared_future<void> g, std::atomic<int>* n) -> asio::awaitable<void> {
-        co_await fennick::spawn_blocking([g] { g.wait(); });
+        auto op = fennick::spawn_blocking([g] { g.wait(); });
+        co_await std::move(op);
         ++*n;
     };
     for (int i = 0; i < 32; ++i) fennick::spawn(hang(gate, &hanging_done));
