@@ -3,6 +3,7 @@
 // flock on a lock file outside the notes folder between processes (a second running instance).
 #include <filesystem>
 #include <mutex>
+#include <string>
 
 namespace fennick {
 
@@ -18,11 +19,26 @@ public:
     NoteWriteLock(const NoteWriteLock&) = delete;
     NoteWriteLock& operator=(const NoteWriteLock&) = delete;
 
-    // True when the calling thread holds a NoteWriteLock.
-    static bool held_by_this_thread();
+    // True when the calling thread holds a NoteWriteLock on this note.
+    static bool held_by_this_thread(const std::filesystem::path& note_path);
 
 private:
     std::unique_lock<std::mutex> process_lock_;
+    std::string lock_file_;
+    int lock_fd_ = -1;
+    const NoteWriteLock* previous_ = nullptr;
+};
+
+// The cross-process part alone, for a writer whose caller holds NOTE_FILE_LOCK but no
+// NoteWriteLock. Does nothing when the thread already holds the note's NoteWriteLock.
+class NoteFileFlock {
+public:
+    explicit NoteFileFlock(const std::filesystem::path& note_path);
+    ~NoteFileFlock();
+    NoteFileFlock(const NoteFileFlock&) = delete;
+    NoteFileFlock& operator=(const NoteFileFlock&) = delete;
+
+private:
     int lock_fd_ = -1;
 };
 

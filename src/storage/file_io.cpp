@@ -1,0 +1,107 @@
+#include "storage/file_io.hpp"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fennick::file_io {
+
+Error system_error(int err) { return Error::make(std::strerror(err)); }
+Error system_error() { return system_error(errno); }
+
+Result<void> write_all(int fd, std::string_view bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return system_error();
+        }
+        if (n == 0) return Error::make("write accepted no bytes");
+        done += static_cast<size_t>(n);
+    }
+    return {};
+}
+
+namespace {
+
+void sync_folder(const std::filesystem::path& folder) {
+    const int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd < 0) return;
+    ::fsync(dfd);
+    ::close(dfd);
+}
+
+// Read without changing it: umask(0) would briefly open up files other threads create.
+mode_t current_umask() {
+    const int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 022;
+    char buf[4096];
+    const ssize_t n = ::read(fd, buf, sizeof buf - 1);
+    ::close(fd);
+    if (n <= 0) return 022;
+    buf[n] = 0;
+    const char* at = std::strstr(buf, "Umask:");
+    if (!at) return 022;
+    return static_cast<mode_t>(std::strtoul(at + 6, nullptr, 8) & 0777);
+}
+
+}  // namespace
+
+Result<void> replace_file_atomically(const std::filesystem::path& path, std::string_view bytes) {
+    std::filesystem::path target = path;
+    struct stat lst {};
+    if (::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
+        // Rewrite the note the link points at; replacing the link itself would detach it.
+        std::error_code ec;
+        auto resolved = std::filesystem::canonical(path, ec);
+        if (ec) return Error::make(ec.message());
+        target = resolved;
+    }
+    std::filesystem::path folder = target.parent_path();
+    if (folder.empty()) folder = ".";
+
+    struct stat old {};
+    const bool exists = ::stat(target.c_str(), &old) == 0;
+    if (exists && !S_ISREG(old.st_mode)) return Error::make("not a regular file");
+
+    std::string tmpl = (folder / ("." + target.filename().string() + ".tmp-XXXXXX")).native();
+    const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+    if (fd < 0) return system_error();
+    const auto abandon = [&](Error e) -> Result<void> {
+        ::close(fd);
+        ::unlink(tmpl.c_str());
+        return e;
+    };
+
+    mode_t mode = 0;
+    if (exists) {
+        mode = old.st_mode & 07777;
+        if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
+            [[maybe_unused]] int ignored = ::fchown(fd, old.st_uid, old.st_gid);
+        }
+    } else {
+        mode = 0666 & ~current_umask();
+    }
+    if (::fchmod(fd, mode) != 0) return abandon(system_error());
+    if (auto w = write_all(fd, bytes); !w) return abandon(std::move(w).error());
+    if (::fsync(fd) != 0) return abandon(system_error());
+    if (::close(fd) != 0) {
+        const int err = errno;
+        ::unlink(tmpl.c_str());
+        return system_error(err);
+    }
+    if (::rename(tmpl.c_str(), target.c_str()) != 0) {
+        const int err = errno;
+        ::unlink(tmpl.c_str());
+        return system_error(err);
+    }
+    sync_folder(folder);
+    return {};
+}
+
+}  // namespace fennick::file_io

@@ -1,0 +1,25 @@
+#pragma once
+// Low-level file steps shared by the note writers and the attachment savers.
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "common/result.hpp"
+
+namespace fennick::file_io {
+
+// strerror of the current errno, as an Error.
+Error system_error();
+Error system_error(int err);
+
+// Writes every byte, retrying interrupted and short writes; a write that takes nothing is an error.
+Result<void> write_all(int fd, std::string_view bytes);
+
+// New content for `path` through a file in the same folder renamed over it, flushed first and
+// keeping the old file's permissions; on failure the old file stays and no temporary remains.
+Result<void> replace_file_atomically(const std::filesystem::path& path, std::string_view bytes);
+
+// The display text of a path.
+inline std::string display(const std::filesystem::path& p) { return p.string(); }
+
+}  // namespace fennick::file_io

@@ -1,0 +1,130 @@
+#include "storage/legacy_records.hpp"
+
+#include <optional>
+#include <vector>
+
+#include "common/text.hpp"
+#include "storage/record_format.hpp"
+#include "storage/tags.hpp"
+
+namespace fennick {
+namespace {
+
+bool is_time_word(std::string_view w) {
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    return w.size() == 5 && digit(w[0]) && digit(w[1]) && w[2] == ':' && digit(w[3]) && digit(w[4]);
+}
+
+// The header's words after "- ", or nullopt when the line is no legacy header.
+std::optional<std::vector<std::string_view>> legacy_header_words(std::string_view line) {
+    if (!text::starts_with(line, "- ")) return std::nullopt;
+    auto words = text::words(line.substr(2));
+    if (words.empty() || !is_time_word(words[0])) return std::nullopt;
+    return words;
+}
+
+bool is_source_line(std::string_view line) { return text::trim(line) == "原文："; }
+
+// The text of a quote line, or nullopt when the line is none.
+std::optional<std::string_view> quote_text(std::string_view line) {
+    const std::string_view t = text::trim_start(line);
+    if (t == ">") return std::string_view{};
+    if (text::starts_with(t, "> ")) return t.substr(2);
+    return std::nullopt;
+}
+
+std::string_view strip_stars(std::string_view s) {
+    while (!s.empty() && s.front() == '*') s.remove_prefix(1);
+    while (!s.empty() && s.back() == '*') s.remove_suffix(1);
+    return s;
+}
+
+void convert(const std::vector<std::string_view>& words, const std::vector<std::string_view>& quotes,
+             std::string& out) {
+    std::string quoted;
+    for (size_t i = 0; i < quotes.size(); ++i) {
+        if (i) quoted += '\n';
+        quoted += quotes[i];
+    }
+
+    std::vector<std::string> tags;
+    size_t i = 1;
+    for (; i < words.size() && text::starts_with(words[i], "#"); ++i) {
+        std::string_view t = words[i];
+        while (!t.empty() && t.front() == '#') t.remove_prefix(1);
+        tags.emplace_back(t);
+    }
+    std::string title_source;
+    for (size_t j = i; j < words.size(); ++j) {
+        if (!title_source.empty()) title_source += ' ';
+        title_source += words[j];
+    }
+    if (title_source.empty()) title_source = record_title(quoted).value_or("");
+
+    std::string tag_part;
+    for (const std::string& t : format_hashtags(merge_keyword_tags(std::move(tags), quoted))) {
+        if (!tag_part.empty()) tag_part += ' ';
+        tag_part += t;
+    }
+    std::string bold;
+    if (!title_source.empty()) {
+        const std::string_view t = text::trim(strip_stars(text::trim(title_source)));
+        if (!t.empty()) bold = "**" + std::string(t) + "**";
+    }
+
+    out += "- ";
+    out += words[0];
+    if (!tag_part.empty()) {
+        out += ' ';
+        out += tag_part;
+    }
+    if (!title_source.empty()) {
+        out += ' ';
+        out += bold;
+    }
+    for (std::string_view q : quotes) {
+        out += '\n';
+        const std::string_view t = text::trim_end(q);
+        out += t.empty() ? "  >" : "  > ";
+        out += t;
+    }
+}
+
+}  // namespace
+
+std::string normalize_legacy_records(std::string_view text) {
+    const auto lines = text::split_lines(text);
+    std::string out;
+    out.reserve(text.size() + 64);
+    bool first = true;
+    const auto begin_line = [&] {
+        if (!first) out += '\n';
+        first = false;
+    };
+    size_t i = 0;
+    while (i < lines.size()) {
+        if (i + 2 < lines.size() && is_source_line(lines[i + 1])) {
+            if (auto words = legacy_header_words(lines[i])) {
+                std::vector<std::string_view> quotes;
+                size_t j = i + 2;
+                for (; j < lines.size(); ++j) {
+                    auto q = quote_text(lines[j]);
+                    if (!q) break;
+                    quotes.push_back(*q);
+                }
+                if (!quotes.empty()) {
+                    begin_line();
+                    convert(*words, quotes, out);
+                    i = j;
+                    continue;
+                }
+            }
+        }
+        begin_line();
+        out += lines[i];
+        ++i;
+    }
+    return out;
+}
+
+}  // namespace fennick

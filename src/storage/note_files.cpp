@@ -1,0 +1,154 @@
+#include "storage/note_files.hpp"
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "common/text.hpp"
+#include "storage/file_io.hpp"
+
+namespace fennick {
+namespace {
+
+using file_io::display;
+
+Result<void> create_save_dir(std::string_view save_dir) {
+    if (save_dir.empty()) return {};  // the note is then a bare file name in the working folder
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(save_dir), ec);
+    if (ec) {
+        return Error::make(ec.message()).context("failed to create storage directory " + std::string(save_dir));
+    }
+    return {};
+}
+
+// The marker only where our writer puts it: at the start of a line.
+size_t find_marker(std::string_view text, std::string_view marker) {
+    size_t at = text.find(marker);
+    while (at != std::string_view::npos && at != 0 && text[at - 1] != '\n') at = text.find(marker, at + 1);
+    return at;
+}
+
+Result<std::filesystem::path> append_locked(std::string_view save_dir, std::string_view date,
+                                            const std::string& bytes) {
+    FENNICK_TRY(create_save_dir(save_dir));
+    auto path = note_path(save_dir, date);
+    NoteWriteLock lock(path);
+    FENNICK_TRY(append_to_file(path, bytes));
+    return path;
+}
+
+}  // namespace
+
+std::filesystem::path note_path(std::string_view save_dir, std::string_view date) {
+    return std::filesystem::path(save_dir) / (std::string(date) + ".md");
+}
+
+std::string processor_marker_line(std::string_view record_id) {
+    return "  <!-- fennick-processor:" + std::string(record_id) + " -->\n";
+}
+
+std::string format_ai_block(std::string_view output_heading, std::string_view answer) {
+    std::string heading;
+    for (std::string_view w : text::words(output_heading)) {
+        if (!heading.empty()) heading += ' ';
+        heading += w;
+    }
+    if (heading.empty()) heading = "AI 整理";
+    std::string out = "**处理方式：" + heading + "**\n\n";
+    for (std::string_view line : text::split_lines(answer)) {
+        out += line;
+        out += '\n';
+    }
+    return out;
+}
+
+Result<void> append_to_file(const std::filesystem::path& path, std::string_view text) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return file_io::system_error().context("failed to open note file for append " + display(path));
+    struct stat st {};
+    const bool sized = ::fstat(fd, &st) == 0;
+    auto written = file_io::write_all(fd, text);
+    if (!written) {
+        // Cut a torn record off again, so the next capture does not get glued onto it.
+        if (sized) {
+            while (::ftruncate(fd, st.st_size) != 0 && errno == EINTR) {
+            }
+        }
+        ::close(fd);
+        return std::move(written).error().context("failed to append to note file " + display(path));
+    }
+    if (::close(fd) != 0 && errno != EINTR) {
+        return file_io::system_error().context("failed to append to note file " + display(path));
+    }
+    return {};
+}
+
+Result<std::string> read_utf8_file(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return file_io::system_error();
+    std::string out;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size));
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int err = errno;
+            ::close(fd);
+            return file_io::system_error(err);
+        }
+        if (n == 0) break;
+        out.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    if (!text::is_valid_utf8(out)) return fail("stream did not contain valid UTF-8");
+    return out;
+}
+
+Result<std::filesystem::path> append_record(std::string_view save_dir, std::string_view date,
+                                            const NoteRecord& record) {
+    return append_locked(save_dir, date, format_record(record));
+}
+
+Result<std::filesystem::path> append_record_with_marker(std::string_view save_dir, std::string_view date,
+                                                        const NoteRecord& record, std::string_view record_id) {
+    return append_locked(save_dir, date, format_record(record) + processor_marker_line(record_id));
+}
+
+Result<std::filesystem::path> insert_ai_output(std::string_view save_dir, std::string_view date,
+                                               std::string_view record_id, std::string_view output_heading,
+                                               std::string_view answer) {
+    FENNICK_TRY(create_save_dir(save_dir));
+    auto path = note_path(save_dir, date);
+    const std::string marker = processor_marker_line(record_id);
+    const std::string block = format_ai_block(output_heading, answer);
+
+    NoteWriteLock lock(path);
+    auto note = read_utf8_file(path);
+    if (!note) return std::move(note).error().context("failed to read note file " + display(path));
+    std::string& text = *note;
+    const size_t at = find_marker(text, marker);
+    if (at == std::string::npos) {
+        FENNICK_TRY(append_to_file(path, block));
+        return path;
+    }
+    text.replace(at, marker.size(), block);
+    if (auto w = file_io::replace_file_atomically(path, text); !w) {
+        return std::move(w).error().context("failed to update note file " + display(path));
+    }
+    return path;
+}
+
+Result<void> rewrite_note(const std::filesystem::path& path, std::string_view text) {
+    NoteFileFlock flock(path);  // the caller holds NOTE_FILE_LOCK
+    if (auto w = file_io::replace_file_atomically(path, text); !w) {
+        return std::move(w).error().context("failed to update note file " + display(path));
+    }
+    return {};
+}
+
+}  // namespace fennick

@@ -1,0 +1,106 @@
+#include "storage/note_lock.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "storage/siphash.hpp"
+
+namespace fennick {
+
+std::mutex NOTE_FILE_LOCK;
+
+namespace {
+
+thread_local const NoteWriteLock* current_lock = nullptr;
+thread_local const std::string* current_lock_file = nullptr;
+
+std::filesystem::path lock_folder() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime && *runtime) {
+        std::filesystem::path p(runtime);
+        std::error_code ec;
+        if (p.is_absolute() && std::filesystem::is_directory(p, ec)) return p;
+    }
+    std::error_code ec;
+    auto tmp = std::filesystem::temp_directory_path(ec);
+    return ec ? std::filesystem::path("/tmp") : tmp;
+}
+
+// Opens and locks the note's lock file; -1 when it cannot be used (the process lock still holds).
+int acquire_flock(const std::string& lock_file) {
+    int fd = ::open(lock_file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 && errno == EACCES) fd = ::open(lock_file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        std::fprintf(stderr, "note lock file %s unavailable: %s\n", lock_file.c_str(), std::strerror(errno));
+        return -1;
+    }
+    // A file another user planted in a shared folder could be held forever: only use our own.
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid() || !S_ISREG(st.st_mode)) {
+        std::fprintf(stderr, "note lock file %s is not ours; not used\n", lock_file.c_str());
+        ::close(fd);
+        return -1;
+    }
+    while (::flock(fd, LOCK_EX) != 0) {
+        if (errno == EINTR) continue;
+        std::fprintf(stderr, "cannot lock %s: %s\n", lock_file.c_str(), std::strerror(errno));
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void release_flock(int fd) {
+    if (fd < 0) return;
+    ::flock(fd, LOCK_UN);
+    ::close(fd);
+}
+
+}  // namespace
+
+std::filesystem::path note_lock_file_path(const std::filesystem::path& note_path) {
+    std::error_code ec;
+    std::filesystem::path canonical = std::filesystem::weakly_canonical(note_path, ec);
+    if (ec) {
+        canonical = std::filesystem::absolute(note_path, ec);
+        if (ec) canonical = note_path;
+    }
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx",
+                  static_cast<unsigned long long>(siphash13(canonical.native(), 0x666e6e6b, 0x6e6f7465)));
+    return lock_folder() / ("fennick-note-" + std::to_string(::geteuid()) + "-" + hex + ".lock");
+}
+
+NoteWriteLock::NoteWriteLock(const std::filesystem::path& note_path)
+    : process_lock_(NOTE_FILE_LOCK), lock_file_(note_lock_file_path(note_path).native()) {
+    lock_fd_ = acquire_flock(lock_file_);
+    previous_ = current_lock;
+    current_lock = this;
+    current_lock_file = &lock_file_;
+}
+
+NoteWriteLock::~NoteWriteLock() {
+    current_lock = previous_;
+    current_lock_file = previous_ ? &previous_->lock_file_ : nullptr;
+    release_flock(lock_fd_);
+}
+
+bool NoteWriteLock::held_by_this_thread(const std::filesystem::path& note_path) {
+    return current_lock_file && *current_lock_file == note_lock_file_path(note_path).native();
+}
+
+NoteFileFlock::NoteFileFlock(const std::filesystem::path& note_path) {
+    if (NoteWriteLock::held_by_this_thread(note_path)) return;
+    lock_fd_ = acquire_flock(note_lock_file_path(note_path).native());
+}
+
+NoteFileFlock::~NoteFileFlock() { release_flock(lock_fd_); }
+
+}  // namespace fennick

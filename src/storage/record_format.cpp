@@ -1,0 +1,187 @@
+#include "storage/record_format.hpp"
+
+#include <algorithm>
+#include <array>
+
+#include "common/text.hpp"
+#include "storage/tags.hpp"
+
+namespace fennick {
+namespace {
+
+constexpr std::array<std::string_view, 6> ERROR_KEYWORDS = {"error:", "exception", "traceback",
+                                                            "stack backtrace", "failed to", "panic"};
+constexpr std::array<std::string_view, 9> CODE_KEYWORDS = {"fn ",  "function ", "class ", "impl ", "let ",
+                                                           "const ", "=>",       "println!", "console."};
+constexpr size_t BLOCK_LENGTH_THRESHOLD = 120;
+constexpr size_t TITLE_LENGTH = 24;
+constexpr std::array<std::string_view, 3> LIST_MARKERS = {"- ", "* ", "+ "};
+constexpr std::array<std::string_view, 5> QUOTE_CHARS = {"\"", "'", "`", "\u201C", "\u201D"};
+constexpr std::array<std::string_view, 8> TRAILING_PUNCTUATION = {",", ".", ":", ";", "，", "：", "；", "。"};
+
+template <size_t N>
+std::string_view strip_prefixes(std::string_view s, const std::array<std::string_view, N>& set) {
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (std::string_view p : set) {
+            if (text::starts_with(s, p)) {
+                s.remove_prefix(p.size());
+                changed = true;
+            }
+        }
+    }
+    return s;
+}
+
+template <size_t N>
+std::string_view strip_suffixes(std::string_view s, const std::array<std::string_view, N>& set) {
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (std::string_view p : set) {
+            if (text::ends_with(s, p)) {
+                s.remove_suffix(p.size());
+                changed = true;
+            }
+        }
+    }
+    return s;
+}
+
+std::string join_words(std::string_view s) {
+    std::string out;
+    for (std::string_view w : text::words(s)) {
+        if (!out.empty()) out += ' ';
+        out += w;
+    }
+    return out;
+}
+
+std::string_view strip_stars(std::string_view s) {
+    while (!s.empty() && s.front() == '*') s.remove_prefix(1);
+    while (!s.empty() && s.back() == '*') s.remove_suffix(1);
+    return s;
+}
+
+std::optional<std::string> title_candidate(std::string_view line) {
+    std::string_view t = text::trim(line);
+    for (;;) {
+        const std::string_view before = t;
+        while (!t.empty() && t.front() == '#') t.remove_prefix(1);
+        while (!t.empty() && t.front() == '>') t.remove_prefix(1);
+        t = text::trim_start(t);
+        for (std::string_view m : LIST_MARKERS) {
+            if (text::starts_with(t, m)) {
+                t.remove_prefix(m.size());
+                break;
+            }
+        }
+        t = text::trim_start(t);
+        if (t == before) break;
+    }
+    const std::string collapsed = join_words(t);
+    std::string_view c = collapsed;
+    c = strip_prefixes(c, QUOTE_CHARS);
+    c = strip_suffixes(c, QUOTE_CHARS);
+    c = strip_suffixes(c, TRAILING_PUNCTUATION);
+    if (c.empty()) return std::nullopt;
+    return std::string(c);
+}
+
+}  // namespace
+
+bool needs_block_format(std::string_view content) {
+    const std::string_view t = text::trim(content);
+    if (t.find('\n') != std::string_view::npos) return true;
+    if (text::scalar_count(t) > BLOCK_LENGTH_THRESHOLD) return true;
+    const std::string lower = text::ascii_lower(t);
+    for (std::string_view k : ERROR_KEYWORDS) {
+        if (lower.find(k) != std::string::npos) return true;
+    }
+    for (std::string_view k : CODE_KEYWORDS) {
+        if (lower.find(k) != std::string::npos) return true;
+    }
+    const auto has = [&](char c) { return t.find(c) != std::string_view::npos; };
+    return (has('{') && has('}')) || (has(';') && has('='));
+}
+
+std::optional<std::string> record_title(std::string_view text) {
+    for (std::string_view line : text::split_lines(text)) {
+        auto candidate = title_candidate(line);
+        if (!candidate) continue;
+        std::string_view t = text::take_scalars(*candidate, TITLE_LENGTH);
+        t = text::trim_end(t);
+        t = strip_suffixes(t, TRAILING_PUNCTUATION);
+        return std::string(t);
+    }
+    return std::nullopt;
+}
+
+void push_unique_tag(std::vector<std::string>& tags, std::string_view tag) {
+    auto n = normalize_tag(tag);
+    if (!n) return;
+    if (std::find(tags.begin(), tags.end(), *n) != tags.end()) return;
+    tags.push_back(std::move(*n));
+}
+
+std::vector<std::string> format_hashtags(std::vector<std::string> tags) {
+    for (std::string& t : tags) t.insert(0, "#");
+    return tags;
+}
+
+std::string format_record(const NoteRecord& record) {
+    std::vector<std::string> header_tags;
+    for (const std::string& t : record.tags) push_unique_tag(header_tags, t);
+    if (auto st = source_tag(record.source_type)) push_unique_tag(header_tags, *st);
+
+    std::string tag_part;
+    for (const std::string& t : format_hashtags(std::move(header_tags))) {
+        tag_part += ' ';
+        tag_part += t;
+    }
+
+    const std::string_view c = text::trim(record.content);
+    const auto title = record_title(c);
+
+    std::string out = "- " + record.time + tag_part;
+    if (needs_block_format(record.content)) {
+        if (title) {
+            const std::string_view t = text::trim(strip_stars(text::trim(*title)));
+            out += ' ';
+            if (!t.empty()) {
+                out += "**";
+                out += t;
+                out += "**";
+            }
+        }
+        out += '\n';
+        for (std::string_view line : text::split_lines(record.content)) {
+            line = text::trim_end(line);
+            if (line.empty()) {
+                out += "  >\n";
+            } else {
+                out += "  > ";
+                out += line;
+                out += '\n';
+            }
+        }
+        for (const std::string& a : record.attachments) {
+            out += "  ![[";
+            out += a;
+            out += "]]\n";
+        }
+    } else {
+        if (!c.empty()) {
+            out += ' ';
+            out += c;
+        }
+        for (const std::string& a : record.attachments) {
+            out += " ![[";
+            out += a;
+            out += "]]";
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+}  // namespace fennick
