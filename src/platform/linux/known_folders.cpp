@@ -16,22 +16,32 @@ std::optional<std::filesystem::path> env_dir(const char* name) {
     return p;
 }
 
-// Reads XDG_DOCUMENTS_DIR from user-dirs.dirs ("$HOME/Documents" form).
-std::optional<std::filesystem::path> xdg_user_dir(const std::string& key) {
+struct UserDir {
+    bool configured = false;  // the key is in user-dirs.dirs
+    std::optional<std::filesystem::path> path;  // nullopt when configured but switched off
+};
+
+// Reads e.g. XDG_DOCUMENTS_DIR from user-dirs.dirs ("$HOME/Documents" form).
+UserDir xdg_user_dir(const std::string& key) {
     auto config = roaming_app_data_dir();
     auto home = profile_dir();
-    if (!config || !home) return std::nullopt;
+    if (!config || !home) return {};
     std::ifstream in(*config / "user-dirs.dirs");
     std::string line;
     const std::string prefix = key + "=\"";
     while (std::getline(in, line)) {
         if (line.rfind(prefix, 0) != 0 || line.size() < prefix.size() + 1 || line.back() != '"') continue;
         std::string value = line.substr(prefix.size(), line.size() - prefix.size() - 1);
-        if (value.rfind("$HOME", 0) == 0) return *home / std::filesystem::path(value.substr(5)).relative_path();
         std::filesystem::path p(value);
-        if (p.is_absolute()) return p;
+        if (value.rfind("$HOME", 0) == 0) p = *home / std::filesystem::path(value.substr(5)).relative_path();
+        if (!p.is_absolute()) continue;
+        // A folder pointed at the home folder itself is switched off.
+        if (p.lexically_normal() == home->lexically_normal() ||
+            p.lexically_normal() == (*home / "").lexically_normal())
+            return {true, std::nullopt};
+        return {true, p};
     }
-    return std::nullopt;
+    return {};
 }
 
 }  // namespace
@@ -51,7 +61,7 @@ std::optional<std::filesystem::path> local_app_data_dir() {
 }
 
 std::optional<std::filesystem::path> documents_dir() {
-    if (auto p = xdg_user_dir("XDG_DOCUMENTS_DIR")) return p;
+    if (auto dir = xdg_user_dir("XDG_DOCUMENTS_DIR"); dir.configured) return dir.path;
     if (auto home = profile_dir()) {
         std::error_code ec;
         if (std::filesystem::is_directory(*home / "Documents", ec)) return *home / "Documents";
