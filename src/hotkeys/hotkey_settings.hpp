@@ -1,8 +1,8 @@
 #pragma once
 // The two hotkey texts of the settings, read once at start-up.
-namespace fennick {
+#include "settings/settings_records.hpp"
 
-struct HotkeySettings;
+namespace fennick {
 
 // Never fails: when the settings cannot be found, read or parsed it writes
 // "failed to load settings for hotkeys, using defaults: {}" to standard error and gives the defaults.

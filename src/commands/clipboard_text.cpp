@@ -1,0 +1,50 @@
+#include "commands/clipboard_text.hpp"
+
+#include "commands/diagnostics.hpp"
+#include "common/text.hpp"
+#include "html_markdown/html_fragment.hpp"
+#include "html_markdown/html_to_markdown.hpp"
+#include "platform/clipboard.hpp"
+
+namespace fennick {
+
+std::optional<std::string> trimmed_non_empty(std::string_view s) {
+    const std::string_view t = text::trim(s);
+    if (t.empty()) return std::nullopt;
+    return std::string(t);
+}
+
+std::optional<std::string> markdown_or_plain(std::optional<std::string> html, std::optional<std::string> plain) {
+    if (!html) return plain;
+    if (auto md = html_to_markdown(*html)) return md;
+    return plain;
+}
+
+Result<std::optional<std::string>> read_clipboard_html() {
+    auto data = platform::read_clipboard_html_data();
+    if (!data) return std::move(data).error();
+    if (!*data) return std::optional<std::string>{};
+    const platform::ClipboardHtmlData& d = **data;
+    if (d.form == platform::ClipboardHtmlForm::windows_cf_html) {
+        auto fragment = extract_cf_html_fragment(d.bytes);
+        if (!fragment) return std::move(fragment).error();
+        return trimmed_non_empty(*fragment);
+    }
+    return trimmed_non_empty(pick_html_fragment(d.bytes));
+}
+
+Result<std::optional<std::string>> read_clipboard_markdown() {
+    std::optional<std::string> html;
+    if (auto r = read_clipboard_html(); r.ok()) {
+        html = std::move(*r);
+    } else {
+        report_line("failed to read clipboard HTML, using plain text fallback: " + r.error().message());
+    }
+    auto plain = platform::read_clipboard_text();
+    if (!plain) return std::move(plain).error();
+    // Clipboard text is outside input: never let invalid UTF-8 into a note.
+    const std::string valid = text::to_valid_utf8(*plain);
+    return markdown_or_plain(std::move(html), trimmed_non_empty(valid));
+}
+
+}  // namespace fennick

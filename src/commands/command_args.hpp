@@ -1,0 +1,54 @@
+#pragma once
+// The records at the command boundary: the capture requests read from the pages' JSON, and the
+// SaveResult answered by every capture command.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/json.hpp"
+#include "common/result.hpp"
+#include "settings/settings_records.hpp"
+#include "storage/source_type.hpp"
+
+namespace fennick {
+
+struct SaveTextRequest {
+    std::string content;
+    std::vector<std::string> tags;
+    SourceType source_type = SourceType::text;
+    std::optional<std::string> processor_id;
+};
+
+struct SaveImageRequest {
+    std::string source_file_path;
+    std::string note;
+    std::vector<std::string> tags;
+    std::optional<std::string> processor_id;  // read, never used
+};
+
+struct SaveClipboardImageRequest {
+    std::string note;
+    std::vector<std::string> tags;
+    std::optional<std::string> processor_id;
+};
+
+struct SaveResult {
+    std::string file_path;
+    bool ai_started = false;
+};
+
+// Each takes the record as a JSON object or as an array of its fields in order; members are
+// read in ascending byte order of their keys, so of several faults the first in that order is
+// reported. Error texts are serde-like with the place: "missing field `content` at line 1 column 2".
+Result<SaveTextRequest> read_save_text_request(const json::Value& value);
+Result<SaveImageRequest> read_save_image_request(const json::Value& value);
+Result<SaveClipboardImageRequest> read_save_clipboard_image_request(const json::Value& value);
+// A string name, or an object with the name as its one key and null as its value.
+Result<SourceType> read_source_type(const json::Value& value);
+Result<AppSettings> read_settings_argument(const json::Value& value);
+
+// {"file_path":"…","ai_started":false}
+std::string save_result_body(const SaveResult& result);
+
+}  // namespace fennick

@@ -1,0 +1,130 @@
+#include "commands/image_capture.hpp"
+
+#include <exception>
+
+#include "commands/capture_time.hpp"
+#include "commands/clipboard_text.hpp"
+#include "commands/diagnostics.hpp"
+#include "commands/notify.hpp"
+#include "commands/text_capture.hpp"
+#include "common/text.hpp"
+#include "runtime/runtime.hpp"
+#include "settings/settings_file.hpp"
+#include "storage/attachments.hpp"
+#include "storage/note_files.hpp"
+
+namespace fennick {
+
+namespace {
+
+std::string exception_text(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return std::string("task failed: ") + e.what();
+    } catch (...) {
+        return "task failed: unknown exception";
+    }
+}
+
+// The steps shared by both image savers; `store` makes the attachment and returns its path.
+template <class Store>
+Result<SaveResult> save_image_capture(std::string_view note, const std::vector<std::string>& tags,
+                                      SourceType source_type, Store store) {
+    auto path = settings_path();
+    if (!path) return Error::make(path.error().message());
+    auto settings = load_settings(*path);
+    if (!settings) return Error::make(settings.error().message());
+
+    const CaptureTime now = capture_time_now();
+    Result<std::string> attachment = store(settings->save_dir, now.date, now.stamp);
+    if (!attachment) return Error::make(attachment.error().message());
+
+    NoteRecord record;
+    record.time = now.time;
+    record.content = std::string(text::trim(note));
+    record.tags = tags;
+    record.attachments.push_back(std::move(*attachment));
+    record.source_type = source_type;
+    auto written = append_record(settings->save_dir, now.date, record);
+    if (!written) return Error::make(written.error().message());
+    return SaveResult{text::to_valid_utf8(written->string()), false};
+}
+
+asio::awaitable<Result<SaveResult>> save_clipboard_image_fallback(SaveClipboardImageRequest request,
+                                                                   std::optional<std::string> reason) {
+    if (reason) report_line("clipboard text unavailable, trying image fallback: " + *reason);
+    Result<SaveResult> saved = co_await read_and_save_clipboard_image(std::move(request));
+    if (saved) {
+        notify_or_report(SAVED_CLIPBOARD_IMAGE);
+        co_return saved;
+    }
+    const std::string& why = saved.error().message();
+    const std::string answer = is_clipboard_format_error(why) ? std::string(NOTHING_TO_SAVE)
+                                                              : std::string(SAVE_CLIPBOARD_FAILED_PREFIX) + why;
+    notify_or_report(answer);
+    co_return Error::make(answer);
+}
+
+}  // namespace
+
+Result<SaveResult> save_image_record(const SaveImageRequest& request) {
+    return save_image_capture(request.note, request.tags, SourceType::image,
+                              [&](std::string_view dir, std::string_view date, std::string_view stamp) {
+                                  return copy_image_attachment(dir, date, stamp,
+                                                               std::filesystem::path(request.source_file_path));
+                              });
+}
+
+Result<SaveResult> save_clipboard_image(const SaveClipboardImageRequest& request, const platform::ClipboardImage& image) {
+    return save_image_capture(request.note, request.tags, SourceType::screenshot,
+                              [&](std::string_view dir, std::string_view date, std::string_view stamp) {
+                                  return save_png_attachment(dir, date, stamp, image.rgba, image.width, image.height);
+                              });
+}
+
+asio::awaitable<Result<platform::ClipboardImage>> read_clipboard_image() {
+    try {
+        co_return co_await spawn_blocking([] { return platform::read_clipboard_image(); });
+    } catch (...) {
+        co_return Error::make(exception_text(std::current_exception()));
+    }
+}
+
+asio::awaitable<Result<SaveResult>> read_and_save_clipboard_image(SaveClipboardImageRequest request) {
+    Result<platform::ClipboardImage> image = co_await read_clipboard_image();
+    if (!image) co_return Error::make(image.error().message());
+    co_return save_clipboard_image(request, *image);
+}
+
+bool is_clipboard_format_error(std::string_view error_text) {
+    const std::string lower = text::ascii_lower(error_text);
+    for (std::string_view word : {"clipboard", "image", "content", "format", "available"}) {
+        if (lower.find(word) != std::string::npos) return true;
+    }
+    return false;
+}
+
+asio::awaitable<Result<SaveResult>> save_clipboard_record(SaveClipboardImageRequest request) {
+    Result<std::optional<std::string>> clip = Error::make("");
+    try {
+        clip = co_await spawn_blocking([] { return read_clipboard_markdown(); });
+    } catch (...) {
+        clip = Error::make(exception_text(std::current_exception()));
+    }
+    if (!clip) co_return co_await save_clipboard_image_fallback(std::move(request), clip.error().message());
+    if (!*clip) co_return co_await save_clipboard_image_fallback(std::move(request), std::nullopt);
+
+    SaveTextRequest text_request{std::move(**clip), request.tags, SourceType::clipboard, request.processor_id};
+    Result<SaveResult> saved = append_text_record(std::move(text_request));
+    if (saved) notify_or_report(SAVED_CLIPBOARD_TEXT);
+    co_return saved;
+}
+
+asio::awaitable<Result<SaveResult>> save_clipboard_image_record(SaveClipboardImageRequest request) {
+    Result<SaveResult> saved = co_await read_and_save_clipboard_image(std::move(request));
+    if (saved) notify_or_report(SAVED_CLIPBOARD_IMAGE);
+    co_return saved;
+}
+
+}  // namespace fennick

@@ -1,0 +1,46 @@
+#include "commands/text_capture.hpp"
+
+#include "ai/ai_job.hpp"
+#include "ai/processor_choice.hpp"
+#include "ai/record_task.hpp"
+#include "commands/capture_time.hpp"
+#include "commands/record_id.hpp"
+#include "common/text.hpp"
+#include "runtime/runtime.hpp"
+#include "settings/settings_file.hpp"
+#include "storage/note_files.hpp"
+
+namespace fennick {
+
+Result<SaveResult> append_text_record(SaveTextRequest request) {
+    auto path = settings_path();
+    if (!path) return Error::make(path.error().message());
+    auto settings = load_settings(*path);
+    if (!settings) return Error::make(settings.error().message());
+
+    const CaptureTime now = capture_time_now();
+    NoteRecord record;
+    record.time = now.time;
+    record.content = std::move(request.content);
+    record.tags = std::move(request.tags);
+    record.source_type = request.source_type;
+    record = prepare_record(*settings, std::move(record), request.processor_id);
+
+    const std::optional<std::string> fallback_key = api_key_from_environment();
+    std::optional<AiJob> job = build_ai_job(*settings, record, request.processor_id, fallback_key);
+
+    std::string record_id;
+    Result<std::filesystem::path> note = job ? (record_id = new_record_id(),
+                                                append_record_with_marker(settings->save_dir, now.date, record, record_id))
+                                             : append_record(settings->save_dir, now.date, record);
+    if (!note) return Error::make(note.error().message());
+
+    SaveResult result{text::to_valid_utf8(note->string()), job.has_value()};
+    if (job) {
+        spawn(process_record_with_ai(std::move(*job), std::move(record), now.date, settings->save_dir,
+                                     std::move(record_id)));
+    }
+    return result;
+}
+
+}  // namespace fennick

@@ -1,0 +1,93 @@
+#include "hotkeys/shortcut.hpp"
+
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "common/text.hpp"
+
+namespace fennick {
+
+namespace {
+
+std::optional<std::uint32_t> modifier_of(std::string_view lower) {
+    if (lower == "ctrl" || lower == "control" || lower == "cmdorctrl" || lower == "commandorcontrol") return modifier_ctrl;
+    if (lower == "alt" || lower == "option") return modifier_alt;
+    if (lower == "shift") return modifier_shift;
+    if (lower == "super" || lower == "meta" || lower == "cmd" || lower == "command" || lower == "win" ||
+        lower == "windows")
+        return modifier_super;
+    return std::nullopt;
+}
+
+// X11 keysym values.
+constexpr std::pair<std::string_view, std::uint32_t> named_keys[] = {
+    {"space", 0x20},        {"enter", 0xff0d},       {"return", 0xff0d},     {"tab", 0xff09},
+    {"escape", 0xff1b},     {"esc", 0xff1b},         {"backspace", 0xff08},  {"delete", 0xffff},
+    {"del", 0xffff},        {"insert", 0xff63},      {"home", 0xff50},       {"end", 0xff57},
+    {"pageup", 0xff55},     {"pagedown", 0xff56},    {"up", 0xff52},         {"down", 0xff54},
+    {"left", 0xff51},       {"right", 0xff53},       {"arrowup", 0xff52},    {"arrowdown", 0xff54},
+    {"arrowleft", 0xff51},  {"arrowright", 0xff53},  {"printscreen", 0xff61}, {"pause", 0xff13},
+    {"minus", '-'},         {"equal", '='},          {"comma", ','},         {"period", '.'},
+    {"slash", '/'},         {"backslash", '\\'},     {"semicolon", ';'},     {"quote", '\''},
+    {"backquote", '`'},     {"bracketleft", '['},    {"bracketright", ']'},
+};
+
+constexpr std::string_view punctuation = "-=,./\\;'`[]";
+
+std::optional<std::uint32_t> keysym_of(std::string_view lower) {
+    if (lower.size() == 1) {
+        const char c = lower[0];
+        if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return static_cast<std::uint32_t>(c);
+        if (punctuation.find(c) != std::string_view::npos) return static_cast<std::uint32_t>(c);
+        return std::nullopt;
+    }
+    // Key codes as browsers name them: KeyJ, Digit1.
+    if (lower.size() == 4 && lower.substr(0, 3) == "key" && lower[3] >= 'a' && lower[3] <= 'z') return lower[3];
+    if (lower.size() == 6 && lower.substr(0, 5) == "digit" && lower[5] >= '0' && lower[5] <= '9') return lower[5];
+    if (lower[0] == 'f' && lower.size() <= 3) {
+        int n = 0;
+        for (char c : lower.substr(1)) {
+            if (c < '0' || c > '9') return std::nullopt;
+            n = n * 10 + (c - '0');
+        }
+        if (lower[1] == '0' || n < 1 || n > 24) return std::nullopt;
+        return 0xffbe + static_cast<std::uint32_t>(n - 1);
+    }
+    for (const auto& [name, sym] : named_keys) {
+        if (name == lower) return sym;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+Result<Shortcut> parse_shortcut(std::string_view hotkey) {
+    const std::string quoted = "`" + std::string(hotkey) + "`";
+    if (text::is_blank(hotkey)) return fail("empty hotkey " + quoted);
+    Shortcut s;
+    std::optional<std::uint32_t> key;
+    size_t pos = 0;
+    while (true) {
+        const size_t plus = hotkey.find('+', pos);
+        const std::string_view part = text::trim(hotkey.substr(pos, plus == std::string_view::npos ? hotkey.npos : plus - pos));
+        if (part.empty()) return fail("empty part in hotkey " + quoted);
+        const std::string lower = text::ascii_lower(part);
+        if (const auto m = modifier_of(lower)) {
+            s.modifiers |= *m;
+        } else if (const auto k = keysym_of(lower)) {
+            if (key) return fail("more than one key in hotkey " + quoted);
+            key = k;
+        } else {
+            return fail("unknown key `" + std::string(part) + "` in hotkey " + quoted);
+        }
+        if (plus == std::string_view::npos) break;
+        pos = plus + 1;
+    }
+    if (!key) return fail("no key in hotkey " + quoted);
+    s.keysym = *key;
+    s.id = (s.modifiers << 16) | (s.keysym & 0xffff);
+    return s;
+}
+
+}  // namespace fennick
