@@ -1,0 +1,112 @@
+// Test helper for the end-to-end suite: owns the clipboard with several targets at once
+// (xclip serves one), and starts a real XDND drag of files.
+//
+//   e2e_helper clip [--text T] [--html H] [--png FILE] [--mime TYPE DATA]
+//       takes the clipboard, prints "ready", serves it until killed or until it loses ownership.
+//   e2e_helper drag X Y FILE...
+//       shows a 120 x 120 window at X,Y, prints "ready"; a mouse press in it starts the drag;
+//       prints "dropped <action>" when the drag ends, then exits.
+#include <QApplication>
+#include <QClipboard>
+#include <QDrag>
+#include <QFile>
+#include <QImage>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QUrl>
+#include <QWidget>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+void ready() {
+    std::puts("ready");
+    std::fflush(stdout);
+}
+
+class DragSource : public QWidget {
+public:
+    explicit DragSource(QList<QUrl> urls) : urls_(std::move(urls)) {
+        setWindowTitle("fennick-e2e-drag-source");
+        setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+        setFixedSize(120, 120);
+        setAutoFillBackground(true);
+        QPalette p = palette();
+        p.setColor(QPalette::Window, Qt::darkCyan);
+        setPalette(p);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent*) override {
+        auto* drag = new QDrag(this);
+        auto* mime = new QMimeData;
+        mime->setUrls(urls_);
+        drag->setMimeData(mime);
+        Qt::DropAction action = drag->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::CopyAction);
+        std::printf("dropped %d\n", int(action));
+        std::fflush(stdout);
+        QTimer::singleShot(0, qApp, &QApplication::quit);
+    }
+
+private:
+    QList<QUrl> urls_;
+};
+
+int clip(int argc, char** argv) {
+    auto* mime = new QMimeData;
+    for (int i = 2; i < argc; ++i) {
+        const char* opt = argv[i];
+        if (std::strcmp(opt, "--text") == 0 && i + 1 < argc) {
+            mime->setText(QString::fromUtf8(argv[++i]));
+        } else if (std::strcmp(opt, "--html") == 0 && i + 1 < argc) {
+            mime->setHtml(QString::fromUtf8(argv[++i]));
+        } else if (std::strcmp(opt, "--png") == 0 && i + 1 < argc) {
+            QFile f(QString::fromLocal8Bit(argv[++i]));
+            if (!f.open(QIODevice::ReadOnly)) {
+                std::fprintf(stderr, "cannot read %s\n", argv[i]);
+                return 2;
+            }
+            const QByteArray png = f.readAll();
+            mime->setData("image/png", png);
+            mime->setImageData(QImage::fromData(png, "PNG"));
+        } else if (std::strcmp(opt, "--mime") == 0 && i + 2 < argc) {
+            const char* type = argv[++i];
+            mime->setData(type, QByteArray(argv[++i]));
+        } else {
+            std::fprintf(stderr, "unknown option %s\n", opt);
+            return 2;
+        }
+    }
+    QClipboard* cb = QApplication::clipboard();
+    cb->setMimeData(mime, QClipboard::Clipboard);
+    // Another owner took the clipboard: nothing left to serve.
+    QObject::connect(cb, &QClipboard::dataChanged, qApp, [cb] {
+        if (!cb->ownsClipboard()) QApplication::quit();
+    });
+    ready();
+    return QApplication::exec();
+}
+
+int drag(int argc, char** argv) {
+    if (argc < 5) return 2;
+    QList<QUrl> urls;
+    for (int i = 4; i < argc; ++i) urls << QUrl::fromLocalFile(QString::fromLocal8Bit(argv[i]));
+    DragSource w(urls);
+    w.move(std::atoi(argv[2]), std::atoi(argv[3]));
+    w.show();
+    QTimer::singleShot(300, [] { ready(); });
+    return QApplication::exec();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "clip") == 0) return clip(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "drag") == 0) return drag(argc, argv);
+    std::fprintf(stderr, "usage: e2e_helper clip|drag ...\n");
+    return 2;
+}

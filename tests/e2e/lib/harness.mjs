@@ -1,0 +1,513 @@
+// Shared pieces of the end-to-end scenarios: a fresh home per scenario, starting and stopping the
+// application, DevTools pages, X11 input and windows, the clipboard owner, notifications, the
+// keyring and the fake chat-completions service. run.sh has started the desktop session.
+import { spawn, execFile as execFileCb } from 'node:child_process';
+import { promisify } from 'node:util';
+import fs from 'node:fs';
+import fsp from 'node:fs/promises';
+import path from 'node:path';
+import net from 'node:net';
+import https from 'node:https';
+import puppeteer from 'puppeteer-core';
+
+const execFile = promisify(execFileCb);
+const here = path.dirname(new URL(import.meta.url).pathname);
+
+export const env = {
+  bin: process.env.FENNICK_BIN ?? '',
+  root: process.env.E2E_ROOT ?? '',
+  artifacts: process.env.E2E_ARTIFACTS ?? '',
+  logs: process.env.E2E_LOGS ?? '',
+  helper: process.env.E2E_HELPER ?? '',
+  notifyLog: process.env.E2E_NOTIFY_LOG ?? '',
+  tlsDir: process.env.E2E_TLS_DIR ?? '',
+  tls: process.env.E2E_TLS === '1',
+};
+
+/** Why the whole scenario cannot run here, or null. */
+export function skipReason() {
+  if (!env.root || !process.env.DISPLAY) return 'run through tests/e2e/run.sh (it starts the desktop session)';
+  if (!env.bin || !fs.existsSync(env.bin)) return `the application binary ${env.bin || '(unset)'} is not built`;
+  return null;
+}
+
+export const tlsSkipReason = () =>
+  env.tls ? null : 'unshare -m is not allowed here, so the fake TLS chat-completions service cannot be reached';
+
+export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+/** Polls fn until it gives a truthy value; fails with what was awaited and the last value seen. */
+export async function waitFor(what, fn, { timeout = 10000, interval = 100 } = {}) {
+  const end = Date.now() + timeout;
+  let last;
+  for (;;) {
+    try {
+      last = await fn();
+      if (last) return last;
+    } catch (e) {
+      last = e;
+    }
+    if (Date.now() > end) {
+      const seen = last instanceof Error ? last.message : JSON.stringify(last);
+      throw new Error(`timed out after ${timeout} ms waiting for ${what} (last: ${seen})`);
+    }
+    await sleep(interval);
+  }
+}
+
+/** Bounds one awaited step so that a hang fails the test with a name instead of stalling the suite. */
+export async function within(ms, what, promise) {
+  let timer;
+  const limit = new Promise((_, reject) => {
+    timer = setTimeout(() => reject(new Error(`${what} did not finish within ${ms} ms`)), ms);
+  });
+  try {
+    return await Promise.race([promise, limit]);
+  } finally {
+    clearTimeout(timer);
+  }
+}
+
+const pad = (n) => String(n).padStart(2, '0');
+export function localDate(d = new Date()) {
+  return `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())}`;
+}
+export function localTime(d = new Date()) {
+  return `${pad(d.getHours())}:${pad(d.getMinutes())}`;
+}
+/** The HH:MM values that a record written between `before` and now may carry. */
+export function timesSince(before) {
+  const out = new Set();
+  for (let t = before.getTime() - 60000; t <= Date.now() + 60000; t += 30000) out.add(localTime(new Date(t)));
+  return [...out];
+}
+
+let homeCount = 0;
+/** A fresh home with XDG folders; the default save folder is ~/Documents/Fennick. */
+export function makeHome(name) {
+  const home = path.join(env.root, 'homes', `${name}-${++homeCount}`);
+  const config = path.join(home, '.config');
+  for (const d of [config, path.join(home, '.local/share'), path.join(home, '.cache'), path.join(home, 'Documents')]) {
+    fs.mkdirSync(d, { recursive: true });
+  }
+  fs.writeFileSync(path.join(config, 'user-dirs.dirs'), 'XDG_DOCUMENTS_DIR="$HOME/Documents"\n');
+  return {
+    home,
+    settingsPath: path.join(config, 'Fennick', 'settings.json'),
+    saveDir: path.join(home, 'Documents', 'Fennick'),
+    notePath(date = localDate()) {
+      return path.join(this.saveDir, `${date}.md`);
+    },
+  };
+}
+
+export async function freePort() {
+  return new Promise((resolve, reject) => {
+    const s = net.createServer();
+    s.unref();
+    s.on('error', reject);
+    s.listen(0, '127.0.0.1', () => {
+      const { port } = s.address();
+      s.close(() => resolve(port));
+    });
+  });
+}
+
+/**
+ * Starts the application with the given home. Resolves once its DevTools endpoint answers and
+ * puppeteer is connected; `app.stderr()` holds what it wrote so far, `app.exited` resolves with
+ * {code, signal}.
+ */
+export async function launchApp(h, { label = 'app', connect = true, extraEnv = {} } = {}) {
+  const port = await freePort();
+  const appEnv = {
+    ...process.env,
+    HOME: h.home,
+    XDG_CONFIG_HOME: path.join(h.home, '.config'),
+    XDG_DATA_HOME: path.join(h.home, '.local/share'),
+    XDG_CACHE_HOME: path.join(h.home, '.cache'),
+    QTWEBENGINE_DISABLE_SANDBOX: '1',
+    QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
+    QT_QPA_PLATFORM: 'xcb',
+    ...extraEnv,
+  };
+  delete appEnv.DEEPSEEK_API_KEY;
+  const proc = spawn(env.bin, [], { env: appEnv, stdio: ['ignore', 'pipe', 'pipe'] });
+  let out = '';
+  let err = '';
+  const logFile = fs.createWriteStream(path.join(env.logs, `${label}-${proc.pid}.log`));
+  proc.stdout.on('data', (b) => {
+    out += b;
+    logFile.write(b);
+  });
+  proc.stderr.on('data', (b) => {
+    err += b;
+    logFile.write(b);
+  });
+  const exited = new Promise((resolve) => proc.on('exit', (code, signal) => resolve({ code, signal })));
+  let running = true;
+  exited.then(() => {
+    running = false;
+    logFile.end();
+  });
+  const app = {
+    proc,
+    port,
+    home: h,
+    exited,
+    stderr: () => err,
+    stdout: () => out,
+    running: () => running,
+    browser: null,
+    async stop() {
+      if (this.browser) {
+        try {
+          this.browser.disconnect();
+        } catch {}
+        this.browser = null;
+      }
+      if (running) {
+        proc.kill('SIGTERM');
+        const done = await Promise.race([exited.then(() => true), sleep(5000).then(() => false)]);
+        if (!done) proc.kill('SIGKILL');
+        await exited;
+      }
+    },
+  };
+  if (connect) {
+    try {
+      await waitFor(
+        'the DevTools endpoint',
+        async () => {
+          if (!running) throw new Error(`the application exited early:\n${err}`);
+          const r = await fetch(`http://127.0.0.1:${port}/json/version`);
+          return r.ok;
+        },
+        { timeout: 30000, interval: 200 },
+      );
+      app.browser = await within(
+        15000,
+        'puppeteer.connect',
+        puppeteer.connect({ browserURL: `http://127.0.0.1:${port}`, defaultViewport: null, protocolTimeout: 20000 }),
+      );
+    } catch (e) {
+      await app.stop();
+      throw e;
+    }
+  }
+  return app;
+}
+
+/** The page of the application whose URL path starts with `route` ("/", "/settings", "/prompts"). */
+export async function pageAt(app, route, { timeout = 20000 } = {}) {
+  const matches = (url) => {
+    try {
+      const u = new URL(url);
+      if (u.protocol !== 'fennick:') return false;
+      return route === '/' ? u.pathname === '/' || u.pathname === '' : u.pathname.startsWith(route);
+    } catch {
+      return false;
+    }
+  };
+  const target = await app.browser.waitForTarget((t) => t.type() === 'page' && matches(t.url()), { timeout });
+  const page = await target.page();
+  page.setDefaultTimeout(15000);
+  return page;
+}
+
+/** The capture page, mounted (its text area is there). */
+export async function capturePage(app) {
+  const page = await pageAt(app, '/');
+  await page.waitForSelector('textarea.capture-input', { timeout: 20000 });
+  return page;
+}
+
+export const text = (page, selector) => page.$eval(selector, (e) => e.textContent.trim());
+export const headerStatus = (page) => text(page, '.app-header .status');
+export async function waitForText(page, selector, expected, timeout = 15000) {
+  const want = (s) => (expected instanceof RegExp ? expected.test(s) : s === expected);
+  return waitFor(
+    `${selector} to read ${expected}`,
+    async () => {
+      const s = await page.$eval(selector, (e) => e.textContent.trim()).catch(() => null);
+      return s !== null && want(s) ? s : false;
+    },
+    { timeout },
+  );
+}
+
+export async function screenshot(page, name) {
+  fs.mkdirSync(env.artifacts, { recursive: true });
+  await within(15000, `screenshot ${name}`, page.screenshot({ path: path.join(env.artifacts, `${name}.png`) }));
+}
+
+// ---- X11 ----
+
+export async function x(cmd, ...args) {
+  const { stdout } = await execFile(cmd, args, { timeout: 10000 });
+  return stdout;
+}
+export const xdotool = (...args) => x('xdotool', ...args);
+
+/** Visible top-level windows of the process whose title is `title`, as X window ids. */
+export async function windowsOf(pid, title) {
+  const ids = await xdotool('search', '--onlyvisible', '--pid', String(pid), '--name', `^${title}$`).catch(() => '');
+  return ids.split('\n').filter(Boolean);
+}
+
+export async function geometry(id) {
+  const info = await x('xwininfo', '-id', id);
+  const num = (label) => Number(new RegExp(`${label}:\\s+(-?\\d+)`).exec(info)[1]);
+  return {
+    x: num('Absolute upper-left X'),
+    y: num('Absolute upper-left Y'),
+    width: num('Width'),
+    height: num('Height'),
+    mapped: /Map State: IsViewable/.test(info),
+  };
+}
+
+export async function screenSize() {
+  const info = await x('xwininfo', '-root');
+  return {
+    width: Number(/Width:\s+(\d+)/.exec(info)[1]),
+    height: Number(/Height:\s+(\d+)/.exec(info)[1]),
+  };
+}
+
+/** The windows embedded in trayer's panel: the tray icons. */
+export async function trayIcons() {
+  const tree = await x('xwininfo', '-root', '-tree');
+  const lines = tree.split('\n');
+  const start = lines.findIndex((l) => /"panel"/.test(l));
+  if (start < 0) return [];
+  const depth = (l) => l.search(/\S/);
+  const base = depth(lines[start]);
+  const icons = [];
+  for (let i = start + 1; i < lines.length && depth(lines[i]) > base; i++) {
+    const m = /^\s+(0x[0-9a-f]+) (.*?):\s.*?(\d+)x(\d+)\+(-?\d+)\+(-?\d+)\s+\+(-?\d+)\+(-?\d+)/.exec(lines[i]);
+    if (m && Number(m[3]) > 4 && Number(m[4]) > 4) {
+      icons.push({ id: m[1], name: m[2], width: +m[3], height: +m[4], absX: +m[7], absY: +m[8] });
+    }
+  }
+  return icons;
+}
+
+/** Clicks at the centre of the tray icon with the given mouse button (1 left, 3 right). */
+export async function clickTray(button) {
+  const icons = await waitFor('a tray icon', async () => {
+    const all = await trayIcons();
+    return all.length ? all : false;
+  });
+  // The innermost embedded window is the icon itself.
+  const icon = icons[icons.length - 1];
+  await xdotool('mousemove', String(icon.absX + Math.floor(icon.width / 2)), String(icon.absY + Math.floor(icon.height / 2)));
+  await sleep(150);
+  await xdotool('click', String(button));
+}
+
+/** Opens the tray menu with a right click and activates its entry `index` (0 Show, 1 Open Capture, 2 Quit). */
+export async function trayMenu(index) {
+  await clickTray(3);
+  await sleep(600);
+  for (let i = 0; i <= index; i++) {
+    await xdotool('key', 'Down');
+    await sleep(80);
+  }
+  await xdotool('key', 'Return');
+}
+
+// ---- clipboard, drag source ----
+
+async function helperProcess(args, what) {
+  const proc = spawn(env.helper, args, { stdio: ['ignore', 'pipe', 'pipe'], env: process.env });
+  let out = '';
+  let err = '';
+  proc.stdout.on('data', (b) => (out += b));
+  proc.stderr.on('data', (b) => (err += b));
+  const exited = new Promise((resolve) => proc.on('exit', resolve));
+  await waitFor(`${what} to be ready`, async () => {
+    if (proc.exitCode !== null) throw new Error(`${what} exited: ${err}`);
+    return out.includes('ready');
+  });
+  return {
+    proc,
+    output: () => out,
+    exited,
+    async stop() {
+      if (proc.exitCode === null && proc.signalCode === null) {
+        proc.kill('SIGTERM');
+        await Promise.race([exited, sleep(3000)]);
+      }
+    },
+  };
+}
+
+/** Owns the clipboard with the given targets: {text, html, png (a file), mime: [type, data]}. */
+export async function ownClipboard({ text, html, png, mime } = {}) {
+  const args = ['clip'];
+  if (text !== undefined) args.push('--text', text);
+  if (html !== undefined) args.push('--html', html);
+  if (png !== undefined) args.push('--png', png);
+  if (mime) args.push('--mime', mime[0], mime[1]);
+  const owner = await helperProcess(args, 'the clipboard owner');
+  return owner;
+}
+
+export async function clipboardTargets() {
+  return (await x('xclip', '-selection', 'clipboard', '-o', '-t', 'TARGETS')).split('\n').filter(Boolean);
+}
+
+/**
+ * Drags the files from a helper window at (fromX, fromY) onto the screen point (toX, toY), through
+ * a real XDND exchange carried by xdotool's pointer.
+ */
+export async function dragFiles(files, { fromX = 40, fromY = 600, toX, toY }) {
+  const source = await helperProcess(['drag', String(fromX), String(fromY), ...files], 'the drag source');
+  try {
+    const sx = fromX + 60;
+    const sy = fromY + 60;
+    await xdotool('mousemove', String(sx), String(sy));
+    await sleep(200);
+    await xdotool('mousedown', '1');
+    await sleep(200);
+    const steps = 12;
+    for (let i = 1; i <= steps; i++) {
+      const px = Math.round(sx + ((toX - sx) * i) / steps);
+      const py = Math.round(sy + ((toY - sy) * i) / steps);
+      await xdotool('mousemove', String(px), String(py));
+      await sleep(60);
+    }
+    await sleep(300);
+    await xdotool('mouseup', '1');
+    await within(10000, 'the drag to end', source.exited);
+    return source.output();
+  } finally {
+    await source.stop();
+  }
+}
+
+/** A small valid PNG of the given size, made with ImageMagick. */
+export async function makePng(file, { width = 8, height = 6, color = 'red' } = {}) {
+  await x('convert', '-size', `${width}x${height}`, `xc:${color}`, `PNG24:${file}`);
+  return file;
+}
+
+// ---- notifications, keyring ----
+
+export function notifications() {
+  const raw = fs.existsSync(env.notifyLog) ? fs.readFileSync(env.notifyLog, 'utf8') : '';
+  return raw
+    .split('\n')
+    .filter(Boolean)
+    .map((l) => JSON.parse(l));
+}
+export const notificationMark = () => notifications().length;
+export function notificationsSince(mark) {
+  return notifications().slice(mark);
+}
+export async function waitForNotification(mark, body, timeout = 15000) {
+  return waitFor(`the notification "${body}"`, () => notificationsSince(mark).find((n) => n.body === body), {
+    timeout,
+  });
+}
+
+async function keyringTool(cmd) {
+  const { stdout } = await execFile('/usr/bin/python3', [path.join(here, '..', 'env', 'keyring.py'), cmd], {
+    timeout: 10000,
+  });
+  return stdout;
+}
+export const keyringItems = async () => JSON.parse(await keyringTool('list'));
+export const clearKeyring = () => keyringTool('clear');
+
+// ---- the fake chat-completions service ----
+
+/**
+ * Plays the chat-completions service on 127.0.0.1:443 with the suite's certificate for the real
+ * host. `respond(request)` gives {status, body} or a promise of it (a promise that never settles
+ * makes the call hang); every request is kept in `requests`.
+ */
+export async function fakeService(respond) {
+  const requests = [];
+  const sockets = new Set();
+  const server = https.createServer(
+    {
+      key: fs.readFileSync(path.join(env.tlsDir, 'server.key')),
+      cert: fs.readFileSync(path.join(env.tlsDir, 'server.crt')),
+    },
+    (req, res) => {
+      const chunks = [];
+      req.on('data', (c) => chunks.push(c));
+      req.on('end', async () => {
+        const entry = {
+          method: req.method,
+          url: req.url,
+          headers: req.headers,
+          body: Buffer.concat(chunks).toString('utf8'),
+        };
+        requests.push(entry);
+        try {
+          const { status = 200, body } = await respond(entry);
+          res.writeHead(status, { 'content-type': 'application/json' });
+          res.end(typeof body === 'string' ? body : JSON.stringify(body));
+        } catch (e) {
+          res.writeHead(500);
+          res.end(String(e));
+        }
+      });
+    },
+  );
+  server.on('connection', (s) => {
+    sockets.add(s);
+    s.on('close', () => sockets.delete(s));
+  });
+  await new Promise((resolve, reject) => {
+    server.once('error', reject);
+    server.listen(443, '127.0.0.1', resolve);
+  });
+  return {
+    requests,
+    async close() {
+      for (const s of sockets) s.destroy();
+      await new Promise((r) => server.close(r));
+    },
+  };
+}
+
+export const chatAnswer = (content) => ({
+  status: 200,
+  body: { id: 'e2e', object: 'chat.completion', choices: [{ index: 0, message: { role: 'assistant', content } }] },
+});
+
+export async function readNote(h, date) {
+  return fsp.readFile(h.notePath(date), 'utf8');
+}
+
+/** The shell's bridge object of a page, for calls the pages make themselves. */
+export async function invoke(page, command, args = {}) {
+  return page.evaluate(
+    (command, argsJson) =>
+      new Promise((resolve) => {
+        const shell = window.__fennickE2eShell;
+        const go = (s) => {
+          const id = 900000 + Math.floor(Math.random() * 99999);
+          const onAnswer = (callId, ok, payload) => {
+            if (callId !== id) return;
+            s.answered.disconnect(onAnswer);
+            resolve({ ok, payload });
+          };
+          s.answered.connect(onAnswer);
+          s.invoke(id, command, argsJson);
+        };
+        if (shell) return go(shell);
+        // eslint-disable-next-line no-undef
+        new QWebChannel(qt.webChannelTransport, (ch) => {
+          window.__fennickE2eShell = ch.objects.shell;
+          go(ch.objects.shell);
+        });
+      }),
+    command,
+    JSON.stringify(args),
+  );
+}

@@ -1,0 +1,168 @@
+#!/usr/bin/env bash
+# End-to-end suite: drives the built application as a user would, on a private desktop session.
+#
+# It builds nothing of the application (make test has built build/release). It starts, in this
+# order, and tears down on every way out: a private mount namespace whose /etc/hosts maps the
+# chat-completions host to 127.0.0.1 and whose CA bundle trusts a test CA made here (skipped, with
+# the TLS scenarios, where unshare is not allowed), a private D-Bus session, Xvfb with openbox, a
+# recording notification service, an unlocked gnome-keyring and trayer. The scenarios themselves
+# (tests/e2e/scenarios) start the application, the fake service and the clipboard owners.
+#
+#   FENNICK_BIN   the binary under test (default build/release/src/app/fennick)
+#   E2E_FILTER    optional: run only scenario files whose name contains this text
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+repo=$(cd "$here/../.." && pwd)
+stage=${FENNICK_E2E_STAGE:-outer}
+
+log() { echo "e2e: $*" >&2; }
+
+if [ "$stage" = outer ]; then
+  export FENNICK_BIN=${FENNICK_BIN:-$repo/build/release/src/app/fennick}
+  [[ $FENNICK_BIN = /* ]] || FENNICK_BIN=$repo/$FENNICK_BIN
+  export E2E_ARTIFACTS=$repo/build/e2e-artifacts
+  rm -rf "$E2E_ARTIFACTS"
+  mkdir -p "$E2E_ARTIFACTS"
+  E2E_ROOT=$(mktemp -d /tmp/fennick-e2e.XXXXXX)
+  export E2E_ROOT
+  cleanup_outer() {
+    # Keep the session's logs with the artifacts; the rest goes.
+    cp -r "$E2E_ROOT/logs" "$E2E_ARTIFACTS/" 2>/dev/null || true
+    rm -rf "$E2E_ROOT"
+  }
+  trap cleanup_outer EXIT
+  mkdir -p "$E2E_ROOT/logs"
+
+  if [ ! -d "$here/node_modules/puppeteer-core" ]; then
+    (cd "$here" && timeout 300 npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+  fi
+
+  # The test helper (clipboard owner with several targets, XDND drag source), rebuilt when stale.
+  helper=$repo/build/e2e-helper/e2e_helper
+  if [ ! -x "$helper" ] || [ "$here/helper/e2e_helper.cpp" -nt "$helper" ]; then
+    mkdir -p "$(dirname "$helper")"
+    # shellcheck disable=SC2046
+    timeout 120 g++ -std=c++20 -O1 -fPIC "$here/helper/e2e_helper.cpp" -o "$helper" \
+      $(pkg-config --cflags --libs Qt6Widgets)
+  fi
+  export E2E_HELPER=$helper
+
+  # Test CA and the fake service's certificate for the real host name.
+  tls=$E2E_ROOT/tls
+  mkdir -p "$tls"
+  (
+    cd "$tls"
+    openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Fennick E2E Test CA" \
+      -keyout ca.key -out ca.crt -addext basicConstraints=critical,CA:TRUE \
+      -addext keyUsage=critical,keyCertSign,cRLSign 2>/dev/null
+    openssl req -newkey rsa:2048 -nodes -subj "/CN=api.deepseek.com" -keyout server.key \
+      -out server.csr 2>/dev/null
+    printf 'subjectAltName=DNS:api.deepseek.com\nextendedKeyUsage=serverAuth\n' > ext.cnf
+    openssl x509 -req -in server.csr -CA ca.crt -CAkey ca.key -CAcreateserial -days 2 \
+      -extfile ext.cnf -out server.crt 2>/dev/null
+    cat /etc/ssl/certs/ca-certificates.crt ca.crt > ca-bundle.crt
+    { cat /etc/hosts; echo "127.0.0.1 api.deepseek.com"; } > hosts
+  )
+  export E2E_TLS_DIR=$tls
+
+  export FENNICK_E2E_STAGE=namespace
+  if [ "${E2E_NO_UNSHARE:-}" != 1 ] && unshare -m --propagation private true 2>/dev/null; then
+    export E2E_TLS=1
+    set +e
+    timeout -k 10 1500 unshare -m --propagation private bash "$0" "$@"
+    rc=$?
+  else
+    log "unshare -m is not allowed here: the scenarios that need the fake TLS service are skipped"
+    export E2E_TLS=0
+    set +e
+    timeout -k 10 1500 bash "$0" "$@"
+    rc=$?
+  fi
+  exit $rc
+fi
+
+if [ "$stage" = namespace ]; then
+  if [ "$E2E_TLS" = 1 ]; then
+    # Private to this namespace: the application resolves and trusts the fake service.
+    mount --bind "$E2E_TLS_DIR/hosts" /etc/hosts
+    mount --bind "$E2E_TLS_DIR/ca-bundle.crt" /etc/ssl/certs/ca-certificates.crt
+  fi
+  export FENNICK_E2E_STAGE=session
+  exec dbus-run-session -- bash "$0" "$@"
+fi
+
+# stage = session: inside the private D-Bus session.
+pids=()
+cleanup_session() {
+  local p
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+    p=${pids[i]}
+    kill "$p" 2>/dev/null || true
+  done
+  sleep 0.3
+  for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null || true; done
+}
+trap cleanup_session EXIT
+
+logs=$E2E_ROOT/logs
+export XDG_RUNTIME_DIR=$E2E_ROOT/run
+mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+# The session's own home (the keyring lives here); each scenario gives the application a fresh one.
+export HOME=$E2E_ROOT/session-home
+export XDG_DATA_HOME=$HOME/.local/share XDG_CONFIG_HOME=$HOME/.config XDG_CACHE_HOME=$HOME/.cache
+mkdir -p "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME"
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
+
+wait_for() {  # seconds, description, command...
+  local secs=$1 what=$2
+  shift 2
+  local end=$((SECONDS + secs))
+  until "$@" >/dev/null 2>&1; do
+    if ((SECONDS >= end)); then
+      log "timed out waiting for $what"
+      return 1
+    fi
+    sleep 0.1
+  done
+}
+
+# Xvfb on a free display.
+Xvfb -displayfd 5 -screen 0 1280x800x24 -nolisten tcp -noreset 5>"$logs/display" \
+  >"$logs/xvfb.log" 2>&1 &
+pids+=($!)
+wait_for 15 "Xvfb" test -s "$logs/display"
+export DISPLAY=:$(tr -d '[:space:]' <"$logs/display")
+wait_for 10 "the X display" xdpyinfo
+log "Xvfb on $DISPLAY"
+
+openbox --sm-disable >"$logs/openbox.log" 2>&1 &
+pids+=($!)
+wait_for 10 "openbox" bash -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'
+
+export E2E_NOTIFY_LOG=$logs/notifications.jsonl
+: >"$E2E_NOTIFY_LOG"
+/usr/bin/python3 "$here/env/notifier.py" "$E2E_NOTIFY_LOG" >"$logs/notifier.log" 2>&1 &
+pids+=($!)
+wait_for 10 "the notification service" grep -q ready "$logs/notifier.log"
+
+(echo -n e2e-password | gnome-keyring-daemon --foreground --unlock --components=secrets) \
+  >"$logs/keyring.log" 2>&1 &
+pids+=($!)
+wait_for 10 "the keyring" /usr/bin/python3 "$here/env/keyring.py" list
+
+trayer --edge top --align right --widthtype request --height 24 --SetDockType true \
+  --transparent false --tint 0x333333 >"$logs/trayer.log" 2>&1 &
+pids+=($!)
+wait_for 10 "trayer" bash -c 'xwininfo -root -tree | grep -q "\"panel\""'
+
+export E2E_LOGS=$logs
+files=()
+for f in "$here"/scenarios/*.test.mjs; do
+  [ -n "${E2E_FILTER:-}" ] && [[ $(basename "$f") != *"$E2E_FILTER"* ]] && continue
+  files+=("$f")
+done
+set +e
+timeout -k 10 1200 node --test --test-concurrency=1 "${files[@]}"
+rc=$?
+set -e
+exit $rc

@@ -1,0 +1,111 @@
+// The quick-append hotkey with HTML, with an image and with nothing usable on the clipboard.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import * as h from '../lib/harness.mjs';
+
+const skip = h.skipReason();
+let app;
+let home;
+let owner;
+
+before(async () => {
+  if (skip) return;
+  await h.clearKeyring();
+  home = h.makeHome('quick');
+  app = await h.launchApp(home, { label: 'quick' });
+  await h.capturePage(app);
+  // Start-up has registered the hotkeys once the page is there; give the grab a moment.
+  await h.sleep(500);
+});
+after(async () => {
+  await owner?.stop();
+  await app?.stop();
+});
+
+async function press() {
+  await h.xdotool('key', '--clearmodifiers', 'ctrl+alt+v');
+}
+
+const HTML =
+  '<h1>读书清单</h1><table><tr><th>书名</th><th>页数</th></tr><tr><td>小王子</td><td>96</td></tr></table>' +
+  '<p>见 <a href="https://example.com/books">书单</a></p><ul><li>周一</li><li>周二</li></ul>';
+
+test('HTML on the clipboard becomes a Markdown record', { skip, timeout: 60000 }, async () => {
+  owner = await h.ownClipboard({ text: '读书清单（纯文本）', html: HTML });
+  const targets = await h.clipboardTargets();
+  assert.ok(targets.includes('text/html') && targets.some((t) => t.startsWith('text/plain')), targets.join(','));
+  const mark = h.notificationMark();
+  const before = new Date();
+  await press();
+  const n = await h.waitForNotification(mark, '已追加到今日记录');
+  assert.equal(n.summary, 'Fennick');
+  const note = await h.readNote(home);
+  const m = /^- (\d\d:\d\d) /.exec(note);
+  assert.ok(m && h.timesSince(before).includes(m[1]), note);
+  assert.equal(
+    note,
+    `- ${m[1]} #剪贴板 **读书清单**\n` +
+      '  > # 读书清单\n' +
+      '  >\n' +
+      '  > | 书名 | 页数 |\n' +
+      '  > | --- | --- |\n' +
+      '  > | 小王子 | 96 |\n' +
+      '  >\n' +
+      '  > 见 [书单](https://example.com/books)\n' +
+      '  >\n' +
+      '  > - 周一\n' +
+      '  > - 周二\n',
+  );
+  await owner.stop();
+});
+
+test('an image on the clipboard becomes a PNG attachment with its thumbnail', { skip, timeout: 60000 }, async () => {
+  const source = await h.makePng(path.join(home.home, 'clip.png'), { width: 12, height: 9, color: 'blue' });
+  owner = await h.ownClipboard({ png: source });
+  const lengthBefore = (await h.readNote(home)).length;
+  const mark = h.notificationMark();
+  await press();
+  await h.waitForNotification(mark, '已追加到今日记录');
+  const added = (await h.readNote(home)).slice(lengthBefore);
+  const date = h.localDate();
+  const [y, mo] = date.split('-');
+  const m = new RegExp(`^- (\\d\\d):(\\d\\d) #截图 !\\[\\[(attachments/${y}/${mo}/${date}-(\\d{6})\\.png)\\]\\]\\n$`).exec(added);
+  assert.ok(m, `record: ${JSON.stringify(added)}`);
+  assert.equal(m[4].slice(0, 4), m[1] + m[2], 'the stamp and the record time come from one instant');
+  const png = path.join(home.saveDir, m[3]);
+  const size = (await h.x('identify', '-format', '%w %h %m', png)).trim();
+  assert.equal(size, '12 9 PNG');
+  await owner.stop();
+
+  // The today view shows the thumbnail through the local-file protocol.
+  const page = await h.capturePage(app);
+  await page.click('.view-tabs button:nth-child(2)');
+  await h.waitForText(page, '.inbox-toolbar .status', `${date} · 今日 2 条`);
+  const thumb = await page.waitForSelector('.record-card:first-child img.record-thumbnail');
+  const loaded = await h.waitFor(
+    'the thumbnail to load',
+    () => thumb.evaluate((img) => (img.complete && img.naturalWidth > 0 ? [img.naturalWidth, img.naturalHeight, img.alt] : false)),
+    { timeout: 10000 },
+  );
+  assert.deepEqual(loaded, [12, 9, m[3]]);
+  assert.ok(fs.existsSync(png));
+  await h.screenshot(page, 'today-view-attachment');
+});
+
+test('a clipboard with nothing usable is reported', { skip, timeout: 60000 }, async () => {
+  const before = await h.readNote(home);
+  owner = await h.ownClipboard({ mime: ['application/x-fennick-e2e', 'nothing to see'] });
+  const mark = h.notificationMark();
+  await press();
+  const n = await h.waitFor(
+    'a notification',
+    () => h.notificationsSince(mark)[0],
+    { timeout: 15000 },
+  );
+  assert.equal(n.summary, 'Fennick');
+  assert.equal(n.body, '剪贴板里没有可追加的文字或图片');
+  await h.sleep(500);
+  assert.equal(await h.readNote(home), before, 'the note is unchanged');
+});

@@ -1,0 +1,59 @@
+// Image files dropped onto the capture window through a real XDND drag: one record per image and
+// the per-count status; a text file is ignored.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import * as h from '../lib/harness.mjs';
+
+const skip = h.skipReason();
+let app;
+let home;
+let page;
+let target;
+
+before(async () => {
+  if (skip) return;
+  await h.clearKeyring();
+  home = h.makeHome('drop');
+  app = await h.launchApp(home, { label: 'drop' });
+  page = await h.capturePage(app);
+  const [id] = await h.waitFor('the main window', () => h.windowsOf(app.proc.pid, 'Fennick').then((w) => (w.length ? w : false)));
+  await h.waitFor('the window at its final size', async () => (await h.geometry(id)).width === 540);
+  const g = await h.geometry(id);
+  target = { toX: g.x + Math.floor(g.width / 2), toY: g.y + Math.floor(g.height / 2) };
+});
+after(async () => app?.stop());
+
+test('two images and a text file: two records', { skip, timeout: 90000 }, async () => {
+  const dir = path.join(home.home, 'Pictures', 'drop me');
+  fs.mkdirSync(dir, { recursive: true });
+  const first = await h.makePng(path.join(dir, '第一张.png'), { color: 'green' });
+  const second = await h.makePng(path.join(dir, 'second.PNG'), { width: 5, height: 5 });
+  const textFile = path.join(dir, 'notes.txt');
+  fs.writeFileSync(textFile, 'not an image\n');
+
+  await h.dragFiles([first, textFile, second], target);
+  await h.waitForText(page, '.app-header .status', '已保存 2 张图片，未进行文字处理', 20000);
+
+  const note = await h.readNote(home);
+  const date = h.localDate();
+  const [y, mo] = date.split('-');
+  const rec = `- (\\d\\d:\\d\\d) !\\[\\[(attachments/${y}/${mo}/${date}-\\d{6}(?:-\\d+)?\\.png)\\]\\]\\n`;
+  const m = new RegExp(`^${rec}${rec}$`).exec(note);
+  assert.ok(m, `note: ${JSON.stringify(note)}`);
+  assert.notEqual(m[2], m[4], 'two attachment files');
+  assert.deepEqual(fs.readFileSync(path.join(home.saveDir, m[2])), fs.readFileSync(first), 'first copy, in drop order');
+  assert.deepEqual(fs.readFileSync(path.join(home.saveDir, m[4])), fs.readFileSync(second), 'second copy');
+  const attachments = fs.readdirSync(path.join(home.saveDir, 'attachments', y, mo));
+  assert.equal(attachments.length, 2, attachments.join(','));
+});
+
+test('a text file alone is refused with its status', { skip, timeout: 60000 }, async () => {
+  const before = await h.readNote(home);
+  const textFile = path.join(home.home, 'only.txt');
+  fs.writeFileSync(textFile, 'text\n');
+  await h.dragFiles([textFile], target);
+  await h.waitForText(page, '.app-header .status', '只支持图片文件', 15000);
+  assert.equal(await h.readNote(home), before);
+});

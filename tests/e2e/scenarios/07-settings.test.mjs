@@ -1,0 +1,151 @@
+// The settings page and the prompt editor: load, edit, save, the bytes of settings.json, the last
+// save winning field by field across the two pages, and a changed hotkey taking effect after a
+// restart.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import * as h from '../lib/harness.mjs';
+
+const skip = h.skipReason();
+let app;
+let home;
+
+before(async () => {
+  if (skip) return;
+  await h.clearKeyring();
+  home = h.makeHome('settings');
+});
+after(async () => app?.stop());
+
+const KEYS = ['save_dir', 'hotkeys', 'tags', 'ai', 'processors', 'daily_summary'];
+
+function readSettings() {
+  const raw = fs.readFileSync(home.settingsPath, 'utf8');
+  const parsed = JSON.parse(raw);
+  // Pretty JSON, two spaces a level, keys in their declared order, no line break at the end.
+  assert.equal(raw, JSON.stringify(parsed, null, 2));
+  assert.deepEqual(Object.keys(parsed), KEYS);
+  assert.deepEqual(Object.keys(parsed.ai), ['enabled', 'api_key', 'model', 'active_prompt_id', 'prompts']);
+  return parsed;
+}
+
+async function replaceValue(page, selector, value) {
+  await page.click(selector);
+  await page.keyboard.down('Control');
+  await page.keyboard.press('KeyA');
+  await page.keyboard.up('Control');
+  await page.keyboard.press('Backspace');
+  if (value) await page.keyboard.type(value);
+}
+
+async function save(page) {
+  await page.click('.actions .save-button');
+  await h.waitForText(page, '.actions .status', '已保存');
+}
+
+test('settings and prompts: edit, save, merge', { skip, timeout: 150000 }, async () => {
+  app = await h.launchApp(home, { label: 'settings' });
+  const main = await h.capturePage(app);
+  await main.click('.nav-links a[href="/settings"]');
+  let page = await h.pageAt(app, '/settings');
+  await h.waitForText(page, '.actions .status', '准备就绪');
+
+  // The settings window: undecorated, 960 x 680, centred.
+  const screen = await h.screenSize();
+  const geo = await h.waitFor('the settings window at 960 x 680', async () => {
+    const [id] = await h.windowsOf(app.proc.pid, 'Fennick Settings');
+    if (!id) return false;
+    const g = await h.geometry(id);
+    return g.width === 960 && g.height === 680 ? g : false;
+  });
+  assert.ok(Math.abs(geo.x + geo.width / 2 - screen.width / 2) <= 4, JSON.stringify(geo));
+
+  // General settings.
+  const notes = path.join(home.home, 'Notes');
+  await replaceValue(page, '#save-dir', notes);
+  await replaceValue(page, '#tags', '思想, 工作 ,, #阅读');
+  await page.click('#show-capture');
+  await h.waitForText(page, '.actions .status', '请按下第三个键');
+  await page.keyboard.press('KeyK');
+  await h.waitForText(page, '.actions .status', '已设置快捷键：Ctrl+Alt+K');
+  assert.equal(await page.$eval('#show-capture .key-chip.primary', (e) => e.textContent.trim()), 'K');
+  await save(page);
+  let s = readSettings();
+  assert.equal(s.save_dir, notes);
+  assert.deepEqual(s.tags, ['思想', '工作', '阅读']);
+  assert.deepEqual(s.hotkeys, { show_capture: 'Ctrl+Alt+K', quick_append_clipboard: 'Ctrl+Alt+V' });
+  assert.equal(s.ai.api_key, null);
+  assert.equal(await page.$eval('#tags', (t) => t.value), '思想, 工作, 阅读');
+  await h.screenshot(page, 'settings');
+
+  // The prompt editor: a change stored elsewhere meanwhile survives its save.
+  await page.click('.settings-nav a[href="/prompts"]');
+  page = await h.pageAt(app, '/prompts');
+  await page.waitForSelector('#processor-name');
+  await h.waitForText(page, '.actions .status', '准备就绪');
+  assert.equal(await page.$eval('#processor-name', (i) => i.value), '思想卡片');
+  const external = readSettings();
+  external.daily_summary.run_after = '07:30';
+  fs.writeFileSync(home.settingsPath, JSON.stringify(external, null, 2));
+  await replaceValue(page, '#processor-name', '思想卡片（改）');
+  await page.click('#processor-prompt');
+  await page.keyboard.down('Control');
+  await page.keyboard.press('End');
+  await page.keyboard.up('Control');
+  await page.keyboard.type('\n附加要求');
+  await save(page);
+  s = readSettings();
+  const card = s.processors.items.find((i) => i.id === 'thought_card');
+  assert.equal(card.name, '思想卡片（改）');
+  assert.ok(card.prompt.endsWith('\n附加要求'), card.prompt);
+  assert.equal(s.daily_summary.run_after, '07:30', 'a field the editor does not own keeps its stored value');
+  assert.equal(s.save_dir, notes);
+  assert.deepEqual(s.tags, ['思想', '工作', '阅读']);
+  assert.equal(s.hotkeys.show_capture, 'Ctrl+Alt+K');
+  await h.screenshot(page, 'prompt-editor');
+
+  // Back on the settings page (loaded anew): its save keeps the editor's processors.
+  await page.click('.settings-nav a[href="/settings"]');
+  page = await h.pageAt(app, '/settings');
+  await h.waitForText(page, '.actions .status', '准备就绪');
+  assert.equal(await page.$eval('#daily-summary-time', (i) => i.value), '07:30');
+  await replaceValue(page, '#tags', '思想, 生活');
+  await save(page);
+  s = readSettings();
+  assert.deepEqual(s.tags, ['思想', '生活']);
+  assert.equal(s.processors.items.find((i) => i.id === 'thought_card').name, '思想卡片（改）');
+  assert.equal(s.daily_summary.run_after, '07:30');
+});
+
+test('the changed hotkey takes effect after a restart', { skip, timeout: 120000 }, async () => {
+  assert.ok(app, 'the first test ran');
+  const mainVisible = async () => (await h.windowsOf(app.proc.pid, 'Fennick')).length > 0;
+  const hideMain = async () => {
+    const [id] = await h.windowsOf(app.proc.pid, 'Fennick');
+    await h.xdotool('windowactivate', '--sync', id);
+    await h.xdotool('key', '--clearmodifiers', 'alt+F4');
+    await h.waitFor('main to be hidden', async () => !(await mainVisible()));
+  };
+
+  // Still the old hotkeys in this run.
+  await hideMain();
+  await h.xdotool('key', '--clearmodifiers', 'ctrl+alt+k');
+  await h.sleep(1500);
+  assert.equal(await mainVisible(), false, 'Ctrl+Alt+K does nothing before the restart');
+  await h.xdotool('key', '--clearmodifiers', 'ctrl+alt+j');
+  await h.waitFor('Ctrl+Alt+J to show main', mainVisible);
+
+  await app.stop();
+  app = await h.launchApp(home, { label: 'settings-restart' });
+  const page = await h.capturePage(app);
+  const tags = await page.$$eval('.tag-list button', (bs) => bs.map((b) => b.textContent.trim()));
+  assert.deepEqual(tags, ['思想', '生活'], 'the capture page shows the saved tags');
+  await h.sleep(500);
+  await hideMain();
+  await h.xdotool('key', '--clearmodifiers', 'ctrl+alt+j');
+  await h.sleep(1500);
+  assert.equal(await mainVisible(), false, 'Ctrl+Alt+J no longer shows main');
+  await h.xdotool('key', '--clearmodifiers', 'ctrl+alt+k');
+  await h.waitFor('Ctrl+Alt+K to show main', mainVisible);
+});
