@@ -1,0 +1,61 @@
+#include "daily_summary/daily_summary.hpp"
+
+#include <filesystem>
+#include <system_error>
+
+#include "ai/ai_job.hpp"
+#include "common/text.hpp"
+#include "daily_summary/local_time.hpp"
+#include "daily_summary/summary_note.hpp"
+#include "storage/note_files.hpp"
+#include "storage/note_lock.hpp"
+#include "storage/summary_blocks.hpp"
+
+namespace fennick {
+
+Result<void> write_daily_summary(std::string_view save_dir, std::string_view date, std::string_view stamp,
+                                 std::string_view answer) {
+    const std::filesystem::path path = note_path(save_dir, date);
+    NoteWriteLock lock(path);
+    auto note = read_utf8_file(path);
+    if (!note) return std::move(note).error().context("failed to read daily summary target " + path.string());
+    return rewrite_note(path, compose_summary_note(*note, stamp, answer));
+}
+
+asio::awaitable<Result<SummaryOutcome>> generate_daily_summary(AppSettings settings, std::string date, std::tm now,
+                                                               bool skip_if_done, ChatOptions options) {
+    const std::filesystem::path path = note_path(settings.save_dir, date);
+
+    // Only a note that does not exist is "no note"; any other failure to look it up is an error.
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (status.type() == std::filesystem::file_type::not_found) co_return outcome(SummaryOutcomeKind::NoNoteFile);
+    if (ec) {
+        co_return Error::make(ec.message()).context("failed to look up daily summary source " + path.string());
+    }
+
+    auto note = read_utf8_file(path);
+    if (!note) co_return std::move(note).error().context("failed to read daily summary source " + path.string());
+
+    if (skip_if_done && has_summary_markers(*note)) co_return outcome(SummaryOutcomeKind::AlreadySummarized);
+
+    std::optional<std::string> prompt = build_summary_prompt(date, *note);
+    if (!prompt) co_return outcome(SummaryOutcomeKind::NoRecords);
+
+    std::optional<std::string> key = resolve_api_key(settings, api_key_from_environment());
+    if (!key) co_return outcome(SummaryOutcomeKind::MissingApiKey);
+
+    ChatTarget target{std::string(DEEPSEEK_PROVIDER), settings.ai.model};
+    auto call = request_chat_completion(std::move(*key), std::move(target), std::move(*prompt), std::move(options));
+    Result<std::string> answer = co_await std::move(call);
+    if (!answer) co_return std::move(answer).error();
+
+    // A blank block would be shown as done and would block every later summary of the day.
+    if (text::is_blank(clean_summary_answer(*answer))) co_return Error::make("DeepSeek response was empty");
+
+    Result<void> written = write_daily_summary(settings.save_dir, date, format_stamp(now), *answer);
+    if (!written) co_return std::move(written).error();
+    co_return done_outcome(std::move(date));
+}
+
+}  // namespace fennick

@@ -1,0 +1,46 @@
+#pragma once
+// The endless daily-summary task: an attempt at once, then one 1800 s after the end of each.
+// Each attempt summarises yesterday's note once `run_after` has passed (skip test on).
+#include <chrono>
+#include <ctime>
+#include <functional>
+#include <optional>
+#include <string_view>
+
+#include <asio/awaitable.hpp>
+
+#include "ai/chat_client.hpp"
+#include "common/result.hpp"
+#include "daily_summary/summary_outcome.hpp"
+#include "settings/settings_records.hpp"
+
+namespace fennick {
+
+inline constexpr std::chrono::seconds SUMMARY_PERIOD{1800};
+inline constexpr int DEFAULT_RUN_AFTER_MINUTES = 10;  // "00:10"
+
+// "%H:%M" with hour 0–23, minute 0–59, the whole text consumed; nullopt otherwise.
+std::optional<int> parse_run_after(std::string_view text);
+
+// What the scheduler takes from outside; tests replace the clock, the settings, the endpoint and
+// the sleep so nothing waits for real time.
+struct SchedulerHooks {
+    std::function<std::tm()> now;                      // default: local_now
+    std::function<Result<AppSettings>()> load;         // default: load_settings(settings_path())
+    std::function<asio::awaitable<void>(std::chrono::seconds)> sleep;  // default: sleep_for
+    ChatOptions chat;
+    std::optional<int> max_attempts;  // tests only: stop after this many attempts
+};
+SchedulerHooks default_scheduler_hooks();
+
+// One attempt at `now`. Nullopt when skipped because another summary holds SUMMARY_RUNNING;
+// otherwise the outcome or the error (SUMMARY_RUNNING is already cleared when it returns).
+asio::awaitable<std::optional<Result<SummaryOutcome>>> run_scheduled_summary_attempt(std::tm now,
+                                                                                     SchedulerHooks hooks);
+
+// Spawned once at start-up; never returns. Errors print "failed to run daily summary: " and the
+// whole chain; outcomes are silent.
+asio::awaitable<void> run_daily_summary_scheduler();
+asio::awaitable<void> run_daily_summary_scheduler_with(SchedulerHooks hooks);
+
+}  // namespace fennick
