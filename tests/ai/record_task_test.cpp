@@ -1,0 +1,148 @@
+#include "ai/record_task.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "ai/chat_test_server.hpp"
+#include "runtime/runtime.hpp"
+#include "storage/note_files.hpp"
+#include "test_support.hpp"
+
+using namespace fennick;
+using fennick::testing::chat_reply;
+using fennick::testing::ChatTestServer;
+using fennick::testing::read_file;
+using fennick::testing::TempDir;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr const char* KEY = "sk-record-task-secret";
+constexpr const char* DATE = "2024-05-01";
+
+AiJob job_of(std::string provider = "deepseek") {
+    AiJob job;
+    job.template_ = PromptTemplate{"thought_card", "思想卡片", std::nullopt, "日期：{{date}} {{time}}\n{{content}}"};
+    job.api_key = KEY;
+    job.model_provider = std::move(provider);
+    job.model = "deepseek-v4-flash";
+    job.output_heading = "思想卡片";
+    return job;
+}
+
+NoteRecord record_of(std::string content) {
+    NoteRecord r;
+    r.time = "09:30";
+    r.content = std::move(content);
+    return r;
+}
+
+ChatOptions local(const ChatTestServer& server) {
+    ChatOptions o;
+    o.endpoint = server.url();
+    o.connect_timeout = 2s;
+    o.total_timeout = 10s;
+    return o;
+}
+
+std::string run_task(AiJob job, NoteRecord record, const TempDir& dir, std::string id, ChatOptions options) {
+    ::testing::internal::CaptureStderr();
+    block_on(process_record_with_ai(std::move(job), std::move(record), DATE, dir.path.string(), std::move(id),
+                                    std::move(options)));
+    return ::testing::internal::GetCapturedStderr();
+}
+
+std::string id_of(int i) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "00000000-0000-4000-8000-%012d", i);
+    return buf;
+}
+
+}  // namespace
+
+TEST(RecordTask, AnswerReplacesTheMarker) {
+    TempDir dir;
+    ChatTestServer server;
+    server.answer(200, chat_reply("\"| 列 |\\n| --- |\\n\""));
+    ASSERT_TRUE(append_record_with_marker(dir.path.string(), DATE, record_of("第一"), id_of(1)).ok());
+    ASSERT_TRUE(append_record(dir.path.string(), DATE, record_of("之后")).ok());
+    std::string err = run_task(job_of(), record_of("第一"), dir, id_of(1), local(server));
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(read_file(dir / "2024-05-01.md"), "- 09:30 第一\n**处理方式：思想卡片**\n\n| 列 |\n| --- |\n- 09:30 之后\n");
+    auto seen = server.requests();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].body, chat_request_body("deepseek-v4-flash", "日期：2024-05-01 09:30\n第一"));
+}
+
+TEST(RecordTask, FailuresGoToStandardErrorAndKeepTheMarker) {
+    TempDir dir;
+    ChatTestServer server;
+    ASSERT_TRUE(append_record_with_marker(dir.path.string(), DATE, record_of("x"), id_of(2)).ok());
+    const std::string before = read_file(dir / "2024-05-01.md");
+
+    server.answer(401, "{}");
+    std::string err = run_task(job_of(), record_of("x"), dir, id_of(2), local(server));
+    EXPECT_EQ(err, "failed to process record with AI: DeepSeek request failed: HTTP status client error (401) for url (" +
+                       server.url() + ")\n");
+    EXPECT_EQ(err.find(KEY), std::string::npos);
+    EXPECT_EQ(read_file(dir / "2024-05-01.md"), before);
+
+    err = run_task(job_of("openai"), record_of("x"), dir, id_of(2), local(server));
+    EXPECT_EQ(err, "failed to process record with AI: unsupported AI provider: openai\n");
+    EXPECT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(read_file(dir / "2024-05-01.md"), before);
+}
+
+TEST(RecordTask, MissingMarkerAppendsAndMissingNoteIsReported) {
+    TempDir dir;
+    ChatTestServer server;
+    server.answer(200, chat_reply("\"答\""));
+    ASSERT_TRUE(append_record(dir.path.string(), DATE, record_of("无标记")).ok());
+    EXPECT_EQ(run_task(job_of(), record_of("无标记"), dir, id_of(3), local(server)), "");
+    EXPECT_EQ(read_file(dir / "2024-05-01.md"), "- 09:30 无标记\n**处理方式：思想卡片**\n\n答\n");
+
+    std::filesystem::remove(dir / "2024-05-01.md");
+    std::string err = run_task(job_of(), record_of("x"), dir, id_of(3), local(server));
+    EXPECT_EQ(err.rfind("failed to append AI result: failed to read note file ", 0), 0u) << err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "2024-05-01.md"));
+}
+
+// Twenty calls hang on the service; captures spawned meanwhile are written at once, and every
+// answer lands under its own record once the service answers.
+TEST(RecordTask, HangingServiceNeverDelaysCaptures) {
+    TempDir dir;
+    ChatTestServer server;
+    server.answer(200, chat_reply("\"答\""));
+    server.hold();
+    const std::string save_dir = dir.path.string();
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_TRUE(append_record_with_marker(save_dir, DATE, record_of("待处理" + std::to_string(i)), id_of(i)).ok());
+        spawn(process_record_with_ai(job_of(), record_of("待处理" + std::to_string(i)), DATE, save_dir, id_of(i),
+                                     local(server)));
+        // One at a time: the test server's small listen backlog drops bursts of connections.
+        for (int t = 0; t < 500 && server.waiting.load() < i + 1; ++t) std::this_thread::sleep_for(2ms);
+    }
+    ASSERT_EQ(server.waiting.load(), 20) << server.requests().size();
+
+    auto capture = [](std::string dir, int i) -> asio::awaitable<bool> {
+        co_return append_record(dir, DATE, record_of("捕获" + std::to_string(i))).ok();
+    };
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 20; ++i) EXPECT_TRUE(block_on(capture(save_dir, i)));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+
+    server.release();
+    std::string note;
+    for (int i = 0; i < 1000; ++i) {
+        note = read_file(dir / "2024-05-01.md");
+        if (note.find("fennick-processor") == std::string::npos) break;
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_EQ(note.find("fennick-processor"), std::string::npos) << note;
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_NE(note.find("- 09:30 待处理" + std::to_string(i) + "\n**处理方式：思想卡片**\n\n答\n"), std::string::npos);
+        EXPECT_NE(note.find("- 09:30 捕获" + std::to_string(i) + "\n"), std::string::npos);
+    }
+}
