@@ -1,0 +1,231 @@
+// The native side driven by calls, as the pages make them: answers, note files, attachments and
+// settings.json in a temporary home.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "commands/command_harness.hpp"
+#include "settings/settings_json.hpp"
+
+namespace fennick::testing {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+class Dispatcher : public Home {};
+
+TEST_F(Dispatcher, NamesNotOursAreNotHandled) {
+    for (const char* name : {"Get_settings", "get_settings ", "", "greet2", "plugin:window|show", "save_text_recorD"}) {
+        bool answered = false;
+        EXPECT_FALSE(dispatch_command(Invocation{name, "{}", [&](CommandAnswer) { answered = true; }})) << name;
+        EXPECT_FALSE(answered) << name;
+    }
+    EXPECT_FALSE(std::filesystem::exists(settings_file()));
+}
+
+TEST_F(Dispatcher, Greet) {
+    auto r = call("greet", R"({"name":"Ada"})");
+    ASSERT_TRUE(r.answered);
+    EXPECT_TRUE(r.answer.ok);
+    EXPECT_THAT(r.answer.json, HasSubstr("Ada"));
+    EXPECT_EQ(r.answer.json.front(), '"');
+    auto missing = call("greet", "{}");
+    EXPECT_FALSE(missing.answer.ok);
+    EXPECT_EQ(missing.answer.json, js("invalid args `name` for command `greet`: command greet missing required key name"));
+}
+
+TEST_F(Dispatcher, GetSettingsWithoutFileAnswersDefaultsAndCreatesNothing) {
+    auto r = call("get_settings", "{}");
+    ASSERT_TRUE(r.answered);
+    ASSERT_TRUE(r.answer.ok) << r.answer.json;
+    auto parsed = parse_settings_json(r.answer.json);
+    ASSERT_TRUE(parsed.ok()) << parsed.error().message();
+    EXPECT_EQ(parsed->hotkeys.show_capture, "Ctrl+Alt+J");
+    EXPECT_FALSE(std::filesystem::exists(config() / "Fennick"));
+}
+
+TEST_F(Dispatcher, SaveSettingsThenGetSettingsAnswersWhatWasWritten) {
+    AppSettings s = settings_with_notes();
+    s.tags = {"work", "idea"};
+    const std::string body = settings_response_body(s);
+    auto saved = call("save_settings", R"({"settings":)" + body + "}");
+    ASSERT_TRUE(saved.answered);
+    EXPECT_TRUE(saved.answer.ok) << saved.answer.json;
+    EXPECT_EQ(saved.answer.json, "null");
+    ASSERT_TRUE(std::filesystem::exists(settings_file()));
+    EXPECT_THAT(read_file(settings_file()), HasSubstr("\"work\""));
+
+    auto got = call("get_settings", "{}");
+    ASSERT_TRUE(got.answer.ok);
+    auto parsed = parse_settings_json(got.answer.json);
+    ASSERT_TRUE(parsed.ok());
+    EXPECT_EQ(parsed->tags, s.tags);
+    EXPECT_EQ(parsed->save_dir, notes().string());
+}
+
+TEST_F(Dispatcher, SaveSettingsArrayFormAccepted) {
+    const AppSettings s = settings_with_notes();
+    const json::Json j = to_json(s);
+    json::Json array = json::Json::array();
+    for (const auto& [k, v] : j.items()) array.push_back(v);
+    auto r = call("save_settings", R"({"settings":)" + json::to_compact(array) + "}");
+    EXPECT_TRUE(r.answer.ok) << r.answer.json;
+    EXPECT_TRUE(std::filesystem::exists(settings_file()));
+}
+
+struct BadArgs {
+    const char* name;
+    std::string command;
+    std::string args;
+    std::string rejection;
+};
+void PrintTo(const BadArgs& c, std::ostream* os) { *os << c.name; }
+
+class DispatcherBadArgs : public Home, public ::testing::WithParamInterface<BadArgs> {};
+
+// Malformed arguments are rejected before anything is read or written.
+TEST_P(DispatcherBadArgs, RejectedAndNothingOnDisk) {
+    write_default_settings();
+    const std::string settings_before = read_file(settings_file());
+    auto r = call(GetParam().command, GetParam().args);
+    ASSERT_TRUE(r.handled);
+    ASSERT_TRUE(r.answered);
+    EXPECT_FALSE(r.answer.ok);
+    EXPECT_EQ(r.answer.json, js(GetParam().rejection));
+    EXPECT_FALSE(std::filesystem::exists(notes()));
+    EXPECT_EQ(read_file(settings_file()), settings_before);
+    EXPECT_TRUE(fake::notifications().empty());
+}
+
+const BadArgs bad_args[] = {
+    {"text_missing_content", "save_text_record", R"({"request":{"tags":[],"source_type":"text"}})",
+     "invalid args `request` for command `save_text_record`: missing field `content` at line 1 column 43"},
+    {"text_missing_request", "save_text_record", "{}",
+     "invalid args `request` for command `save_text_record`: command save_text_record missing required key request"},
+    {"text_wrong_types", "save_text_record", R"({"request":{"tags":"x","content":5,"source_type":"text"}})",
+     "invalid args `request` for command `save_text_record`: invalid type: integer `5`, expected a string at line 1 column 34"},
+    {"text_repeated_key", "save_text_record",
+     R"({"request":{"content":"a","content":"b","tags":[],"source_type":"text"}})",
+     "invalid args `request` for command `save_text_record`: duplicate field `content` at line 1 column 35"},
+    {"text_invalid_utf8", "save_text_record", "{\"request\":{\"content\":\"\xff\",\"tags\":[],\"source_type\":\"text\"}}",
+     "invalid args `request` for command `save_text_record`: invalid unicode code point at line 1 column 24"},
+    {"text_not_json", "save_text_record", "{\"request\":", "invalid args `request` for command `save_text_record`: EOF while parsing a value at line 1 column 11"},
+    {"text_args_not_object", "save_text_record", "[]",
+     "invalid args `request` for command `save_text_record`: invalid type: sequence, expected a map at line 1 column 1"},
+    {"image_missing_note", "save_image_record", R"({"request":{"source_file_path":"/x.png","tags":[]}})",
+     "invalid args `request` for command `save_image_record`: missing field `note` at line 1 column 50"},
+    {"clipboard_request_null", "save_clipboard_record", R"({"request":null})",
+     "invalid args `request` for command `save_clipboard_record`: invalid type: null, expected struct SaveClipboardImageRequest at line 1 column 15"},
+    {"clipboard_image_request_null", "save_clipboard_image_record", R"({"request":null})",
+     "invalid args `request` for command `save_clipboard_image_record`: invalid type: null, expected struct SaveClipboardImageRequest at line 1 column 15"},
+    {"settings_missing", "save_settings", "{}",
+     "invalid args `settings` for command `save_settings`: command save_settings missing required key settings"},
+    {"settings_string", "save_settings", R"({"settings":"x"})",
+     "invalid args `settings` for command `save_settings`: invalid type: string \"x\", expected struct AppSettings"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, DispatcherBadArgs, ::testing::ValuesIn(bad_args),
+                         [](const ::testing::TestParamInfo<BadArgs>& i) { return std::string(i.param.name); });
+
+TEST_F(Dispatcher, HugeContentRefusedBeforeParsing) {
+    write_default_settings();
+    const std::string content(10 * 1024 * 1024, 'a');
+    auto r = call("save_text_record", R"({"request":{"content":")" + content + R"(","tags":[],"source_type":"text"}})");
+    ASSERT_TRUE(r.answered);
+    EXPECT_FALSE(r.answer.ok);
+    EXPECT_THAT(r.answer.json, HasSubstr("invalid args `request` for command `save_text_record`: input of 10485817 bytes "
+                                         "exceeds the limit of 8388608 bytes"));
+    EXPECT_FALSE(std::filesystem::exists(notes()));
+}
+
+TEST_F(Dispatcher, SaveTextRecordWritesTodaysNote) {
+    write_default_settings();
+    auto r = call("save_text_record",
+                  R"({"request":{"content":"买牛奶 and bread","tags":["home"],"source_type":"text","processor_id":null}})");
+    ASSERT_TRUE(r.answered);
+    ASSERT_TRUE(r.answer.ok) << r.answer.json;
+    EXPECT_EQ(r.answer.json, save_result_body({today_note().string(), false}));
+    const std::string note = read_file(today_note());
+    EXPECT_THAT(note, HasSubstr("买牛奶 and bread"));
+    EXPECT_THAT(note, HasSubstr("#home"));
+    EXPECT_THAT(note, Not(HasSubstr("fennick-processor")));
+}
+
+TEST_F(Dispatcher, SaveTextRecordWithAiJobGetsMarkerAndAnswersAtOnce) {
+    AppSettings s = settings_with_notes();
+    s.ai.enabled = true;
+    s.processors.default_manual_processor_id = "thought_card";
+    write_settings(s);
+    ::setenv("DEEPSEEK_API_KEY", "sk-test", 1);
+    ::testing::internal::CaptureStderr();
+    auto r = call("save_text_record", R"({"request":{"content":"an idea worth keeping","tags":[],"source_type":"text"}})");
+    ::unsetenv("DEEPSEEK_API_KEY");
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(r.answer.ok) << r.answer.json;
+    EXPECT_EQ(r.answer.json, save_result_body({today_note().string(), true}));
+    EXPECT_THAT(read_file(today_note()), ::testing::ContainsRegex("fennick-processor:[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-"
+                                                                  "[89ab][0-9a-f]{3}-[0-9a-f]{12}"));
+}
+
+TEST_F(Dispatcher, UnparsableSettingsFileFailsTheCaptureAndWritesNoNote) {
+    write_file(settings_file(), "{ not json");
+    auto r = call("save_text_record", R"({"request":{"content":"x","tags":[],"source_type":"text"}})");
+    EXPECT_FALSE(r.answer.ok);
+    EXPECT_EQ(r.answer.json, js("cannot parse " + settings_file().string()));
+    EXPECT_FALSE(std::filesystem::exists(notes()));
+    auto inbox = call("get_today_inbox", "{}");
+    EXPECT_EQ(inbox.answer.json, js("cannot parse " + settings_file().string()));
+}
+
+TEST_F(Dispatcher, UnwritableSaveDirIsReported) {
+    AppSettings s = settings_with_notes();
+    write_file(home.path / "blocker", "file, not folder");
+    s.save_dir = (home.path / "blocker" / "notes").string();
+    write_settings(s);
+    auto r = call("save_text_record", R"({"request":{"content":"x","tags":[],"source_type":"text"}})");
+    EXPECT_FALSE(r.answer.ok);
+    EXPECT_EQ(r.answer.json, js("failed to create storage directory " + s.save_dir));
+}
+
+TEST_F(Dispatcher, TodayInboxBeforeAndAfterACapture) {
+    write_default_settings();
+    auto before = call("get_today_inbox", "{}");
+    ASSERT_TRUE(before.answer.ok) << before.answer.json;
+    auto b = json::parse(before.answer.json);
+    ASSERT_TRUE(b.ok());
+    EXPECT_TRUE(b->find("file_path")->is_null());
+    EXPECT_TRUE(b->find("records")->items.empty());
+    EXPECT_TRUE(b->find("summary")->is_null());
+
+    ASSERT_TRUE(call("save_text_record", R"({"request":{"content":"<b>not markup</b>","tags":[],"source_type":"text"}})")
+                    .answer.ok);
+    auto after = call("get_today_inbox", "{}");
+    auto a = json::parse(after.answer.json);
+    ASSERT_TRUE(a.ok());
+    EXPECT_EQ(a->find("file_path")->text, today_note().string());
+    ASSERT_EQ(a->find("records")->items.size(), 1u);
+    EXPECT_THAT(after.answer.json, HasSubstr("<b>not markup</b>"));
+}
+
+TEST_F(Dispatcher, TwoAsynchronousCommandsInARowBothAnswered) {
+    write_default_settings();
+    auto p1 = std::make_shared<std::promise<CommandAnswer>>();
+    auto p2 = std::make_shared<std::promise<CommandAnswer>>();
+    EXPECT_TRUE(dispatch_command({"save_text_record", R"({"request":{"content":"one","tags":[],"source_type":"text"}})",
+                                  [p1](CommandAnswer a) { p1->set_value(a); }}));
+    EXPECT_TRUE(dispatch_command({"save_text_record", R"({"request":{"content":"two","tags":[],"source_type":"code"}})",
+                                  [p2](CommandAnswer a) { p2->set_value(a); }}));
+    auto f1 = p1->get_future();
+    auto f2 = p2->get_future();
+    ASSERT_EQ(f1.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    ASSERT_EQ(f2.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_TRUE(f1.get().ok);
+    EXPECT_TRUE(f2.get().ok);
+    const std::string note = read_file(today_note());
+    EXPECT_THAT(note, HasSubstr("one"));
+    EXPECT_THAT(note, HasSubstr("two"));
+    EXPECT_THAT(note, HasSubstr("代码"));
+}
+
+}  // namespace
+}  // namespace fennick::testing
