@@ -27,8 +27,19 @@ std::string errno_text(int err) { return std::error_code(err, std::generic_categ
 
 // Reads at most max_settings_bytes; a bigger file is refused before it fills memory.
 Result<std::string> read_settings_text(const fs::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that a pipe or device in place of the file cannot stall every load.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return Error::make(errno_text(errno)).context("cannot read " + display(path));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return Error::make("not a regular file").context("cannot read " + display(path));
+    }
+    if (static_cast<unsigned long long>(st.st_size) > max_settings_bytes) {
+        ::close(fd);
+        return Error::make("the file is larger than " + std::to_string(max_settings_bytes) + " bytes")
+            .context("cannot parse " + display(path));
+    }
     std::string out;
     char buf[65536];
     while (true) {

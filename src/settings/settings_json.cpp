@@ -250,11 +250,26 @@ const RecordShape<PromptTemplate>& prompt_shape() {
     return shape;
 }
 
+// Like any optional string, but a value of the wrong kind is named without its content: it may be
+// the key itself, and error texts reach the screen.
+Result<void> read_api_key(const Value& v, AiSettings& r, const Ctx& ctx) {
+    switch (v.kind) {
+        case Kind::Null:
+        case Kind::String: return read_into(v, r.api_key, ctx);
+        case Kind::Bool: return error_at(ctx, "invalid type: boolean, expected a string", v.end);
+        case Kind::Number: return error_at(ctx, "invalid type: number, expected a string", v.end);
+        case Kind::Array:
+        case Kind::Object: return invalid_type(ctx, v, "a string");  // "sequence" or "map": no content
+    }
+    return {};
+}
+
 const RecordShape<AiSettings>& ai_shape() {
     static const RecordShape<AiSettings> shape{
         "struct AiSettings",
         "struct AiSettings with 5 elements",
-        {FIELD(AiSettings, enabled, Absent::Required, nullptr), FIELD(AiSettings, api_key, Absent::Optional, nullptr),
+        {FIELD(AiSettings, enabled, Absent::Required, nullptr),
+         Field<AiSettings>{"api_key", Absent::Optional, read_api_key, nullptr},
          FIELD(AiSettings, model, Absent::Required, nullptr),
          FIELD(AiSettings, active_prompt_id, Absent::Required, nullptr),
          Field<AiSettings>{"prompts", Absent::Required,

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <functional>
@@ -171,6 +172,14 @@ TEST_F(SettingsFile, FolderInPlaceOfTheFileCannotBeRead) {
     auto s = load_settings(path);
     ASSERT_FALSE(s);
     EXPECT_EQ(s.error().message(), "cannot read " + path.string());
+}
+
+TEST_F(SettingsFile, PipeInPlaceOfTheFileDoesNotHang) {
+    fs::create_directories(path.parent_path());
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    auto s = load_settings(path);
+    ASSERT_FALSE(s);
+    EXPECT_EQ(s.error().full(), "cannot read " + path.string() + ": not a regular file");
 }
 
 TEST_F(SettingsFile, KeyComesFromTheStoreWhenTheFileHasNone) {

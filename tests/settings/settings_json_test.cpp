@@ -65,6 +65,22 @@ TEST(SettingsJson, ReadingErrors) {
     }
 }
 
+TEST(SettingsJson, MistypedApiKeyIsNotEchoed) {
+    for (const std::string value : {"12345678901", "true", "[\"sk-in-a-list\"]"}) {
+        const std::string text = R"({"save_dir":"/n",)" + kHotkeys + R"(,"tags":[],"ai":{"enabled":true,"api_key":)" +
+                                 value + R"(,"model":"m","active_prompt_id":"p","prompts":[]}})";
+        const std::string err = parse_error(text);
+        SCOPED_TRACE(err);
+        EXPECT_TRUE(err.starts_with("invalid type: ")) << err;
+        EXPECT_NE(err.find(", expected a string at line 1 column "), std::string::npos);
+        EXPECT_EQ(err.find("12345678901"), std::string::npos);
+        EXPECT_EQ(err.find("sk-in-a-list"), std::string::npos);
+        auto v = json::parse(text);
+        ASSERT_TRUE(v);
+        EXPECT_EQ(settings_from_json_value(*v).error().full().find("12345678901"), std::string::npos);
+    }
+}
+
 TEST(SettingsJson, LimitsRefuseHostileInput) {
     std::string deep = settings_text(R"(,"junk":)" + std::string(200, '[') + std::string(200, ']'));
     EXPECT_NE(parse_error(deep).find("recursion limit exceeded"), std::string::npos);
