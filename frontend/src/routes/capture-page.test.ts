@@ -47,7 +47,7 @@ describe('capture pane', () => {
 		expect(screen.getAllByRole('button', { name: /^(甲|乙)$/ })).toHaveLength(2);
 		const options = [...(document.getElementById('processor') as HTMLSelectElement).options].map((o) => o.text);
 		expect(options).toEqual(['自动判断', '不处理', '思想卡片', '方法论总结']);
-		expect(document.activeElement).toBe(textArea());
+		await waitFor(() => expect(document.activeElement).toBe(textArea()));
 	});
 
 	it('falls back to the built-in choices when the settings cannot be read', async () => {
