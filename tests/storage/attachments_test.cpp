@@ -1,0 +1,233 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <thread>
+
+#include <spng.h>
+
+#include "storage/attachments.hpp"
+#include "test_support.hpp"
+
+namespace fennick {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::read_file;
+using testing::TempDir;
+using testing::write_file;
+
+const std::string DATE = "2025-03-01";
+const std::string STAMP = "090501";
+
+std::string pixels(uint32_t w, uint32_t h) {
+    std::string out(size_t{w} * h * 4, '\0');
+    for (size_t i = 0; i < out.size(); ++i) out[i] = static_cast<char>(i * 7 + 3);
+    return out;
+}
+
+// Decodes a PNG file back to RGBA8 with its size.
+struct Decoded {
+    uint32_t width = 0, height = 0;
+    uint8_t color_type = 0, bit_depth = 0;
+    std::string rgba;
+};
+Decoded decode(const fs::path& p) {
+    const std::string bytes = read_file(p);
+    Decoded d;
+    spng_ctx* ctx = spng_ctx_new(0);
+    spng_set_png_buffer(ctx, bytes.data(), bytes.size());
+    spng_ihdr ihdr{};
+    if (spng_get_ihdr(ctx, &ihdr) == 0) {
+        d.width = ihdr.width;
+        d.height = ihdr.height;
+        d.color_type = ihdr.color_type;
+        d.bit_depth = ihdr.bit_depth;
+        size_t size = 0;
+        spng_decoded_image_size(ctx, SPNG_FMT_RGBA8, &size);
+        d.rgba.resize(size);
+        spng_decode_image(ctx, d.rgba.data(), size, SPNG_FMT_RGBA8, 0);
+    }
+    spng_ctx_free(ctx);
+    return d;
+}
+
+TEST(AttachmentPath, Table) {
+    const std::tuple<std::string, std::string, std::string> cases[] = {
+        {"2025-03-01", "png", "attachments/2025/03/2025-03-01-090501.png"},
+        {"2025-03-01", "..jpg", "attachments/2025/03/2025-03-01-090501.jpg"},
+        {"2025-03-01", "", "attachments/2025/03/2025-03-01-090501.png"},
+        {"20250301", "png", "attachments/20250301/unknown-month/20250301-090501.png"},
+        {"", "png", "attachments/unknown-year/unknown-month/-090501.png"},
+        {"2025-", "png", "attachments/2025/unknown-month/2025--090501.png"},
+        {"2025-03", "png", "attachments/2025/03/2025-03-090501.png"},
+    };
+    for (const auto& [date, ext, out] : cases) {
+        EXPECT_EQ(attachment_path("/v", date, STAMP, ext), fs::path("/v") / out) << date << " " << ext;
+    }
+}
+
+TEST(UniqueAttachmentPath, SkipsTakenNamesFilesAndFolders) {
+    TempDir tmp;
+    const std::string save = tmp.path.string();
+    const fs::path first = attachment_path(save, DATE, STAMP, "png");
+    EXPECT_EQ(unique_attachment_path(save, DATE, STAMP, "png"), first);
+    fs::create_directories(first);  // a folder named like the file makes the name taken
+    write_file(first.parent_path() / "2025-03-01-090501-2.png", "x");
+    EXPECT_EQ(unique_attachment_path(save, DATE, STAMP, "png"), first.parent_path() / "2025-03-01-090501-3.png");
+}
+
+TEST(SavePng, WritesDecodablePngAndReturnsVaultPath) {
+    TempDir tmp;
+    const std::string save = (tmp.path / "vault").string();  // missing folders are created
+    const std::string rgba = pixels(5, 3);
+    auto r = save_png_attachment(save, DATE, STAMP, rgba, 5, 3);
+    ASSERT_TRUE(r.ok()) << r.error().full();
+    EXPECT_EQ(*r, "attachments/2025/03/2025-03-01-090501.png");
+    const Decoded d = decode(fs::path(save) / *r);
+    EXPECT_EQ(d.width, 5u);
+    EXPECT_EQ(d.height, 3u);
+    EXPECT_EQ(d.color_type, SPNG_COLOR_TYPE_TRUECOLOR_ALPHA);
+    EXPECT_EQ(d.bit_depth, 8);
+    EXPECT_EQ(d.rgba, rgba);
+}
+
+TEST(SavePng, ThreeInOneSecondGetSuffixes) {
+    TempDir tmp;
+    const std::string save = tmp.path.string();
+    std::vector<std::string> got;
+    for (int i = 0; i < 3; ++i) got.push_back(*save_png_attachment(save, DATE, STAMP, pixels(1, 1), 1, 1));
+    EXPECT_EQ(got, (std::vector<std::string>{"attachments/2025/03/2025-03-01-090501.png",
+                                             "attachments/2025/03/2025-03-01-090501-2.png",
+                                             "attachments/2025/03/2025-03-01-090501-3.png"}));
+}
+
+TEST(SavePng, InvalidBuffers) {
+    TempDir tmp;
+    const std::string save = tmp.path.string();
+    const std::tuple<uint32_t, uint32_t, size_t, std::string> cases[] = {
+        {5, 5, 99, "invalid RGBA image buffer: 99 bytes for 5x5"},
+        {5, 5, 101, "invalid RGBA image buffer: 101 bytes for 5x5"},
+        {0, 10, 0, "invalid RGBA image buffer: 0 bytes for 0x10"},
+        {0, 10, 40, "invalid RGBA image buffer: 40 bytes for 0x10"},
+        {4294967295u, 4294967295u, 4, "image dimensions are too large"},
+    };
+    for (const auto& [w, h, len, msg] : cases) {
+        auto r = save_png_attachment(save, DATE, STAMP, std::string(len, '\0'), w, h);
+        ASSERT_FALSE(r.ok()) << msg;
+        EXPECT_EQ(r.error().full(), msg);
+    }
+    EXPECT_FALSE(fs::exists(tmp / "attachments"));
+}
+
+TEST(SavePng, DanglingLinkAtFirstChoiceIsNotWrittenThrough) {
+    TempDir tmp;
+    const std::string save = tmp.path.string();
+    const fs::path first = attachment_path(save, DATE, STAMP, "png");
+    fs::create_directories(first.parent_path());
+    const fs::path victim = tmp / "outside.png";
+    fs::create_symlink(victim, first);
+    auto r = save_png_attachment(save, DATE, STAMP, pixels(2, 2), 2, 2);
+    ASSERT_TRUE(r.ok()) << r.error().full();
+    EXPECT_EQ(*r, "attachments/2025/03/2025-03-01-090501-2.png");
+    EXPECT_FALSE(fs::exists(victim));
+    EXPECT_TRUE(fs::is_symlink(first));
+}
+
+TEST(SavePng, ManyThreadsInTheSameSecondNeverShareAFile) {
+    TempDir tmp;
+    const std::string save = tmp.path.string();
+    constexpr int kThreads = 8, kEach = 25;
+    std::vector<std::vector<std::string>> got(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kEach; ++i) {
+                std::string px(4, static_cast<char>(t));
+                px[1] = static_cast<char>(i);
+                auto r = save_png_attachment(save, DATE, STAMP, px, 1, 1);
+                got[t].push_back(r.ok() ? *r : "error: " + r.error().full());
+            }
+        });
+    }
+    for (auto& th : threads) th.join();
+    std::set<std::string> all;
+    for (int t = 0; t < kThreads; ++t) {
+        for (int i = 0; i < kEach; ++i) {
+            const std::string& rel = got[t][i];
+            ASSERT_EQ(rel.rfind("attachments/", 0), 0u) << rel;
+            EXPECT_TRUE(all.insert(rel).second) << rel;
+            const Decoded d = decode(tmp.path / rel);  // each file holds its own capture's pixels
+            ASSERT_EQ(d.rgba.size(), 4u);
+            EXPECT_EQ(d.rgba[0], static_cast<char>(t));
+            EXPECT_EQ(d.rgba[1], static_cast<char>(i));
+        }
+    }
+    EXPECT_EQ(all.size(), size_t{kThreads * kEach});
+}
+
+TEST(CopyImage, ExtensionsAndErrors) {
+    TempDir tmp;
+    const std::string save = (tmp.path / "vault").string();
+    write_file(tmp / "in" / "Photo.JPG", "jpgbytes");
+    write_file(tmp / "in" / "photo.jpeg", "jpegbytes");
+    write_file(tmp / "in" / "scan.tif", "t");
+    write_file(tmp / "in" / "noext", "n");
+    write_file(tmp / "in" / ".png", "hidden");
+    fs::create_directories(tmp / "in" / "x.png");
+
+    auto jpg = copy_image_attachment(save, DATE, STAMP, tmp / "in" / "Photo.JPG");
+    ASSERT_TRUE(jpg.ok()) << jpg.error().full();
+    EXPECT_EQ(*jpg, "attachments/2025/03/2025-03-01-090501.jpg");
+    EXPECT_EQ(read_file(fs::path(save) / *jpg), "jpgbytes");
+    auto jpeg = copy_image_attachment(save, DATE, STAMP, tmp / "in" / "photo.jpeg");
+    ASSERT_TRUE(jpeg.ok());
+    EXPECT_EQ(*jpeg, "attachments/2025/03/2025-03-01-090501.jpeg");
+
+    const std::pair<fs::path, std::string> errors[] = {
+        {tmp / "in" / "scan.tif", "unsupported image extension: tif"},
+        {tmp / "in" / "noext", "image source has no extension: " + (tmp / "in" / "noext").string()},
+        {tmp / "in" / ".png", "image source has no extension: " + (tmp / "in" / ".png").string()},
+        {tmp / "in" / "x.png", "image source is not a file: " + (tmp / "in" / "x.png").string()},
+        {tmp / "in" / "missing.png", "image source is not a file: " + (tmp / "in" / "missing.png").string()},
+    };
+    for (const auto& [src, msg] : errors) {
+        auto r = copy_image_attachment(save, DATE, STAMP, src);
+        ASSERT_FALSE(r.ok()) << src;
+        EXPECT_EQ(r.error().full(), msg);
+    }
+}
+
+TEST(CopyImage, NeverWritesThroughALinkAtTheName) {
+    TempDir tmp;
+    const std::string save = tmp.path.string();
+    write_file(tmp / "src.png", "new image");
+    write_file(tmp / "precious.png", "keep me");
+    const fs::path first = attachment_path(save, DATE, STAMP, "png");
+    fs::create_directories(first.parent_path());
+    fs::create_symlink(tmp / "precious.png", first);
+    auto r = copy_image_attachment(save, DATE, STAMP, tmp / "src.png");
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(*r, "attachments/2025/03/2025-03-01-090501-2.png");
+    EXPECT_EQ(read_file(tmp / "precious.png"), "keep me");
+    EXPECT_EQ(read_file(tmp.path / *r), "new image");
+}
+
+TEST(CopyImage, FolderInTheWayOfTheAttachmentFolder) {
+    TempDir tmp;
+    write_file(tmp / "attachments", "a file");
+    write_file(tmp / "src.png", "x");
+    auto r = copy_image_attachment(tmp.path.string(), DATE, STAMP, tmp / "src.png");
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().message(), "failed to create attachment directory " + (tmp / "attachments" / "2025" / "03").string());
+}
+
+TEST(VaultRelativePath, Table) {
+    EXPECT_EQ(vault_relative_path("/v", "/v/attachments/a.png"), "attachments/a.png");
+    EXPECT_EQ(vault_relative_path("/v/", "/v/attachments/a.png"), "attachments/a.png");
+    EXPECT_EQ(vault_relative_path("/v", "/w/a.png"), "/w/a.png");
+    EXPECT_EQ(vault_relative_path("/v", "/vv/a.png"), "/vv/a.png");
+    EXPECT_EQ(vault_relative_path("", "attachments/a.png"), "attachments/a.png");
+}
+
+}  // namespace
+}  // namespace fennick
