@@ -1,0 +1,34 @@
+#include "app/app_context.hpp"
+
+namespace fennick::app {
+
+AppContext build_app_context(EmbeddedAssets frontend) {
+    AppContext context;
+    context.main_window.label = "main";
+    context.main_window.url = "/";
+    context.main_window.title = "Fennick";
+    context.main_window.width = 440;
+    context.main_window.height = 360;
+    context.main_window.min_width = 340;
+    context.main_window.min_height = 300;
+    context.permissions = default_permission_set();
+    context.frontend = frontend;
+    context.icon = &default_window_icon();
+    return context;
+}
+
+}  // namespace fennick::app
+
+namespace fennick::app {
+
+namespace {
+AppContext& stored_context() {
+    static AppContext context;
+    return context;
+}
+}  // namespace
+
+void set_app_context(AppContext context) { stored_context() = std::move(context); }
+const AppContext& app_context() { return stored_context(); }
+
+}  // namespace fennick::app

@@ -1,0 +1,55 @@
+#pragma once
+// What start-up builds on its context thread: the configuration (the window `main`), the
+// permission set, the embedded front-end and the default window icon.
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "app/embedded_files.hpp"
+#include "app/permissions.hpp"
+
+namespace fennick::app {
+
+inline constexpr std::string_view product_name = "Fennick";
+inline constexpr std::string_view product_version = "0.1.0";
+inline constexpr std::string_view package_name = "fennick";
+inline constexpr std::string_view app_identifier = "org.fennick.app";
+
+// Options of a window; sizes are logical pixels.
+struct WindowOptions {
+    std::string label;
+    std::string url;  // an application path, "/" for the front-end's root
+    std::string title;
+    int width = 800, height = 600;
+    int min_width = 0, min_height = 0;
+    bool center = false;
+    bool focus = true;
+    bool resizable = true;
+    bool decorations = true;
+    bool transparent = false;
+    bool shadow = true;
+    bool visible = true;
+};
+
+// 16 x 16 pixels, RGBA, rows top to bottom, alpha not premultiplied.
+using DefaultIcon = std::array<std::uint8_t, 16 * 16 * 4>;
+const DefaultIcon& default_window_icon();
+
+struct AppContext {
+    WindowOptions main_window;
+    PermissionSet permissions;
+    EmbeddedAssets frontend;
+    const DefaultIcon* icon = nullptr;
+};
+
+AppContext build_app_context(EmbeddedAssets frontend);
+
+}  // namespace fennick::app
+
+namespace fennick::app {
+
+// The context of the running application, set once by start-up before any window exists.
+void set_app_context(AppContext context);
+const AppContext& app_context();
+
+}  // namespace fennick::app

@@ -1,0 +1,111 @@
+#include "app/file_scope.hpp"
+
+#include <algorithm>
+
+namespace fennick::app {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool below(const fs::path& dir, const fs::path& p) {
+    auto d = dir.begin(), q = p.begin();
+    for (; d != dir.end(); ++d, ++q) {
+        if (q == p.end() || *d != *q) return false;
+    }
+    return q != p.end();
+}
+
+// "**/attachments/**": some component is "attachments" and at least one component follows it.
+bool matches_attachments(const fs::path& p) {
+    std::vector<fs::path> parts(p.begin(), p.end());
+    for (size_t i = 0; i + 1 < parts.size(); ++i)
+        if (parts[i] == "attachments") return true;
+    return false;
+}
+
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Strict: a "%" that does not start an escape makes the path unusable.
+bool strict_percent_decode(std::string_view s, std::string& out) {
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] != '%') {
+            out += s[i];
+            continue;
+        }
+        if (i + 2 >= s.size()) return false;
+        int hi = hex_value(s[i + 1]), lo = hex_value(s[i + 2]);
+        if (hi < 0 || lo < 0) return false;
+        out += static_cast<char>(hi * 16 + lo);
+        i += 2;
+    }
+    return true;
+}
+
+}  // namespace
+
+void add_dropped_path(FileScope& scope, const fs::path& path) {
+    std::error_code ec;
+    fs::path canonical = fs::canonical(path, ec);
+    if (ec) return;
+    std::lock_guard lock(scope.mutex);
+    if (fs::is_directory(canonical, ec))
+        scope.dropped_dirs.push_back(canonical);
+    else
+        scope.dropped_files.push_back(canonical);
+}
+
+bool scope_allows(FileScope& scope, const fs::path& canonical) {
+    if (!canonical.is_absolute()) return false;
+    if (matches_attachments(canonical)) return true;
+    std::lock_guard lock(scope.mutex);
+    if (std::find(scope.dropped_files.begin(), scope.dropped_files.end(), canonical) != scope.dropped_files.end())
+        return true;
+    return std::any_of(scope.dropped_dirs.begin(), scope.dropped_dirs.end(),
+                       [&](const fs::path& dir) { return below(dir, canonical); });
+}
+
+LocalFileAnswer resolve_local_file(FileScope& scope, std::string_view encoded_path) {
+    LocalFileAnswer answer;
+    if (encoded_path.empty() || encoded_path.front() != '/') return answer;
+    std::string path;
+    if (!strict_percent_decode(encoded_path.substr(1), path)) return answer;
+    if (path.empty() || path.front() != '/' || path.find('\0') != std::string::npos) return answer;
+
+    std::error_code ec;
+    fs::path canonical = fs::canonical(fs::path(path), ec);
+    if (ec) {
+        // A missing file is only "not found" when its place would be in the scope.
+        fs::path weak = fs::weakly_canonical(fs::path(path), ec);
+        if (!ec && scope_allows(scope, weak)) answer.refusal = LocalFileRefusal::not_found;
+        return answer;
+    }
+    if (!fs::is_regular_file(canonical, ec) || !scope_allows(scope, canonical)) return answer;
+    answer.canonical = std::move(canonical);
+    answer.served = true;
+    return answer;
+}
+
+std::string local_file_url(std::string_view absolute_path) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string url = "fennick-file://localhost/";
+    for (unsigned char c : absolute_path) {
+        bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                    std::string_view("-_.!~*'()").find(static_cast<char>(c)) != std::string_view::npos;
+        if (keep) {
+            url += static_cast<char>(c);
+        } else {
+            url += '%';
+            url += hex[c >> 4];
+            url += hex[c & 15];
+        }
+    }
+    return url;
+}
+
+}  // namespace fennick::app

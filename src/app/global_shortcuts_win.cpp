@@ -1,0 +1,91 @@
+#include "app/global_shortcuts.hpp"
+
+#include <QAbstractNativeEventFilter>
+#include <QGuiApplication>
+
+#include <windows.h>
+
+namespace fennick::app {
+
+namespace {
+
+struct Registry {
+    std::vector<std::pair<int, Shortcut>> shortcuts;  // the id given to RegisterHotKey, the shortcut
+    ShortcutHandler handler;
+};
+
+Registry& registry() {
+    static Registry r;
+    return r;
+}
+
+class HotkeyFilter : public QAbstractNativeEventFilter {
+public:
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "windows_generic_MSG") return false;
+        auto* msg = static_cast<MSG*>(message);
+        if (msg->message != WM_HOTKEY) return false;
+        for (const auto& [win_id, shortcut] : registry().shortcuts)
+            if (static_cast<WPARAM>(win_id) == msg->wParam && registry().handler)
+                registry().handler(ShortcutEvent{shortcut.id, ShortcutState::pressed});
+        return true;
+    }
+};
+
+UINT win_mods(std::uint32_t modifiers) {
+    UINT m = MOD_NOREPEAT;
+    if (modifiers & modifier_ctrl) m |= MOD_CONTROL;
+    if (modifiers & modifier_alt) m |= MOD_ALT;
+    if (modifiers & modifier_shift) m |= MOD_SHIFT;
+    if (modifiers & modifier_super) m |= MOD_WIN;
+    return m;
+}
+
+UINT win_key(std::uint32_t keysym) {
+    if (keysym >= 'a' && keysym <= 'z') return keysym - 'a' + 'A';
+    if (keysym >= '0' && keysym <= '9') return keysym;
+    if (keysym >= 0xffbe && keysym <= 0xffd5) return VK_F1 + (keysym - 0xffbe);
+    switch (keysym) {
+        case 0x20: return VK_SPACE;
+        case 0xff0d: return VK_RETURN;
+        case 0xff09: return VK_TAB;
+        case 0xff1b: return VK_ESCAPE;
+        case 0xff08: return VK_BACK;
+        case 0xffff: return VK_DELETE;
+        case 0xff63: return VK_INSERT;
+        case 0xff50: return VK_HOME;
+        case 0xff57: return VK_END;
+        case 0xff55: return VK_PRIOR;
+        case 0xff56: return VK_NEXT;
+        case 0xff52: return VK_UP;
+        case 0xff54: return VK_DOWN;
+        case 0xff51: return VK_LEFT;
+        case 0xff53: return VK_RIGHT;
+        default: return 0;
+    }
+}
+
+}  // namespace
+
+Result<void> register_global_shortcuts(const std::vector<ShortcutRegistration>& shortcuts, ShortcutHandler handler) {
+    static bool filter_installed = false;
+    if (!filter_installed) {
+        qGuiApp->installNativeEventFilter(new HotkeyFilter);
+        filter_installed = true;
+    }
+    registry().handler = std::move(handler);
+    for (const ShortcutRegistration& r : shortcuts) {
+        const UINT key = win_key(r.shortcut.keysym);
+        if (key == 0) return fail("hotkey " + r.text + " has no key on this keyboard");
+        for (const auto& entry : registry().shortcuts)
+            if (entry.second.id == r.shortcut.id)
+                return fail("hotkey " + r.text + " is already registered by this program");
+        const int win_id = static_cast<int>(registry().shortcuts.size()) + 1;
+        if (!RegisterHotKey(nullptr, win_id, win_mods(r.shortcut.modifiers), key))
+            return fail("hotkey " + r.text + " is already registered by another program");
+        registry().shortcuts.emplace_back(win_id, r.shortcut);
+    }
+    return {};
+}
+
+}  // namespace fennick::app

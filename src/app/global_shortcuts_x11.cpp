@@ -1,0 +1,127 @@
+#include "app/global_shortcuts.hpp"
+
+#include <QAbstractNativeEventFilter>
+#include <QGuiApplication>
+
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+
+#include <memory>
+
+namespace fennick::app {
+
+namespace {
+
+constexpr uint16_t lock_mask = XCB_MOD_MASK_LOCK;  // CapsLock
+constexpr uint16_t numlock_mask = XCB_MOD_MASK_2;  // NumLock on the usual keymaps
+constexpr uint16_t grabbed_variants[] = {0, lock_mask, numlock_mask, lock_mask | numlock_mask};
+constexpr uint16_t relevant_mask = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_4;
+
+struct Grab {
+    Shortcut shortcut;
+    xcb_keycode_t keycode;
+    uint16_t mods;
+    bool down = false;
+};
+
+struct Registry {
+    std::vector<Grab> grabs;
+    ShortcutHandler handler;
+};
+
+Registry& registry() {
+    static Registry r;
+    return r;
+}
+
+class HotkeyFilter : public QAbstractNativeEventFilter {
+public:
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t") return false;
+        auto* event = static_cast<xcb_generic_event_t*>(message);
+        const uint8_t kind = event->response_type & ~0x80;
+        if (kind != XCB_KEY_PRESS && kind != XCB_KEY_RELEASE) return false;
+        auto* key = reinterpret_cast<xcb_key_press_event_t*>(event);
+        const uint16_t mods = key->state & relevant_mask;
+        for (Grab& g : registry().grabs) {
+            if (g.keycode != key->detail) continue;
+            if (kind == XCB_KEY_PRESS) {
+                if (g.mods != mods) continue;
+                if (g.down) return true;  // auto-repeat of a held combination
+                g.down = true;
+                if (registry().handler) registry().handler(ShortcutEvent{g.shortcut.id, ShortcutState::pressed});
+                return true;
+            }
+            if (!g.down) continue;
+            g.down = false;
+            if (registry().handler) registry().handler(ShortcutEvent{g.shortcut.id, ShortcutState::released});
+            return true;
+        }
+        return false;
+    }
+};
+
+uint16_t x11_mods(std::uint32_t modifiers) {
+    uint16_t m = 0;
+    if (modifiers & modifier_ctrl) m |= XCB_MOD_MASK_CONTROL;
+    if (modifiers & modifier_alt) m |= XCB_MOD_MASK_1;
+    if (modifiers & modifier_shift) m |= XCB_MOD_MASK_SHIFT;
+    if (modifiers & modifier_super) m |= XCB_MOD_MASK_4;
+    return m;
+}
+
+}  // namespace
+
+Result<void> register_global_shortcuts(const std::vector<ShortcutRegistration>& shortcuts, ShortcutHandler handler) {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* conn = x11 ? x11->connection() : nullptr;
+    if (!conn) return fail("global hotkeys need an X11 display, and this session has none");
+    static bool filter_installed = false;
+    if (!filter_installed) {
+        qGuiApp->installNativeEventFilter(new HotkeyFilter);
+        filter_installed = true;
+    }
+    registry().handler = std::move(handler);
+
+    const xcb_setup_t* setup = xcb_get_setup(conn);
+    xcb_window_t root = xcb_setup_roots_iterator(setup).data->root;
+    std::unique_ptr<xcb_key_symbols_t, decltype(&xcb_key_symbols_free)> symbols(xcb_key_symbols_alloc(conn),
+                                                                                   &xcb_key_symbols_free);
+    for (const ShortcutRegistration& r : shortcuts) {
+        std::unique_ptr<xcb_keycode_t, decltype(&free)> codes(
+            symbols ? xcb_key_symbols_get_keycode(symbols.get(), r.shortcut.keysym) : nullptr, &free);
+        if (!codes || codes.get()[0] == XCB_NO_SYMBOL)
+            return fail("hotkey " + r.text + " has no key on this keyboard");
+        const xcb_keycode_t keycode = codes.get()[0];
+        const uint16_t mods = x11_mods(r.shortcut.modifiers);
+        for (const Grab& g : registry().grabs)
+            if (g.keycode == keycode && g.mods == mods)
+                return fail("hotkey " + r.text + " is already registered by this program");
+
+        xcb_void_cookie_t cookies[4];
+        for (int i = 0; i < 4; ++i)
+            cookies[i] = xcb_grab_key_checked(conn, 1, root, mods | grabbed_variants[i], keycode,
+                                              XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+        bool refused = false;
+        uint8_t code = 0;
+        for (auto cookie : cookies) {
+            if (xcb_generic_error_t* error = xcb_request_check(conn, cookie)) {
+                refused = true;
+                code = error->error_code;
+                free(error);
+            }
+        }
+        if (refused) {
+            for (uint16_t v : grabbed_variants) xcb_ungrab_key(conn, keycode, root, mods | v);
+            xcb_flush(conn);
+            if (code == 10)  // BadAccess
+                return fail("hotkey " + r.text + " is already registered by another program");
+            return fail("hotkey " + r.text + " was refused by the X server (error " + std::to_string(code) + ")");
+        }
+        registry().grabs.push_back(Grab{r.shortcut, keycode, mods});
+    }
+    xcb_flush(conn);
+    return {};
+}
+
+}  // namespace fennick::app

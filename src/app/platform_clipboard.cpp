@@ -1,0 +1,82 @@
+// The clipboard seam on QClipboard. QClipboard lives on the UI thread: reads from workers hop
+// there and wait, bounded, so a stuck clipboard owner cannot hold a task forever.
+#include "platform/clipboard.hpp"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMimeData>
+
+#include "app/ui_thread.hpp"
+
+namespace fennick::platform {
+
+namespace {
+
+constexpr std::chrono::milliseconds clipboard_timeout{3000};
+
+Unexpected timed_out() {
+    return fail(std::string(clipboard_unknown_prefix) + "timed out waiting for the clipboard");
+}
+
+}  // namespace
+
+Result<std::string> read_clipboard_text() {
+    auto text = app::on_ui_thread(
+        []() -> std::optional<std::string> {
+            const QMimeData* data = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
+            if (!data || !data->hasText()) return std::nullopt;
+            return data->text().toStdString();
+        },
+        clipboard_timeout);
+    if (!text) return timed_out();
+    if (!*text || (*text)->empty()) return fail(std::string(clipboard_empty_message));
+    return std::move(**text);
+}
+
+Result<std::optional<ClipboardHtmlData>> read_clipboard_html_data() {
+    auto html = app::on_ui_thread(
+        []() -> std::optional<ClipboardHtmlData> {
+            const QMimeData* data = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
+            if (!data) return std::nullopt;
+#ifdef _WIN32
+            // The system's own "HTML Format" block, header included.
+            const QString cf_html = QStringLiteral("application/x-qt-windows-mime;value=\"HTML Format\"");
+            if (data->hasFormat(cf_html)) {
+                const QByteArray bytes = data->data(cf_html);
+                return ClipboardHtmlData{ClipboardHtmlForm::windows_cf_html, bytes.toStdString()};
+            }
+#endif
+            if (!data->hasFormat(QStringLiteral("text/html"))) return std::nullopt;
+            const QByteArray bytes = data->data(QStringLiteral("text/html"));
+            return ClipboardHtmlData{ClipboardHtmlForm::mime_text_html, bytes.toStdString()};
+        },
+        clipboard_timeout);
+    if (!html) return timed_out();
+    return std::move(*html);
+}
+
+Result<ClipboardImage> read_clipboard_image() {
+    auto image = app::on_ui_thread(
+        []() -> std::optional<ClipboardImage> {
+            const QMimeData* data = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
+            if (!data || !data->hasImage()) return std::nullopt;
+            QImage img = qvariant_cast<QImage>(data->imageData());
+            if (img.isNull()) return std::nullopt;
+            img = img.convertToFormat(QImage::Format_RGBA8888);
+            ClipboardImage out;
+            out.width = static_cast<std::uint32_t>(img.width());
+            out.height = static_cast<std::uint32_t>(img.height());
+            const size_t row = out.width * 4u;
+            out.rgba.reserve(row * out.height);
+            for (int y = 0; y < img.height(); ++y)
+                out.rgba.append(reinterpret_cast<const char*>(img.constScanLine(y)), row);
+            return out;
+        },
+        clipboard_timeout);
+    if (!image) return timed_out();
+    if (!*image) return fail(std::string(clipboard_empty_message));
+    return std::move(**image);
+}
+
+}  // namespace fennick::platform

@@ -1,0 +1,163 @@
+#include "app/run.hpp"
+
+#include <QApplication>
+#include <QTimer>
+#include <QWebEngineProfile>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <pthread.h>
+#include <unistd.h>
+#endif
+
+#include "app/app_context.hpp"
+#include "app/file_scope_global.hpp"
+#include "app/icon.hpp"
+#include "app/link_policy.hpp"
+#include "app/schemes.hpp"
+#include "app/setup.hpp"
+#include "app/shell_window.hpp"
+#include "app/window_events.hpp"
+#include "commands/dispatcher.hpp"
+
+namespace fennick::app {
+
+namespace {
+
+constexpr std::size_t context_stack_size = 8 * 1024 * 1024;
+
+[[noreturn]] void end_process(int code) {
+    std::fflush(nullptr);
+    // Running tasks are abandoned: no destructor of ours runs and no worker is joined.
+    std::_Exit(code);
+}
+
+[[noreturn]] void fatal(const std::string& line) {
+    std::cerr << line << "\n";
+    end_process(101);
+}
+
+// What start-up hands to the shell, in the order it is registered.
+struct AppBuilder {
+    std::vector<const char*> plugins;  // notifications, clipboard, global shortcuts, URL opening
+    bool open_clicked_links = false;
+    Result<void> (*setup)() = nullptr;
+    void (*window_event)(ShellView&, QCloseEvent&) = nullptr;
+    bool (*command_handler)(Invocation) = nullptr;
+};
+
+struct ContextJob {
+    EmbeddedAssets frontend;
+    std::optional<AppContext> context;
+};
+
+void build_context_on_thread(ContextJob& job) {
+    try {
+        job.context = build_app_context(job.frontend);
+    } catch (...) {
+        job.context.reset();
+    }
+}
+
+#ifdef _WIN32
+DWORD WINAPI context_thread(LPVOID arg) {
+    build_context_on_thread(*static_cast<ContextJob*>(arg));
+    return 0;
+}
+#else
+void* context_thread(void* arg) {
+    build_context_on_thread(*static_cast<ContextJob*>(arg));
+    return nullptr;
+}
+#endif
+
+// Steps 10 and 11: the context is built on a thread of its own with an 8 MiB stack.
+AppContext build_context_with_big_stack(EmbeddedAssets frontend) {
+    ContextJob job{frontend, std::nullopt};
+#ifdef _WIN32
+    HANDLE thread = CreateThread(nullptr, context_stack_size, context_thread, &job, STACK_SIZE_PARAM_IS_A_RESERVATION,
+                                 nullptr);
+    if (!thread) fatal("unable to create thread with 8MiB stack: error " + std::to_string(GetLastError()));
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+#else
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    int rc = pthread_attr_setstacksize(&attr, context_stack_size);
+    pthread_t thread;
+    if (rc == 0) rc = pthread_create(&thread, &attr, context_thread, &job);
+    pthread_attr_destroy(&attr);
+    if (rc != 0) fatal(std::string("unable to create thread with 8MiB stack: ") + std::strerror(rc));
+    pthread_join(thread, nullptr);
+#endif
+    if (!job.context) fatal("failed to create the application context: the context thread ended without one");
+    return std::move(*job.context);
+}
+
+// A fatal Qt message while the application is being built (no display, no platform plug-in)
+// ends start-up the way every other start-up failure does.
+bool building_application = false;
+QtMessageHandler previous_handler = nullptr;
+
+void message_handler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtFatalMsg && building_application)
+        fatal("error while running fennick: " + message.toStdString());
+    if (previous_handler) previous_handler(type, context, message);
+}
+
+}  // namespace
+
+void run() {
+    AppBuilder builder;                          // 2
+    builder.plugins.push_back("notifications");  // 3: D-Bus notifications
+    builder.plugins.push_back("clipboard");      // 4: QClipboard
+    builder.plugins.push_back("global-shortcut");  // 5: no shortcuts yet, no handler
+    builder.plugins.push_back("opener");         // 6
+    builder.open_clicked_links = true;
+    builder.setup = &setup_app;                  // 7
+    builder.window_event = &hide_on_close;       // 8
+    builder.command_handler = &dispatch_command;  // 9
+
+    set_app_context(build_context_with_big_stack(embedded_frontend()));  // 10, 11
+
+    // 12: the application.
+    register_url_schemes();
+    previous_handler = qInstallMessageHandler(message_handler);
+    building_application = true;
+    static int argc = 1;  // arguments are ignored
+    static char name[] = "fennick";
+    static char* argv[] = {name, nullptr};
+    QApplication::setApplicationName(QStringLiteral("fennick"));
+    QApplication::setApplicationVersion(QString::fromUtf8(product_version.data(), product_version.size()));
+    auto* app = new QApplication(argc, argv);
+    app->setQuitOnLastWindowClosed(false);
+    app->setWindowIcon(default_qicon());
+    auto* profile = new QWebEngineProfile(QStringLiteral("fennick"), app);
+    profile->installUrlSchemeHandler(app_scheme, new AppSchemeHandler(app_context().frontend, profile));
+    profile->installUrlSchemeHandler(file_scheme, new LocalFileSchemeHandler(local_file_scope(), profile));
+    set_window_profile(profile);
+    building_application = false;
+
+    // The ready event: the configured window, then the setup hook.
+    QTimer::singleShot(0, app, [setup = builder.setup] {
+        auto main_window = create_window(app_context().main_window);
+        if (!main_window) fatal("failed to set up fennick: " + main_window.error().message());
+        if (auto r = setup(); !r) fatal("failed to set up fennick: " + r.error().message());
+    });
+
+    const int code = app->exec();  // 13
+    destroy_windows();
+    delete profile;  // writes the page storage out before the process ends
+    end_process(code);
+}
+
+}  // namespace fennick::app

@@ -1,0 +1,84 @@
+#include "app/schemes.hpp"
+
+#include <QBuffer>
+#include <QFile>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+
+#include <iostream>
+
+#include "app/link_policy.hpp"
+
+namespace fennick::app {
+
+void register_url_schemes() {
+    // Host syntax with "localhost" gives a proper origin and a secure context; never LocalScheme,
+    // which breaks history.pushState.
+    QWebEngineUrlScheme app(app_scheme);
+    app.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+    app.setFlags(QWebEngineUrlScheme::SecureScheme);
+    QWebEngineUrlScheme::registerScheme(app);
+
+    QWebEngineUrlScheme files(file_scheme);
+    files.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+    files.setFlags(QWebEngineUrlScheme::SecureScheme);
+    QWebEngineUrlScheme::registerScheme(files);
+}
+
+namespace {
+
+QByteArray reply_type(const std::string& type) {
+    if (type.starts_with("text/")) return QByteArray::fromStdString(type + ";charset=utf-8");
+    return QByteArray::fromStdString(type);
+}
+
+}  // namespace
+
+void AppSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
+    const QUrl url = job->requestUrl();
+    if (url.host() != QLatin1String(app_host) || job->requestMethod() != "GET") {
+        job->fail(QWebEngineUrlRequestJob::RequestDenied);
+        return;
+    }
+    const QByteArray path = url.path(QUrl::FullyEncoded).toUtf8();
+    const EmbeddedFile* file = resolve_app_path(assets_, std::string_view(path.constData(), path.size()));
+    if (!file) {
+        job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+        return;
+    }
+    auto bytes = decompress(*file);
+    if (!bytes) {
+        std::cerr << "failed to serve " << file->key << ": " << bytes.error().message() << "\n";
+        job->fail(QWebEngineUrlRequestJob::RequestFailed);
+        return;
+    }
+    auto* buffer = new QBuffer(job);
+    buffer->setData(QByteArray::fromStdString(*bytes));
+    buffer->open(QIODevice::ReadOnly);
+    job->reply(reply_type(content_type_for(file->key)), buffer);
+}
+
+void LocalFileSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
+    const QUrl url = job->requestUrl();
+    if (url.host() != QLatin1String(app_host) || job->requestMethod() != "GET" || url.hasQuery() ||
+        url.hasFragment()) {
+        job->fail(QWebEngineUrlRequestJob::RequestDenied);
+        return;
+    }
+    const QByteArray path = url.path(QUrl::FullyEncoded).toUtf8();
+    LocalFileAnswer answer = resolve_local_file(scope_, std::string_view(path.constData(), path.size()));
+    if (!answer.served) {
+        job->fail(answer.refusal == LocalFileRefusal::not_found ? QWebEngineUrlRequestJob::UrlNotFound
+                                                                : QWebEngineUrlRequestJob::RequestDenied);
+        return;
+    }
+    // Opened by its canonical path, the one the scope was checked against.
+    auto* file = new QFile(QString::fromStdString(answer.canonical.string()), job);
+    if (!file->open(QIODevice::ReadOnly)) {
+        job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+        return;
+    }
+    job->reply(QByteArray::fromStdString(content_type_for(answer.canonical.filename().string())), file);
+}
+
+}  // namespace fennick::app

@@ -1,0 +1,59 @@
+#include "app/setup.hpp"
+
+#include <iostream>
+#include <memory>
+
+#include "app/global_shortcuts.hpp"
+#include "app/tray.hpp"
+#include "hotkeys/global_shortcut.hpp"
+#include "hotkeys/hotkey_settings.hpp"
+#include "hotkeys/shortcut.hpp"
+#include "runtime/runtime.hpp"
+#include "settings/defaults.hpp"
+#include "settings/settings_records.hpp"
+#include "app/scheduler_start.hpp"
+
+namespace fennick::app {
+
+namespace {
+
+struct ParsedPair {
+    Shortcut show;
+    Shortcut quick;
+};
+
+Result<ParsedPair> parse_pair(const HotkeySettings& hotkeys) {
+    auto show = parse_shortcut(hotkeys.show_capture);
+    if (!show) return std::move(show).error();
+    auto quick = parse_shortcut(hotkeys.quick_append_clipboard);
+    if (!quick) return std::move(quick).error();
+    return ParsedPair{*show, *quick};
+}
+
+}  // namespace
+
+Result<void> setup_app() {
+    FENNICK_TRY(build_tray());
+
+    HotkeySettings hotkeys = load_hotkey_settings();
+    auto parsed = parse_pair(hotkeys);
+    if (!parsed) {
+        std::cerr << "failed to parse configured hotkeys, using defaults: " << parsed.error().message() << "\n";
+        hotkeys = default_hotkey_settings();
+        parsed = parse_pair(hotkeys);
+    }
+    if (!parsed) {
+        std::cerr << "failed to register global hotkeys: " << parsed.error().message() << "\n";
+    } else {
+        ShortcutContext context{std::make_shared<std::atomic<bool>>(false), parsed->show.id, parsed->quick.id};
+        auto registered = register_global_shortcuts(
+            {{hotkeys.show_capture, parsed->show}, {hotkeys.quick_append_clipboard, parsed->quick}},
+            [context](const ShortcutEvent& event) { handle_global_shortcut(context, event); });
+        if (!registered) std::cerr << "failed to register global hotkeys: " << registered.error().message() << "\n";
+    }
+
+    start_daily_summary_scheduler();
+    return {};
+}
+
+}  // namespace fennick::app

@@ -1,0 +1,45 @@
+#include "app/shell_object.hpp"
+
+#include <QMetaObject>
+#include <QWebEnginePage>
+
+#include "app/link_policy.hpp"
+#include "app/shell_ops.hpp"
+#include "commands/dispatcher.hpp"
+#include "common/json.hpp"
+
+namespace fennick::app {
+
+ShellObject::ShellObject(QString label, QWebEnginePage* page, QObject* parent)
+    : QObject(parent), label_(std::move(label)), page_(page) {}
+
+bool ShellObject::page_is_ours() const { return page_ && is_app_url(page_->url()); }
+
+void ShellObject::answer(int callId, bool ok, const std::string& json) {
+    QMetaObject::invokeMethod(
+        this, [this, callId, ok, text = QString::fromStdString(json)] { emit answered(callId, ok, text); },
+        Qt::QueuedConnection);
+}
+
+void ShellObject::invoke(int callId, const QString& command, const QString& argsJson) {
+    if (!page_is_ours()) {
+        answer(callId, false, json::quote("commands are only available to the program's own pages"));
+        return;
+    }
+    const std::string name = command.toStdString();
+    Invocation invocation{name, argsJson.toStdString(), [this, callId](CommandAnswer a) {
+                              answer(callId, a.ok, a.json);
+                          }};
+    if (!dispatch_command(std::move(invocation)))
+        answer(callId, false, json::quote("Command " + name + " not found"));
+}
+
+void ShellObject::call(int callId, const QString& op, const QString& argsJson) {
+    if (!page_is_ours()) {
+        answer(callId, false, json::quote(op.toStdString() + " not allowed: not a page of the program"));
+        return;
+    }
+    run_shell_operation(*this, callId, op.toStdString(), argsJson.toStdString());
+}
+
+}  // namespace fennick::app

@@ -1,0 +1,206 @@
+#include "app/shell_window.hpp"
+
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDragEnterEvent>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QScreen>
+#include <QWebChannel>
+#include <QWebEngineNewWindowRequest>
+#include <QWebEngineProfile>
+
+#include <map>
+
+#include "app/file_scope_global.hpp"
+#include "app/icon.hpp"
+#include "app/link_policy.hpp"
+#include "app/shell_object.hpp"
+#include "app/window_events.hpp"
+#include "common/json.hpp"
+
+namespace fennick::app {
+
+namespace {
+
+QWebEngineProfile* window_profile = nullptr;
+std::map<std::string, ShellView*, std::less<>>& windows() {
+    static std::map<std::string, ShellView*, std::less<>> map;
+    return map;
+}
+
+}  // namespace
+
+ShellPage::ShellPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent) {
+    // A link that asks for a new window goes to the system's application when it is an allowed
+    // external URL and the user clicked it; nothing opens a window inside the program.
+    connect(this, &QWebEnginePage::newWindowRequested, this, [](QWebEngineNewWindowRequest& request) {
+        const QUrl url = request.requestedUrl();
+        if (request.isUserInitiated() && is_external_link_allowed(url)) QDesktopServices::openUrl(url);
+    });
+}
+
+bool ShellPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool) {
+    return is_app_url(url);
+}
+
+ShellView::ShellView(const WindowOptions& options, QWebEngineProfile* profile) : label_(options.label) {
+    page_ = new ShellPage(profile, this);
+    channel_ = new QWebChannel(page_);
+    shell_ = new ShellObject(QString::fromStdString(label_), page_, this);
+    channel_->registerObject(QStringLiteral("shell"), shell_);
+    page_->setWebChannel(channel_);
+    setPage(page_);
+    setAcceptDrops(true);
+
+    setWindowTitle(QString::fromStdString(options.title));
+    setWindowIcon(default_qicon());
+    setMinimumSize(options.min_width, options.min_height);
+    resize(options.width, options.height);
+    if (!options.resizable) setFixedSize(options.width, options.height);
+    if (!options.decorations) setWindowFlag(Qt::FramelessWindowHint, true);
+    if (!options.shadow) setWindowFlag(Qt::NoDropShadowWindowHint, true);
+    if (options.transparent) {
+        setAttribute(Qt::WA_TranslucentBackground, true);
+        page_->setBackgroundColor(Qt::transparent);
+    }
+    page_->load(app_url_for_path(QString::fromStdString(options.url)));
+}
+
+void ShellView::closeEvent(QCloseEvent* event) { hide_on_close(*this, *event); }
+
+namespace {
+
+QStringList local_paths(const QMimeData* data) {
+    QStringList paths;
+    if (!data || !data->hasUrls()) return paths;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile()) paths << url.toLocalFile();
+    return paths;
+}
+
+}  // namespace
+
+void ShellView::send_drag_event(const char* type, const QStringList* paths, QPointF position) {
+    json::Json event = {{"type", type}};
+    if (paths) {
+        json::Json list = json::Json::array();
+        for (const QString& p : *paths) list.push_back(p.toStdString());
+        event["paths"] = list;
+    }
+    if (std::string_view(type) != "leave") {
+        const double ratio = devicePixelRatioF();
+        event["position"] = {{"x", position.x() * ratio}, {"y", position.y() * ratio}};
+    }
+    emit shell_->dragDrop(QString::fromStdString(json::to_compact(event)));
+}
+
+// File drags are the shell's: the page gets them as drag-and-drop events with absolute paths and
+// never as a DOM drop (which would carry no paths) or a navigation to file://.
+void ShellView::dragEnterEvent(QDragEnterEvent* event) {
+    const QStringList paths = local_paths(event->mimeData());
+    dragging_files_ = !paths.isEmpty();
+    if (!dragging_files_) return QWebEngineView::dragEnterEvent(event);
+    event->acceptProposedAction();
+    send_drag_event("enter", &paths, event->position());
+}
+
+void ShellView::dragMoveEvent(QDragMoveEvent* event) {
+    if (!dragging_files_) return QWebEngineView::dragMoveEvent(event);
+    event->acceptProposedAction();
+    send_drag_event("over", nullptr, event->position());
+}
+
+void ShellView::dragLeaveEvent(QDragLeaveEvent* event) {
+    if (!dragging_files_) return QWebEngineView::dragLeaveEvent(event);
+    dragging_files_ = false;
+    event->accept();
+    send_drag_event("leave", nullptr, {});
+}
+
+void ShellView::dropEvent(QDropEvent* event) {
+    if (!dragging_files_) return QWebEngineView::dropEvent(event);
+    dragging_files_ = false;
+    const QStringList paths = local_paths(event->mimeData());
+    for (const QString& p : paths) add_dropped_path(local_file_scope(), std::filesystem::path(p.toStdString()));
+    event->acceptProposedAction();
+    send_drag_event("drop", &paths, event->position());
+}
+
+void set_window_profile(QWebEngineProfile* profile) { window_profile = profile; }
+
+ShellView* find_window(std::string_view label) {
+    auto it = windows().find(label);
+    return it == windows().end() ? nullptr : it->second;
+}
+
+std::vector<std::string> window_labels() {
+    std::vector<std::string> labels;
+    for (const auto& [label, view] : windows()) labels.push_back(label);
+    return labels;
+}
+
+Result<ShellView*> create_window(const WindowOptions& options) {
+    if (find_window(options.label)) return fail("a window with label " + options.label + " already exists");
+    if (!app_url_for_path(QString::fromStdString(options.url)).isValid())
+        return fail("not an application path: " + options.url);
+    if (!window_profile) return fail("the web engine profile is not ready");
+    auto* view = new ShellView(options, window_profile);
+    windows().emplace(options.label, view);
+    if (options.center) (void)center(*view);
+    if (options.visible) {
+        view->show();
+        if (options.focus) (void)focus(*view);
+    }
+    return view;
+}
+
+void destroy_windows() {
+    auto all = std::move(windows());
+    windows().clear();
+    for (auto& [label, view] : all) delete view;
+}
+
+Result<bool> is_minimized(ShellView& w) { return w.isMinimized(); }
+
+Result<void> unminimize(ShellView& w) {
+    w.setWindowState(w.windowState() & ~Qt::WindowMinimized);
+    return {};
+}
+
+Result<void> center(ShellView& w) {
+    QScreen* screen = w.screen() ? w.screen() : QGuiApplication::primaryScreen();
+    if (!screen) return fail("no screen to center on");
+    const QRect area = screen->availableGeometry();
+    QRect frame = w.frameGeometry();
+    frame.moveCenter(area.center());
+    w.move(frame.topLeft());
+    return {};
+}
+
+Result<void> show(ShellView& w) {
+    w.show();
+    w.raise();
+    return {};
+}
+
+Result<void> focus(ShellView& w) {
+    if (!w.isVisible()) return fail("window " + w.label() + " is not visible");
+    w.raise();
+    w.activateWindow();
+    return {};
+}
+
+Result<void> hide(ShellView& w) {
+    w.hide();
+    if (w.isVisible()) return fail("window " + w.label() + " stayed visible");
+    return {};
+}
+
+Result<void> set_size(ShellView& w, int width, int height) {
+    if (width <= 0 || height <= 0) return fail("invalid window size");
+    w.resize(width, height);
+    return {};
+}
+
+}  // namespace fennick::app

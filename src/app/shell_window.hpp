@@ -1,0 +1,71 @@
+#pragma once
+// The program's windows: one web view each, addressed by label, created once and then only shown
+// and hidden. UI thread only.
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include <string>
+#include <vector>
+
+#include "app/app_context.hpp"
+#include "common/result.hpp"
+
+class QWebEngineProfile;
+class QWebChannel;
+
+namespace fennick::app {
+
+class ShellObject;
+
+// Navigation stays inside the program's origin; new windows are never opened inside the program.
+class ShellPage : public QWebEnginePage {
+    Q_OBJECT
+public:
+    ShellPage(QWebEngineProfile* profile, QObject* parent);
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
+};
+
+class ShellView : public QWebEngineView {
+    Q_OBJECT
+public:
+    ShellView(const WindowOptions& options, QWebEngineProfile* profile);
+    const std::string& label() const { return label_; }
+    ShellObject* shell() const { return shell_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void send_drag_event(const char* type, const QStringList* paths, QPointF position);
+
+    std::string label_;
+    ShellPage* page_;
+    QWebChannel* channel_;
+    ShellObject* shell_;
+    bool dragging_files_ = false;
+};
+
+// The profile and the file scope that every window shares; set once at start-up.
+void set_window_profile(QWebEngineProfile* profile);
+
+ShellView* find_window(std::string_view label);
+std::vector<std::string> window_labels();
+Result<ShellView*> create_window(const WindowOptions& options);
+// Destroys every window (orderly teardown before exit).
+void destroy_windows();
+
+Result<bool> is_minimized(ShellView& w);
+Result<void> unminimize(ShellView& w);
+Result<void> center(ShellView& w);
+Result<void> show(ShellView& w);
+Result<void> focus(ShellView& w);
+Result<void> hide(ShellView& w);
+Result<void> set_size(ShellView& w, int width, int height);
+
+}  // namespace fennick::app

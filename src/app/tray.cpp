@@ -1,0 +1,82 @@
+#include "app/tray.hpp"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+
+#include <iostream>
+
+#include "app/icon.hpp"
+#include "app/shell_window.hpp"
+
+namespace fennick::app {
+
+namespace {
+
+struct MenuItem {
+    const char* id;
+    const char* text;
+};
+constexpr MenuItem menu_items[] = {{"show", "Show"}, {"open_capture", "Open Capture"}, {nullptr, nullptr}, {"quit", "Quit"}};
+
+}  // namespace
+
+Result<void> build_tray() {
+    // Owned by the application for its lifetime; the program keeps no handle.
+    auto* menu = new QMenu();
+    for (const MenuItem& item : menu_items) {
+        if (!item.id) {
+            menu->addSeparator();
+            continue;
+        }
+        QAction* action = menu->addAction(QString::fromUtf8(item.text));
+        action->setData(QString::fromUtf8(item.id));
+    }
+    QObject::connect(menu, &QMenu::triggered, menu,
+                     [](QAction* action) { handle_tray_menu_event(action->data().toString().toStdString()); });
+
+    auto* tray = new QSystemTrayIcon(qApp);
+    tray->setObjectName(QStringLiteral("fennick"));
+    tray->setToolTip(QStringLiteral("Fennick"));
+    tray->setIcon(default_qicon());
+    tray->setContextMenu(menu);  // opens on a right click only
+    QObject::connect(tray, &QSystemTrayIcon::activated, tray, &handle_tray_icon_event);
+    QObject::connect(qApp, &QObject::destroyed, menu, [menu] { delete menu; });
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        std::cerr << "failed to show tray icon: no system tray is available\n";
+    tray->show();
+    return {};
+}
+
+void handle_tray_icon_event(QSystemTrayIcon::ActivationReason reason) {
+    // Trigger is the plain (left) click; the context menu, double and middle clicks do nothing here.
+    if (reason == QSystemTrayIcon::Trigger) show_main_window();
+}
+
+void handle_tray_menu_event(std::string_view id) {
+    if (id == "show" || id == "open_capture")
+        show_main_window();
+    else if (id == "quit")
+        QApplication::exit(0);
+}
+
+void show_main_window() {
+    ShellView* w = find_window("main");
+    if (!w) {
+        std::cerr << "failed to show main window: main window not found\n";
+        return;
+    }
+    if (auto m = is_minimized(*w); !m) {
+        std::cerr << "failed to read main window minimized state: " << m.error().message() << "\n";
+    } else if (*m) {
+        if (auto r = unminimize(*w); !r) std::cerr << "failed to unminimize main window: " << r.error().message() << "\n";
+    }
+    if (auto r = center(*w); !r) std::cerr << "failed to center main window: " << r.error().message() << "\n";
+    if (auto r = show(*w); !r) {
+        std::cerr << "failed to show main window: " << r.error().message() << "\n";
+    } else if (auto f = focus(*w); !f) {
+        std::cerr << "failed to focus main window: " << f.error().message() << "\n";
+    }
+}
+
+}  // namespace fennick::app

@@ -1,0 +1,39 @@
+// Evaluates one expression in a page of the running program over the DevTools protocol and prints
+// its value as JSON. Usage: node --experimental-websocket cdp.mjs <port> <url-prefix> <expression>
+const [port, urlPrefix, expression] = process.argv.slice(2);
+const deadline = Date.now() + 15000;
+
+async function findPage() {
+	while (Date.now() < deadline) {
+		try {
+			const pages = await (await fetch(`http://127.0.0.1:${port}/json`)).json();
+			const page = pages.find((p) => p.type === 'page' && p.url.startsWith(urlPrefix));
+			if (page) return page;
+		} catch {}
+		await new Promise((r) => setTimeout(r, 100));
+	}
+	throw new Error(`no page at ${urlPrefix}`);
+}
+
+const page = await findPage();
+const ws = new WebSocket(page.webSocketDebuggerUrl);
+await new Promise((resolve, reject) => {
+	ws.onopen = resolve;
+	ws.onerror = reject;
+});
+ws.onmessage = (m) => {
+	const msg = JSON.parse(m.data);
+	if (msg.id !== 1) return;
+	ws.close();
+	if (msg.result?.exceptionDetails) {
+		console.log(JSON.stringify({ error: msg.result.exceptionDetails.exception?.description ?? 'exception' }));
+		process.exit(3);
+	}
+	console.log(JSON.stringify(msg.result?.result?.value ?? null));
+	process.exit(0);
+};
+ws.send(JSON.stringify({ id: 1, method: 'Runtime.evaluate', params: { expression, awaitPromise: true, returnByValue: true } }));
+setTimeout(() => {
+	console.log(JSON.stringify({ error: 'timeout' }));
+	process.exit(4);
+}, Math.max(1000, deadline - Date.now()));
