@@ -1,0 +1,248 @@
+#include "daily_summary/daily_summary.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <future>
+#include <thread>
+
+#include "ai/chat_test_server.hpp"
+#include "runtime/runtime.hpp"
+#include "settings/defaults.hpp"
+#include "storage/note_files.hpp"
+#include "test_support.hpp"
+
+using namespace fennick;
+using fennick::testing::chat_reply;
+using fennick::testing::ChatTestServer;
+using fennick::testing::read_file;
+using fennick::testing::TempDir;
+using fennick::testing::write_file;
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::string START = "%% fennick-daily-summary:start %%";
+const std::string END = "%% fennick-daily-summary:end %%";
+constexpr const char* DATE = "2024-05-01";
+
+std::tm at(int y, int mo, int d, int h, int mi) {
+    std::tm t{};
+    t.tm_year = y - 1900;
+    t.tm_mon = mo - 1;
+    t.tm_mday = d;
+    t.tm_hour = h;
+    t.tm_min = mi;
+    return t;
+}
+
+struct SummaryFixture : ::testing::Test {
+    TempDir dir;
+    ChatTestServer server;
+    AppSettings settings = default_app_settings();
+    std::filesystem::path note = dir / "2024-05-01.md";
+
+    SummaryFixture() {
+        unsetenv("DEEPSEEK_API_KEY");
+        settings.save_dir = dir.path.string();
+        settings.ai.api_key = "sk-summary";
+        settings.ai.model = "m1";
+    }
+
+    ChatOptions local() {
+        ChatOptions o;
+        o.endpoint = server.url();
+        o.connect_timeout = 2s;
+        o.total_timeout = 10s;
+        return o;
+    }
+
+    Result<SummaryOutcome> run(bool skip_if_done = true, std::tm now = at(2024, 5, 2, 0, 40)) {
+        return block_on(generate_daily_summary(settings, DATE, now, skip_if_done, local()));
+    }
+};
+
+NoteRecord record_of(std::string content) {
+    NoteRecord r;
+    r.time = "09:30";
+    r.content = std::move(content);
+    return r;
+}
+
+}  // namespace
+
+TEST_F(SummaryFixture, DoneWritesTheBlockAndCarriesTheDate) {
+    ASSERT_TRUE(append_record(settings.save_dir, DATE, record_of("hello")).ok());
+    server.answer(200, chat_reply("\"\\n\\n| 维度 | 内容 |\\n\\n\""));
+    auto r = run();
+    ASSERT_TRUE(r.ok()) << r.error().full();
+    EXPECT_EQ(*r, done_outcome(DATE));
+    EXPECT_EQ(summary_outcome_message(*r), "已整理 2024-05-01");
+    EXPECT_EQ(read_file(note), "## 今日总览\n\n" + START + "\n生成时间：2024-05-02 00:40\n\n| 维度 | 内容 |\n" + END +
+                                   "\n\n- 09:30 hello\n");
+    auto seen = server.requests();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].authorization, "Bearer sk-summary");
+    EXPECT_NE(seen[0].body.find("\"model\":\"m1\""), std::string::npos);
+    EXPECT_NE(seen[0].body.find("原始记录：\\n- 09:30 hello\""), std::string::npos) << seen[0].body;
+}
+
+TEST_F(SummaryFixture, OutcomesThatLeaveTheNoteAlone) {
+    // No note: nothing created.
+    auto r = run();
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r->kind, SummaryOutcomeKind::NoNoteFile);
+    EXPECT_FALSE(std::filesystem::exists(note));
+
+    struct Case {
+        std::string text;
+        bool skip;
+        SummaryOutcomeKind kind;
+    };
+    const Case cases[] = {
+        {"## 今日总览\n\n" + START + "\n生成时间：x\n\n旧\n" + END + "\n", false, SummaryOutcomeKind::NoRecords},
+        {"- 09:30 a\n" + START + "\n" + END + "\n", true, SummaryOutcomeKind::AlreadySummarized},
+        {"- 09:30 a\n" + END + "\n" + START + "\n", true, SummaryOutcomeKind::AlreadySummarized},
+        {"<!-- fennick-daily-summary:start -->\n<!-- fennick-daily-summary:end -->\n- 09:30 a\n", true,
+         SummaryOutcomeKind::AlreadySummarized},
+        {"", true, SummaryOutcomeKind::NoRecords},
+    };
+    for (const auto& c : cases) {
+        write_file(note, c.text);
+        auto out = run(c.skip);
+        ASSERT_TRUE(out.ok()) << out.error().full();
+        EXPECT_EQ(out->kind, c.kind) << c.text;
+        EXPECT_EQ(read_file(note), c.text);
+    }
+    EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(SummaryFixture, MissingKeyNeverCallsTheService) {
+    // A start marker of one style with the end of the other is no block: the run goes on.
+    write_file(note, "- 09:30 a\n" + START + "\n<!-- fennick-daily-summary:end -->\n");
+    settings.ai.api_key = "  ";
+    auto r = run();
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r->kind, SummaryOutcomeKind::MissingApiKey);
+    EXPECT_EQ(summary_outcome_message(*r), "缺少 DeepSeek API Key，无法整理");
+    EXPECT_TRUE(server.requests().empty());
+
+    // The environment's key is used when the settings have none.
+    setenv("DEEPSEEK_API_KEY", " sk-env ", 1);
+    server.answer(200, chat_reply("\"ok\""));
+    r = run();
+    unsetenv("DEEPSEEK_API_KEY");
+    ASSERT_TRUE(r.ok()) << r.error().full();
+    EXPECT_EQ(server.requests().at(0).authorization, "Bearer sk-env");
+}
+
+TEST_F(SummaryFixture, ErrorsLeaveTheNoteUnchanged) {
+    const std::string text = "- 09:30 a\n";
+    write_file(note, text);
+    struct Case {
+        int status;
+        std::string body;
+        std::string message;
+    };
+    const Case cases[] = {
+        {500, "x", "DeepSeek request failed"},
+        {200, "nope", "failed to parse DeepSeek response"},
+        {200, chat_reply("\" \\n\\t \""), "DeepSeek response was empty"},
+        {200, chat_reply("\"" + END + "\\n" + START + "\""), "DeepSeek response was empty"},
+    };
+    for (const auto& c : cases) {
+        server.answer(c.status, c.body);
+        auto r = run();
+        ASSERT_FALSE(r.ok()) << c.body;
+        EXPECT_EQ(r.error().message(), c.message);
+        EXPECT_EQ(read_file(note), text);
+    }
+    // A blank answer wrote nothing, so the day can still be summarised.
+    server.answer(200, chat_reply("\"好\""));
+    auto r = run();
+    ASSERT_TRUE(r.ok()) << r.error().full();
+    EXPECT_EQ(r->kind, SummaryOutcomeKind::Done);
+}
+
+TEST_F(SummaryFixture, UnreadableNotesAreErrorsNotMissingNotes) {
+    std::filesystem::create_directories(note);
+    auto r = run();
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().message(), "failed to read daily summary source " + note.string());
+    std::filesystem::remove(note);
+
+    write_file(note, "- 09:30 \xff\xfe\n");
+    r = run();
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().message(), "failed to read daily summary source " + note.string());
+    std::filesystem::remove(note);
+
+    // A lookup that fails for another reason than absence (here a symbolic-link loop).
+    std::filesystem::create_symlink(note, note);
+    r = run();
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().message(), "failed to look up daily summary source " + note.string());
+    EXPECT_EQ(r.error().chain.size(), 2u);
+}
+
+TEST_F(SummaryFixture, FrontMatterAndOldRecordsInTheFile) {
+    write_file(note, "---\ntitle: 日记\n---\n- 09:30 #x 草稿\n原文：\n> 研究\n");
+    server.answer(200, chat_reply("\"摘要\""));
+    auto r = run(false);
+    ASSERT_TRUE(r.ok()) << r.error().full();
+    EXPECT_EQ(read_file(note), "---\ntitle: 日记\n---\n## 今日总览\n\n" + START + "\n生成时间：2024-05-02 00:40\n\n摘要\n" +
+                                   END + "\n\n- 09:30 #x #科研 **草稿**\n  > 研究\n");
+    // Summarised again on demand: still one block, front matter still first.
+    server.answer(200, chat_reply("\"再次\""));
+    r = run(false, at(2024, 5, 1, 18, 0));
+    ASSERT_TRUE(r.ok()) << r.error().full();
+    EXPECT_EQ(read_file(note), "---\ntitle: 日记\n---\n## 今日总览\n\n" + START + "\n生成时间：2024-05-01 18:00\n\n再次\n" +
+                                   END + "\n\n- 09:30 #x #科研 **草稿**\n  > 研究\n");
+}
+
+TEST_F(SummaryFixture, WriteBackFailureIsReported) {
+    write_file(note, "- 09:30 a\n");
+    // The note vanishes between the service's answer and the re-read.
+    auto w = write_daily_summary(settings.save_dir, "2024-05-09", "s", "a");
+    ASSERT_FALSE(w.ok());
+    EXPECT_EQ(w.error().message(), "failed to read daily summary target " + (dir / "2024-05-09.md").string());
+}
+
+// Appends race the summary's rewrite: the service is held while captures go on, then answers in
+// the middle of them. Every capture must survive.
+TEST_F(SummaryFixture, SummaryRacingTwoHundredAppendsLosesNone) {
+    ASSERT_TRUE(append_record(settings.save_dir, DATE, record_of("first")).ok());
+    server.answer(200, chat_reply("\"摘要\""));
+    server.hold();
+    std::future<Result<SummaryOutcome>> summary =
+        std::async(std::launch::async, [this] { return block_on(generate_daily_summary(settings, DATE, at(2024, 5, 2, 1, 0), true, local())); });
+    for (int i = 0; i < 500 && server.waiting.load() < 1; ++i) std::this_thread::sleep_for(2ms);
+    ASSERT_EQ(server.waiting.load(), 1);
+
+    std::vector<std::thread> writers;
+    std::atomic<int> failures{0};
+    for (int t = 0; t < 8; ++t) {
+        writers.emplace_back([this, t, &failures] {
+            for (int i = 0; i < 25; ++i) {
+                if (t == 0 && i == 5) server.release();
+                if (!append_record(settings.save_dir, DATE, record_of("r" + std::to_string(t * 25 + i))).ok()) ++failures;
+            }
+        });
+    }
+    for (auto& w : writers) w.join();
+    auto r = summary.get();
+    ASSERT_TRUE(r.ok()) << r.error().full();
+    EXPECT_EQ(failures.load(), 0);
+
+    std::string text = read_file(note);
+    EXPECT_TRUE(text.rfind("## 今日总览\n\n" + START, 0) == 0) << text.substr(0, 200);
+    for (int i = 0; i < 200; ++i) {
+        const std::string line = "\n- 09:30 r" + std::to_string(i) + "\n";
+        size_t at = text.find(line);
+        ASSERT_NE(at, std::string::npos) << "lost r" << i;
+        EXPECT_EQ(text.find(line, at + 1), std::string::npos) << "twice r" << i;
+    }
+    EXPECT_NE(text.find("- 09:30 first\n"), std::string::npos);
+}
