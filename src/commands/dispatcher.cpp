@@ -177,10 +177,14 @@ asio::awaitable<void> run_async(Command command, std::string args_json, Answer a
                     answer.reject(request.error().message());
                     break;
                 }
-                Result<SaveResult> saved = command == Command::save_clipboard_record
-                                               ? co_await save_clipboard_record(std::move(*request))
-                                               : co_await save_clipboard_image_record(std::move(*request));
-                answer_save(answer, saved);
+                // One co_await per statement: g++ 12 mishandles co_await inside ?: (double free).
+                std::optional<Result<SaveResult>> saved;
+                if (command == Command::save_clipboard_record) {
+                    saved.emplace(co_await save_clipboard_record(std::move(*request)));
+                } else {
+                    saved.emplace(co_await save_clipboard_image_record(std::move(*request)));
+                }
+                answer_save(answer, *saved);
                 break;
             }
             case Command::organize_today_note: {

@@ -85,7 +85,8 @@ Result<SaveResult> save_clipboard_image(const SaveClipboardImageRequest& request
 
 asio::awaitable<Result<platform::ClipboardImage>> read_clipboard_image() {
     try {
-        co_return co_await spawn_blocking([] { return platform::read_clipboard_image(); });
+        Result<platform::ClipboardImage> image = co_await spawn_blocking([] { return platform::read_clipboard_image(); });
+        co_return image;
     } catch (...) {
         co_return Error::make(exception_text(std::current_exception()));
     }
@@ -112,8 +113,12 @@ asio::awaitable<Result<SaveResult>> save_clipboard_record(SaveClipboardImageRequ
     } catch (...) {
         clip = Error::make(exception_text(std::current_exception()));
     }
-    if (!clip) co_return co_await save_clipboard_image_fallback(std::move(request), clip.error().message());
-    if (!*clip) co_return co_await save_clipboard_image_fallback(std::move(request), std::nullopt);
+    if (!clip || !*clip) {
+        std::optional<std::string> reason;
+        if (!clip) reason = clip.error().message();
+        Result<SaveResult> saved = co_await save_clipboard_image_fallback(std::move(request), std::move(reason));
+        co_return saved;
+    }
 
     SaveTextRequest text_request{std::move(**clip), request.tags, SourceType::clipboard, request.processor_id};
     Result<SaveResult> saved = append_text_record(std::move(text_request));

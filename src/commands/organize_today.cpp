@@ -20,7 +20,8 @@ asio::awaitable<Result<SummaryOutcome>> summarise_today() {
     if (!settings) co_return settings.error();
     if (!settings->ai.enabled) co_return outcome(SummaryOutcomeKind::AiDisabled);
     const std::tm now = local_now();
-    co_return co_await generate_daily_summary(std::move(*settings), format_date(now), now, false);
+    Result<SummaryOutcome> result = co_await generate_daily_summary(std::move(*settings), format_date(now), now, false);
+    co_return result;
 }
 
 }  // namespace
