@@ -1,0 +1,194 @@
+#include "daily_summary/scheduler.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <stdexcept>
+
+#include "ai/chat_test_server.hpp"
+#include "daily_summary/summary_running.hpp"
+#include "runtime/runtime.hpp"
+#include "settings/defaults.hpp"
+#include "storage/note_files.hpp"
+#include "test_support.hpp"
+
+using namespace fennick;
+using fennick::testing::chat_reply;
+using fennick::testing::ChatTestServer;
+using fennick::testing::read_file;
+using fennick::testing::TempDir;
+using fennick::testing::write_file;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::tm at(int y, int mo, int d, int h, int mi, int s = 0) {
+    std::tm t{};
+    t.tm_year = y - 1900;
+    t.tm_mon = mo - 1;
+    t.tm_mday = d;
+    t.tm_hour = h;
+    t.tm_min = mi;
+    t.tm_sec = s;
+    return t;
+}
+
+struct SchedulerFixture : ::testing::Test {
+    TempDir dir;
+    ChatTestServer server;
+    AppSettings settings = default_app_settings();
+    int loads = 0;
+    std::vector<std::chrono::seconds> sleeps;
+
+    SchedulerFixture() {
+        unsetenv("DEEPSEEK_API_KEY");
+        settings.save_dir = dir.path.string();
+        settings.ai.api_key = "sk-scheduler";
+        server.answer(200, chat_reply("\"摘要\""));
+    }
+
+    SchedulerHooks hooks() {
+        SchedulerHooks h;
+        h.now = [] { return at(2024, 5, 2, 0, 40); };
+        h.load = [this]() -> Result<AppSettings> {
+            ++loads;
+            return settings;
+        };
+        h.sleep = [this](std::chrono::seconds d) -> asio::awaitable<void> {
+            sleeps.push_back(d);
+            co_return;
+        };
+        h.chat.endpoint = server.url();
+        h.chat.connect_timeout = 2s;
+        h.chat.total_timeout = 10s;
+        return h;
+    }
+
+    std::optional<Result<SummaryOutcome>> attempt(std::tm now) {
+        return block_on(run_scheduled_summary_attempt(now, hooks()));
+    }
+
+    void write_yesterday(const std::string& text) { write_file(dir / "2024-05-01.md", text); }
+};
+
+}  // namespace
+
+TEST(RunAfter, Parse) {
+    struct Case {
+        const char* text;
+        std::optional<int> minutes;
+    };
+    const Case cases[] = {
+        {"00:10", 10}, {"08:00", 480}, {"23:59", 1439}, {"8:05", 485}, {"24:00", std::nullopt},
+        {"7.30", std::nullopt}, {"08:00:00", std::nullopt}, {"08:00 ", std::nullopt}, {" 08:00", std::nullopt},
+        {"", std::nullopt}, {"08:60", std::nullopt}, {"080:00", std::nullopt}, {"08:", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(parse_run_after(c.text), c.minutes) << c.text;
+}
+
+TEST_F(SchedulerFixture, SwitchesAndTimeOfDay) {
+    write_yesterday("- 09:30 a\n");
+    settings.daily_summary.enabled = false;
+    EXPECT_EQ(attempt(at(2024, 5, 2, 9, 0))->value().kind, SummaryOutcomeKind::Disabled);
+    settings.daily_summary.enabled = true;
+    settings.ai.enabled = false;
+    EXPECT_EQ(attempt(at(2024, 5, 2, 9, 0))->value().kind, SummaryOutcomeKind::AiDisabled);
+    settings.ai.enabled = true;
+
+    struct Case {
+        const char* run_after;
+        std::tm now;
+        bool waits;
+    };
+    const Case cases[] = {
+        {"00:10", at(2024, 5, 2, 0, 5), true},
+        {"00:10", at(2024, 5, 2, 0, 9, 59), true},
+        {"08:00", at(2024, 5, 2, 7, 59, 59), true},
+        {"23:50", at(2024, 5, 2, 23, 0), true},
+        {"24:00", at(2024, 5, 2, 0, 9), true},  // unparsable: 00:10
+        {"08:00 ", at(2024, 5, 2, 0, 9), true},
+        {"", at(2024, 5, 2, 0, 9), true},
+    };
+    for (const auto& c : cases) {
+        settings.daily_summary.run_after = c.run_after;
+        EXPECT_EQ(attempt(c.now)->value().kind, SummaryOutcomeKind::NotYetTime) << c.run_after;
+    }
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_EQ(read_file(dir / "2024-05-01.md"), "- 09:30 a\n");
+
+    // At run_after exactly, the attempt summarises yesterday.
+    settings.daily_summary.run_after = "7.30";
+    auto r = attempt(at(2024, 5, 2, 0, 10));
+    ASSERT_TRUE(r->ok()) << r->error().full();
+    EXPECT_EQ(r->value(), done_outcome("2024-05-01"));
+    EXPECT_NE(read_file(dir / "2024-05-01.md").find("生成时间：2024-05-02 00:10\n"), std::string::npos);
+    // Later attempts that day find the block.
+    EXPECT_EQ(attempt(at(2024, 5, 2, 0, 40))->value().kind, SummaryOutcomeKind::AlreadySummarized);
+    EXPECT_EQ(server.requests().size(), 1u);
+    EXPECT_FALSE(SUMMARY_RUNNING.load());
+}
+
+TEST_F(SchedulerFixture, SkippedWhileAnotherSummaryRuns) {
+    auto held = try_take_summary_running();
+    ASSERT_TRUE(held);
+    EXPECT_FALSE(try_take_summary_running());
+    EXPECT_FALSE(attempt(at(2024, 5, 2, 9, 0)).has_value());
+    EXPECT_EQ(loads, 0);
+    EXPECT_TRUE(SUMMARY_RUNNING.load());
+}
+
+TEST_F(SchedulerFixture, FlagIsClearedOnEveryWayOut) {
+    // An error, a throwing settings load, and a call that times out.
+    SchedulerHooks h = hooks();
+    h.load = []() -> Result<AppSettings> { return Error::make("cannot parse /x/settings.json"); };
+    auto r = block_on(run_scheduled_summary_attempt(at(2024, 5, 2, 9, 0), h));
+    ASSERT_TRUE(r && !r->ok());
+    EXPECT_FALSE(SUMMARY_RUNNING.load());
+
+    h.load = []() -> Result<AppSettings> { throw std::runtime_error("boom"); };
+    EXPECT_THROW(block_on(run_scheduled_summary_attempt(at(2024, 5, 2, 9, 0), h)), std::runtime_error);
+    EXPECT_FALSE(SUMMARY_RUNNING.load());
+
+    write_yesterday("- 09:30 a\n");
+    server.hold();
+    h = hooks();
+    h.chat.total_timeout = 300ms;
+    r = block_on(run_scheduled_summary_attempt(at(2024, 5, 2, 9, 0), h));
+    ASSERT_TRUE(r && !r->ok());
+    EXPECT_EQ(r->error().message(), "failed to send DeepSeek request");
+    EXPECT_FALSE(SUMMARY_RUNNING.load());
+    EXPECT_EQ(read_file(dir / "2024-05-01.md"), "- 09:30 a\n");
+}
+
+TEST_F(SchedulerFixture, LoopSleepsAfterEveryAttemptAndPrintsOnlyErrors) {
+    write_yesterday("- 09:30 a\n");
+    server.answer(500, "");
+    SchedulerHooks h = hooks();
+    h.max_attempts = 3;
+    ::testing::internal::CaptureStderr();
+    block_on(run_daily_summary_scheduler_with(h));
+    std::string err = ::testing::internal::GetCapturedStderr();
+    const std::string line = "failed to run daily summary: DeepSeek request failed: HTTP status server error (500) for url (" +
+                             server.url() + ")\n";
+    EXPECT_EQ(err, line + line + line);
+    EXPECT_EQ(sleeps, std::vector<std::chrono::seconds>(3, std::chrono::seconds(1800)));
+    EXPECT_EQ(loads, 3);
+    EXPECT_EQ(err.find("sk-scheduler"), std::string::npos);
+
+    // Outcomes are silent, Done included; a skipped attempt still sleeps.
+    server.answer(200, chat_reply("\"摘要\""));
+    sleeps.clear();
+    ::testing::internal::CaptureStderr();
+    block_on(run_daily_summary_scheduler_with(h));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(sleeps.size(), 3u);
+    EXPECT_NE(read_file(dir / "2024-05-01.md").find("摘要"), std::string::npos);
+
+    auto held = try_take_summary_running();
+    sleeps.clear();
+    loads = 0;
+    block_on(run_daily_summary_scheduler_with(h));
+    EXPECT_EQ(loads, 0);
+    EXPECT_EQ(sleeps.size(), 3u);
+}
