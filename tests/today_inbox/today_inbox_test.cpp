@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+
+#include "storage/note_files.hpp"
+#include "test_support.hpp"
+#include "today_inbox/today_inbox.hpp"
+
+namespace fennick {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempDir;
+using testing::write_file;
+
+const std::string DATE = "2025-03-01";
+const std::string START = "%% fennick-daily-summary:start %%";
+const std::string END = "%% fennick-daily-summary:end %%";
+
+std::string lines(std::initializer_list<std::string_view> ls) {
+    std::string out;
+    for (auto l : ls) {
+        out += l;
+        out += '\n';
+    }
+    return out;
+}
+
+TEST(TodayInbox, MissingNoteOrFolderIsEmpty) {
+    TempDir tmp;
+    for (const std::string& save : {tmp.path.string(), (tmp.path / "nope").string()}) {
+        auto inbox = build_today_inbox_for(save, DATE);
+        ASSERT_TRUE(inbox.ok());
+        EXPECT_EQ(today_inbox_to_json(*inbox), R"({"date":"2025-03-01","file_path":null,"records":[],"summary":null})");
+    }
+}
+
+TEST(TodayInbox, NoteWrittenByTheStore) {
+    TempDir tmp;
+    const std::string save = tmp.path.string();
+    write_file(tmp / "attachments" / "2025" / "03" / "2025-03-01-090501.png", "png");
+    ASSERT_TRUE(append_record(save, DATE, NoteRecord{"09:05", "买牛奶", {"生活"}, {}, SourceType::clipboard}).ok());
+    ASSERT_TRUE(append_record(save, DATE,
+                              NoteRecord{"09:06", "", {}, {"attachments/2025/03/2025-03-01-090501.png"},
+                                         SourceType::screenshot})
+                    .ok());
+    ASSERT_TRUE(append_record_with_marker(save, DATE, NoteRecord{"09:07", "第一行\n第二行", {}, {}, SourceType::text},
+                                          "11111111-2222-4333-8444-555555555555")
+                    .ok());
+    auto inbox = build_today_inbox_for(save, DATE);
+    ASSERT_TRUE(inbox.ok()) << inbox.error().full();
+    ASSERT_EQ(inbox->records.size(), 3u);
+    const auto& block = inbox->records[0];
+    EXPECT_EQ(block.title, "第一行");
+    EXPECT_EQ(block.body, "第一行\n第二行");
+    const auto& shot = inbox->records[1];
+    EXPECT_EQ(shot.title, "图片附件");
+    EXPECT_EQ(shot.tags, std::vector<std::string>{"截图"});
+    ASSERT_EQ(shot.attachments.size(), 1u);
+    EXPECT_EQ(shot.attachments[0].file_path,
+              (tmp / "attachments" / "2025" / "03" / "2025-03-01-090501.png").string());
+    const auto& text = inbox->records[2];
+    EXPECT_EQ(text.tags, (std::vector<std::string>{"生活", "剪贴板"}));
+    EXPECT_EQ(inbox->file_path, (tmp / "2025-03-01.md").string());
+
+    const std::string json = today_inbox_to_json(*inbox);
+    const std::string expected_last =
+        R"({"id":")" + text.id +
+        R"(","time":"09:05","title":"买牛奶","tags":["生活","剪贴板"],"body":"买牛奶","preview":"买牛奶","is_long":false,"has_attachment":false,"attachments":[]}],"summary":null})";
+    EXPECT_NE(json.find(expected_last), std::string::npos) << json;
+    EXPECT_EQ(json.rfind(R"({"date":"2025-03-01","file_path":")", 0), 0u);
+    EXPECT_NE(json.find(R"("attachments":[{"obsidian_path":"attachments/2025/03/2025-03-01-090501.png","file_path":")"),
+              std::string::npos);
+}
+
+TEST(TodayInbox, HandEditedCrlfNoteWithSummary) {
+    TempDir tmp;
+    std::string note = lines({"## 今日总览", "", START, "生成时间：2025-03-01 23:00", "", "| a | b |", "  - item", END,
+                              "", "- 09:30 #想法 hand written", "  > quoted", "- 10:00 second"});
+    std::string crlf;
+    for (char c : note) {
+        if (c == '\n') crlf += '\r';
+        crlf += c;
+    }
+    write_file(tmp / "2025-03-01.md", crlf);
+    auto inbox = build_today_inbox_for(tmp.path.string(), DATE);
+    ASSERT_TRUE(inbox.ok());
+    ASSERT_TRUE(inbox->summary);
+    EXPECT_EQ(inbox->summary->title, "今日总览");
+    EXPECT_EQ(inbox->summary->preview, "| a | b |\n  - item");
+    ASSERT_EQ(inbox->records.size(), 2u);
+    EXPECT_EQ(inbox->records[1].body, "quoted");
+    EXPECT_EQ(inbox->records[0].title, "second");
+    const std::string json = today_inbox_to_json(*inbox);
+    EXPECT_NE(json.find(R"("summary":{"title":"今日总览","preview":"| a | b |\n  - item"}})"), std::string::npos);
+}
+
+TEST(ReadSummaryCard, Table) {
+    std::string ten;
+    for (int i = 1; i <= 10; ++i) ten += "l" + std::to_string(i) + "\n\n";
+    const std::pair<std::string, std::optional<std::string>> cases[] = {
+        {"- 09:00 x\n", std::nullopt},
+        {lines({START, "生成时间：x", "", "  ", END}), std::nullopt},
+        {START + "\n" + ten + END, "l1\nl2\nl3\nl4\nl5\nl6\nl7\nl8"},
+        {lines({START, "a", END, START, "b", END}), "a"},
+        {lines({END, START, "a"}), std::nullopt},
+        {lines({START, "a"}), std::nullopt},
+        {lines({"<!-- fennick-daily-summary:start -->", "a", "<!-- fennick-daily-summary:end -->"}), std::nullopt},
+        // Marker texts inside records are not markers.
+        {lines({"- 09:00 " + START, "- 09:10 x", "  > " + END}), std::nullopt},
+    };
+    for (const auto& [note, preview] : cases) {
+        auto card = read_summary_card(note);
+        EXPECT_EQ(card ? std::optional<std::string>(card->preview) : std::nullopt, preview) << note;
+    }
+}
+
+TEST(ResolveAttachments, ThumbnailRuleAndConfinement) {
+    TempDir tmp;
+    const std::string save = (tmp.path / "vault").string();
+    const fs::path vault = tmp / "vault";
+    write_file(vault / "attachments" / "2024" / "05" / "x.png", "p");
+    write_file(vault / "attachments" / "2024" / "05" / "x.PNG", "p");
+    write_file(vault / "attachments" / "2024" / "05" / "x.pdf", "p");
+    write_file(vault / "Attachments" / "2024" / "05" / "y.png", "p");
+    write_file(vault / "images" / "x.png", "p");
+    write_file(vault / "secret.png", "p");
+    write_file(tmp / "outside.png", "p");
+    fs::create_directories(vault / "attachments" / "a.png");
+    // A link the user made inside attachments/ is followed.
+    fs::create_directories(tmp / "pictures");
+    write_file(tmp / "pictures" / "z.png", "p");
+    fs::create_symlink(tmp / "pictures", vault / "attachments" / "linked");
+
+    const std::string abs = (tmp / "outside.png").string();
+    const std::pair<std::string, std::optional<fs::path>> cases[] = {
+        {"attachments/2024/05/x.png", vault / "attachments/2024/05/x.png"},
+        {"attachments/2024/05/x.PNG", vault / "attachments/2024/05/x.PNG"},
+        {"attachments\\2024\\05\\x.png", vault / "attachments/2024/05/x.png"},
+        {"attachments/2024/./05//x.png", vault / "attachments/2024/05/x.png"},
+        {"attachments/linked/z.png", vault / "attachments/linked/z.png"},
+        {"Attachments/2024/05/y.png", std::nullopt},
+        {"attachments/2024/05/x.pdf", std::nullopt},
+        {"images/x.png", std::nullopt},
+        {"notes/plan.md", std::nullopt},
+        {"attachments/a.png", std::nullopt},
+        {"attachments/missing.png", std::nullopt},
+        {"attachments/../secret.png", std::nullopt},
+        {"attachments/../../outside.png", std::nullopt},
+        {"attachments/2024/../../../outside.png", std::nullopt},
+        {abs, std::nullopt},
+        {"attachments/" + abs, std::nullopt},
+        {"C:/attachments/x.png", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& [obsidian, expected] : cases) {
+        InboxRecord r;
+        r.attachments.push_back(InboxAttachment{obsidian, std::nullopt});
+        r = resolve_attachments(std::move(r), save);
+        const auto& got = r.attachments[0].file_path;
+        if (expected) {
+            ASSERT_TRUE(got) << obsidian;
+            EXPECT_EQ(fs::path(*got), *expected) << obsidian;
+        } else {
+            EXPECT_FALSE(got) << obsidian << " -> " << got.value_or("");
+        }
+        EXPECT_EQ(r.attachments[0].obsidian_path, obsidian);
+    }
+}
+
+TEST(TodayInbox, UnreadableNotesAreErrors) {
+    TempDir tmp;
+    write_file(tmp / "2025-03-01.md", "- 09:00 ok\n- 09:01 \xc3\x28\n");
+    auto bad = build_today_inbox_for(tmp.path.string(), DATE);
+    ASSERT_FALSE(bad.ok());
+    EXPECT_EQ(bad.error().message(), "failed to read today note " + (tmp / "2025-03-01.md").string());
+    EXPECT_EQ(bad.error().chain.size(), 2u);
+
+    fs::create_directories(tmp / "2025-03-02.md");
+    auto folder = build_today_inbox_for(tmp.path.string(), "2025-03-02");
+    ASSERT_FALSE(folder.ok());
+    EXPECT_EQ(folder.error().message(), "failed to read today note " + (tmp / "2025-03-02.md").string());
+}
+
+TEST(TodayInbox, EmptyNoteAndTruncatedRecord) {
+    TempDir tmp;
+    write_file(tmp / "2025-03-01.md", "");
+    auto empty = build_today_inbox_for(tmp.path.string(), DATE);
+    ASSERT_TRUE(empty.ok());
+    EXPECT_TRUE(empty->file_path);
+    EXPECT_TRUE(empty->records.empty());
+    write_file(tmp / "2025-03-02.md", "- 09:00 **title**\n  > first\n  > sec");
+    auto truncated = build_today_inbox_for(tmp.path.string(), "2025-03-02");
+    ASSERT_TRUE(truncated.ok());
+    ASSERT_EQ(truncated->records.size(), 1u);
+    EXPECT_EQ(truncated->records[0].body, "first\nsec");
+}
+
+TEST(TodayInbox, LocalDateShape) {
+    const std::string d = local_date_today();
+    ASSERT_EQ(d.size(), 10u);
+    EXPECT_EQ(d[4], '-');
+    EXPECT_EQ(d[7], '-');
+}
+
+}  // namespace
+}  // namespace fennick
