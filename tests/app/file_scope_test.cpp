@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/file_scope.hpp"
+#include "test_support.hpp"
+
+namespace fennick::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A save folder with an attachment, a file outside attachments, and traps: a symlink named
+// attachments that points at /etc, and an attachment that is a link to a file outside.
+struct Fixture {
+    testing::TempDir dir;
+    fs::path vault = dir / "vault";
+    fs::path image = vault / "attachments/2024/05/2024-05-01-101010.png";
+    fs::path outside = vault / "images/a.png";
+    fs::path secret = dir / "secret.txt";
+    Fixture() {
+        testing::write_file(image, "PNG");
+        testing::write_file(outside, "PNG");
+        testing::write_file(secret, "secret");
+        testing::write_file(dir / "trap/x.txt", "x");
+        fs::create_directory_symlink("/etc", dir / "trap/attachments");
+        fs::create_symlink(secret, vault / "attachments/link.png");
+    }
+    std::string encoded(const fs::path& p) const { return local_file_url(p.string()).substr(std::string("fennick-file://localhost").size()); }
+};
+
+TEST(LocalFiles, ServesAttachmentsOnly) {
+    Fixture f;
+    FileScope scope;
+    auto served = resolve_local_file(scope, f.encoded(f.image));
+    ASSERT_TRUE(served.served);
+    EXPECT_EQ(served.canonical, fs::canonical(f.image));
+    EXPECT_FALSE(resolve_local_file(scope, f.encoded(f.outside)).served);
+}
+
+TEST(LocalFiles, RefusesEverythingOutsideItsScope) {
+    Fixture f;
+    FileScope scope;
+    const std::string a = (f.vault / "attachments").string();
+    const std::string cases[] = {
+        f.encoded(f.secret),
+        f.encoded(fs::path(a) / "../../secret.txt"),
+        f.encoded(fs::path(a) / "2024/../../../secret.txt"),
+        "/" + std::string("%2F") + "etc%2Fpasswd",
+        f.encoded(f.dir / "trap/attachments/passwd"),  // a link named attachments to /etc
+        f.encoded(f.vault / "attachments/link.png"),   // an attachment linking outside
+        "/%2e%2e%2F%2e%2e%2Fetc%2Fpasswd",
+        "/" + a + "/..%2F..%2Fsecret.txt",              // the path not encoded as one component
+        "/%2Fetc%2Fpasswd%00.png",                      // NUL
+        "/%2Ftmp%2Fattachments%2F%zz",                  // broken escape
+        "/relative%2Fattachments%2Fa.png",
+        "",
+        "/",
+    };
+    for (const std::string& c : cases) {
+        auto answer = resolve_local_file(scope, c);
+        EXPECT_FALSE(answer.served) << c;
+        EXPECT_EQ(answer.refusal, LocalFileRefusal::denied) << c;
+    }
+}
+
+TEST(LocalFiles, MissingFileInScopeIsNotFound) {
+    Fixture f;
+    FileScope scope;
+    auto answer = resolve_local_file(scope, f.encoded(f.vault / "attachments/none.png"));
+    EXPECT_FALSE(answer.served);
+    EXPECT_EQ(answer.refusal, LocalFileRefusal::not_found);
+}
+
+TEST(LocalFiles, AttachmentsFolderItselfIsNoFile) {
+    Fixture f;
+    FileScope scope;
+    EXPECT_FALSE(resolve_local_file(scope, f.encoded(f.vault / "attachments")).served);
+    EXPECT_FALSE(resolve_local_file(scope, f.encoded(f.vault / "attachments/2024")).served);
+}
+
+TEST(LocalFiles, DroppedPathsExtendTheScope) {
+    Fixture f;
+    FileScope scope;
+    EXPECT_FALSE(resolve_local_file(scope, f.encoded(f.outside)).served);
+    add_dropped_path(scope, f.outside);
+    EXPECT_TRUE(resolve_local_file(scope, f.encoded(f.outside)).served);
+    // A dropped file admits that file only; a dropped folder what lies below it.
+    testing::write_file(f.vault / "images/b.png", "PNG");
+    EXPECT_FALSE(resolve_local_file(scope, f.encoded(f.vault / "images/b.png")).served);
+    add_dropped_path(scope, f.vault / "images");
+    EXPECT_TRUE(resolve_local_file(scope, f.encoded(f.vault / "images/b.png")).served);
+    EXPECT_FALSE(resolve_local_file(scope, f.encoded(f.secret)).served);
+    // A folder whose name only begins like the dropped one is not below it.
+    testing::write_file(f.vault / "images2/c.png", "PNG");
+    EXPECT_FALSE(resolve_local_file(scope, f.encoded(f.vault / "images2/c.png")).served);
+}
+
+TEST(LocalFiles, UrlEncodesTheWholePathAsOneComponent) {
+    EXPECT_EQ(local_file_url("/home/u/n/attachments/a.png"),
+              "fennick-file://localhost/%2Fhome%2Fu%2Fn%2Fattachments%2Fa.png");
+    EXPECT_EQ(local_file_url("/a b/笔记(1)!.png"), "fennick-file://localhost/%2Fa%20b%2F%E7%AC%94%E8%AE%B0(1)!.png");
+}
+
+}  // namespace
+}  // namespace fennick::app
