@@ -69,6 +69,8 @@ TEST(ComposeSummary, FrontMatterStaysOnTheFirstLine) {
     EXPECT_EQ(once, fm + "## 今日总览\n\n" + START + "\n生成时间：s1\n\n一\n" + END + "\n\n- 09:30 hello\n");
     std::string twice = compose_summary_note(once, "s2", "二");
     EXPECT_EQ(twice, fm + "## 今日总览\n\n" + START + "\n生成时间：s2\n\n二\n" + END + "\n\n- 09:30 hello\n");
+    // Removing the block (as the today view does) keeps the front matter in front.
+    EXPECT_EQ(remove_summary_blocks(twice), "---\ntitle: 日记\ntags: [daily]\n---\n\n- 09:30 hello");
     // A "---" line that is not the first line is no front matter.
     EXPECT_TRUE(text::starts_with(compose_summary_note("x\n---\ny\n---\n", "s", "a"), "## 今日总览"));
     // An unclosed fence is no front matter either.
