@@ -177,18 +177,18 @@ asio::awaitable<void> run_async(Command command, std::string args_json, Answer a
                     answer.reject(request.error().message());
                     break;
                 }
-                // One co_await per statement: g++ 12 mishandles co_await inside ?: (double free).
-                std::optional<Result<SaveResult>> saved;
-                if (command == Command::save_clipboard_record) {
-                    saved.emplace(co_await save_clipboard_record(std::move(*request)));
-                } else {
-                    saved.emplace(co_await save_clipboard_image_record(std::move(*request)));
-                }
-                answer_save(answer, *saved);
+                // The awaitable is made first and awaited alone: g++ 12 destroys temporaries of a
+                // co_await expression twice (a double free).
+                asio::awaitable<Result<SaveResult>> body = command == Command::save_clipboard_record
+                                                               ? save_clipboard_record(std::move(*request))
+                                                               : save_clipboard_image_record(std::move(*request));
+                Result<SaveResult> saved = co_await std::move(body);
+                answer_save(answer, saved);
                 break;
             }
             case Command::organize_today_note: {
-                Result<std::string> text = co_await organize_today_note();
+                asio::awaitable<Result<std::string>> body = organize_today_note();
+                Result<std::string> text = co_await std::move(body);
                 if (text) {
                     answer.ok(json::quote(*text));
                 } else {

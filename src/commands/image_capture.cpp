@@ -27,6 +27,8 @@ std::string exception_text(std::exception_ptr error) {
     }
 }
 
+Result<platform::ClipboardImage> read_image_now() { return platform::read_clipboard_image(); }
+
 // The steps shared by both image savers; `store` makes the attachment and returns its path.
 template <class Store>
 Result<SaveResult> save_image_capture(std::string_view note, const std::vector<std::string>& tags,
@@ -54,7 +56,8 @@ Result<SaveResult> save_image_capture(std::string_view note, const std::vector<s
 asio::awaitable<Result<SaveResult>> save_clipboard_image_fallback(SaveClipboardImageRequest request,
                                                                    std::optional<std::string> reason) {
     if (reason) report_line("clipboard text unavailable, trying image fallback: " + *reason);
-    Result<SaveResult> saved = co_await read_and_save_clipboard_image(std::move(request));
+    asio::awaitable<Result<SaveResult>> save = read_and_save_clipboard_image(std::move(request));
+    Result<SaveResult> saved = co_await std::move(save);
     if (saved) {
         notify_or_report(SAVED_CLIPBOARD_IMAGE);
         co_return saved;
@@ -85,7 +88,8 @@ Result<SaveResult> save_clipboard_image(const SaveClipboardImageRequest& request
 
 asio::awaitable<Result<platform::ClipboardImage>> read_clipboard_image() {
     try {
-        Result<platform::ClipboardImage> image = co_await spawn_blocking([] { return platform::read_clipboard_image(); });
+        auto read = spawn_blocking(read_image_now);
+        Result<platform::ClipboardImage> image = co_await std::move(read);
         co_return image;
     } catch (...) {
         co_return Error::make(exception_text(std::current_exception()));
@@ -93,7 +97,8 @@ asio::awaitable<Result<platform::ClipboardImage>> read_clipboard_image() {
 }
 
 asio::awaitable<Result<SaveResult>> read_and_save_clipboard_image(SaveClipboardImageRequest request) {
-    Result<platform::ClipboardImage> image = co_await read_clipboard_image();
+    asio::awaitable<Result<platform::ClipboardImage>> read = read_clipboard_image();
+    Result<platform::ClipboardImage> image = co_await std::move(read);
     if (!image) co_return Error::make(image.error().message());
     co_return save_clipboard_image(request, *image);
 }
@@ -109,14 +114,16 @@ bool is_clipboard_format_error(std::string_view error_text) {
 asio::awaitable<Result<SaveResult>> save_clipboard_record(SaveClipboardImageRequest request) {
     Result<std::optional<std::string>> clip = Error::make("");
     try {
-        clip = co_await spawn_blocking([] { return read_clipboard_markdown(); });
+        auto read = spawn_blocking(read_clipboard_markdown);
+        clip = co_await std::move(read);
     } catch (...) {
         clip = Error::make(exception_text(std::current_exception()));
     }
     if (!clip || !*clip) {
         std::optional<std::string> reason;
         if (!clip) reason = clip.error().message();
-        Result<SaveResult> saved = co_await save_clipboard_image_fallback(std::move(request), std::move(reason));
+        asio::awaitable<Result<SaveResult>> fallback = save_clipboard_image_fallback(std::move(request), std::move(reason));
+        Result<SaveResult> saved = co_await std::move(fallback);
         co_return saved;
     }
 
@@ -127,7 +134,8 @@ asio::awaitable<Result<SaveResult>> save_clipboard_record(SaveClipboardImageRequ
 }
 
 asio::awaitable<Result<SaveResult>> save_clipboard_image_record(SaveClipboardImageRequest request) {
-    Result<SaveResult> saved = co_await read_and_save_clipboard_image(std::move(request));
+    asio::awaitable<Result<SaveResult>> save = read_and_save_clipboard_image(std::move(request));
+    Result<SaveResult> saved = co_await std::move(save);
     if (saved) notify_or_report(SAVED_CLIPBOARD_IMAGE);
     co_return saved;
 }

@@ -20,7 +20,11 @@ asio::awaitable<Result<SummaryOutcome>> summarise_today() {
     if (!settings) co_return settings.error();
     if (!settings->ai.enabled) co_return outcome(SummaryOutcomeKind::AiDisabled);
     const std::tm now = local_now();
-    Result<SummaryOutcome> result = co_await generate_daily_summary(std::move(*settings), format_date(now), now, false);
+    std::string date = format_date(now);
+    // Arguments as named values, one co_await per statement: g++ 12 destroys temporaries of a
+    // co_await expression twice.
+    asio::awaitable<Result<SummaryOutcome>> run = generate_daily_summary(std::move(*settings), std::move(date), now, false);
+    Result<SummaryOutcome> result = co_await std::move(run);
     co_return result;
 }
 
@@ -28,9 +32,12 @@ asio::awaitable<Result<SummaryOutcome>> summarise_today() {
 
 asio::awaitable<Result<std::string>> organize_today_note() {
     Result<SummaryOutcome> result = outcome(SummaryOutcomeKind::Busy);
-    if (std::optional<SummaryRunningGuard> running = try_take_summary_running()) {
-        result = co_await summarise_today();
-    }  // the flag is cleared here, before the answer is made and shown
+    std::optional<SummaryRunningGuard> running = try_take_summary_running();
+    if (running) {
+        Result<SummaryOutcome> ran = co_await summarise_today();
+        result = std::move(ran);
+        running.reset();  // cleared before the answer is made and shown
+    }
 
     if (result) {
         const std::string text = summary_outcome_message(*result);

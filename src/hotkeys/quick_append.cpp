@@ -25,6 +25,8 @@ std::string exception_text(std::exception_ptr error) {
     }
 }
 
+Result<platform::ClipboardImage> read_image_now() { return platform::read_clipboard_image(); }
+
 void notify_appended_or_report() {
     if (auto error = notify_appended()) report_line("failed to show fennick notification: " + *error);
 }
@@ -34,7 +36,8 @@ asio::awaitable<void> quick_append_image_fallback(std::string processor_id, std:
     std::optional<Result<platform::ClipboardImage>> image;
     std::optional<std::string> join_error;
     try {
-        image.emplace(co_await spawn_blocking([] { return platform::read_clipboard_image(); }));
+        auto read = spawn_blocking(read_image_now);
+        image.emplace(co_await std::move(read));
     } catch (...) {
         join_error = exception_text(std::current_exception());
     }
@@ -81,16 +84,18 @@ asio::awaitable<void> run_quick_append(QuickAppendBusy busy) {
     const std::string processor_id = resolve_quick_append_processor();
     Result<std::optional<std::string>> clip = Error::make("");
     try {
-        clip = co_await spawn_blocking([] { return read_clipboard_markdown(); });
+        auto read = spawn_blocking(read_clipboard_markdown);
+        clip = co_await std::move(read);
     } catch (...) {
         clip = Error::make(exception_text(std::current_exception()));
     }
-    if (!clip) {
-        co_await quick_append_image_fallback(processor_id, clip.error().message());
-        co_return;
-    }
-    if (!*clip) {
-        co_await quick_append_image_fallback(processor_id, std::nullopt);
+    if (!clip || !*clip) {
+        // The awaitable is made first and awaited alone: g++ 12 destroys temporaries of a
+        // co_await expression twice.
+        std::optional<std::string> reason;
+        if (!clip) reason = clip.error().message();
+        asio::awaitable<void> fallback = quick_append_image_fallback(processor_id, std::move(reason));
+        co_await std::move(fallback);
         co_return;
     }
     auto saved = append_text_record(SaveTextRequest{std::move(**clip), {}, SourceType::clipboard, processor_id});
