@@ -1,0 +1,296 @@
+// The hotkey handler and the quick append, driven with the fake desktop in a temporary home.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "commands/command_harness.hpp"
+#include "hotkeys/global_shortcut.hpp"
+#include "hotkeys/hotkey_settings.hpp"
+#include "hotkeys/quick_append.hpp"
+#include "hotkeys/shortcut.hpp"
+#include "settings/settings_json.hpp"
+
+namespace fennick::testing {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+
+constexpr std::uint32_t show_id = 1, append_id = 2;
+
+class Hotkeys : public Home {
+protected:
+    std::shared_ptr<std::atomic<bool>> busy = std::make_shared<std::atomic<bool>>(false);
+    ShortcutContext context{busy, show_id, append_id};
+
+    void SetUp() override {
+        Home::SetUp();
+        write_default_settings();
+    }
+    void press(std::uint32_t id) { handle_global_shortcut(context, {id, ShortcutState::pressed}); }
+    // Presses the quick-append hotkey and waits until the run has ended.
+    void quick_append() {
+        press(append_id);
+        wait_idle();
+    }
+    void wait_idle() {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (busy->load() && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        ASSERT_FALSE(busy->load()) << "quick append never ended";
+    }
+};
+
+TEST_F(Hotkeys, ReleasedAndUnknownEventsDoNothing) {
+    fake::set_clipboard_text("x");
+    handle_global_shortcut(context, {show_id, ShortcutState::released});
+    handle_global_shortcut(context, {append_id, ShortcutState::released});
+    press(99);
+    EXPECT_THAT(fake::windows().calls, IsEmpty());
+    EXPECT_FALSE(busy->load());
+    EXPECT_FALSE(std::filesystem::exists(today_note()));
+}
+
+TEST_F(Hotkeys, ShowBringsAMinimisedWindowUp) {
+    fake::windows().by_label["main"].minimized = true;
+    press(show_id);
+    EXPECT_THAT(fake::windows().calls,
+                ElementsAre("is_minimized main", "unminimize main", "center main", "show main", "focus main"));
+    press(show_id);  // a second press does the same and never hides
+    EXPECT_EQ(fake::windows().calls.size(), 9u);
+    EXPECT_TRUE(fake::windows().by_label["main"].visible);
+}
+
+struct WindowFault {
+    const char* name;
+    std::function<void(fake::Window&)> inject;
+    std::vector<std::string> calls;
+    std::string stderr_text;
+};
+void PrintTo(const WindowFault& c, std::ostream* os) { *os << c.name; }
+
+class ShowFaults : public Hotkeys, public ::testing::WithParamInterface<WindowFault> {};
+
+TEST_P(ShowFaults, EachFailureAloneOnStandardError) {
+    fake::windows().by_label["main"].minimized = true;
+    GetParam().inject(fake::windows().by_label["main"]);
+    ::testing::internal::CaptureStderr();
+    press(show_id);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), GetParam().stderr_text);
+    EXPECT_EQ(fake::windows().calls, GetParam().calls);
+}
+
+const WindowFault show_faults[] = {
+    {"minimized_query", [](auto& w) { w.fail_is_minimized = "no state"; },
+     {"is_minimized main", "center main", "show main", "focus main"},
+     "failed to read capture window minimized state: no state\n"},
+    {"unminimize", [](auto& w) { w.fail_unminimize = "stuck"; },
+     {"is_minimized main", "unminimize main", "center main", "show main", "focus main"},
+     "failed to unminimize capture window: stuck\n"},
+    {"center", [](auto& w) { w.fail_center = "no screen"; },
+     {"is_minimized main", "unminimize main", "center main", "show main", "focus main"},
+     "failed to center capture window: no screen\n"},
+    {"show_stops_before_focus", [](auto& w) { w.fail_show = "hidden for good"; },
+     {"is_minimized main", "unminimize main", "center main", "show main"},
+     "failed to show capture window: hidden for good\n"},
+    {"focus", [](auto& w) { w.fail_focus = "refused"; },
+     {"is_minimized main", "unminimize main", "center main", "show main", "focus main"},
+     "failed to focus capture window: refused\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ShowFaults, ::testing::ValuesIn(show_faults),
+                         [](const ::testing::TestParamInfo<WindowFault>& i) { return std::string(i.param.name); });
+
+TEST_F(Hotkeys, ShowWithoutMainWindow) {
+    fake::windows().by_label.clear();
+    ::testing::internal::CaptureStderr();
+    press(show_id);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "failed to show capture window: main window not found\n");
+}
+
+TEST_F(Hotkeys, SameShortcutForBothAlwaysShows) {
+    ShortcutContext same{busy, 7, 7};
+    fake::set_clipboard_text("never appended");
+    handle_global_shortcut(same, {7, ShortcutState::pressed});
+    EXPECT_FALSE(busy->load());
+    EXPECT_EQ(fake::windows().calls.size(), 4u);
+    EXPECT_FALSE(std::filesystem::exists(today_note()));
+}
+
+TEST_F(Hotkeys, QuickAppendOfTextNotifiesAppended) {
+    fake::set_clipboard_text("  from the clipboard  ");
+    quick_append();
+    const std::string note = read_file(today_note());
+    EXPECT_THAT(note, HasSubstr("from the clipboard"));
+    EXPECT_THAT(note, HasSubstr("剪贴板"));
+    EXPECT_THAT(fake::notifications(), ElementsAre(fake::Notification{"Fennick", "已追加到今日记录"}));
+}
+
+TEST_F(Hotkeys, QuickAppendOfHtmlStoresMarkdown) {
+    fake::set_clipboard_text("plain");
+    fake::set_clipboard_html("<ul><li>one</li><li>two</li></ul>");
+    quick_append();
+    EXPECT_THAT(read_file(today_note()), HasSubstr("- one"));
+}
+
+TEST_F(Hotkeys, SecondPressWhileRunningLeavesNoTrace) {
+    fake::set_clipboard_text("once");
+    fake::hang_notifications(true);  // holds the first run at its notification
+    press(append_id);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!std::filesystem::exists(today_note()) && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(busy->load());
+    press(append_id);
+    press(append_id);
+    fake::hang_notifications(false);
+    wait_idle();
+    const std::string note = read_file(today_note());
+    EXPECT_EQ(note.find("once"), note.rfind("once"));
+    EXPECT_EQ(fake::notifications().size(), 1u);
+    quick_append();  // after the end, the next press runs again
+    const std::string again = read_file(today_note());
+    EXPECT_NE(again.find("once"), again.rfind("once"));
+}
+
+TEST_F(Hotkeys, ImageOnlyClipboardAppendsScreenshot) {
+    fake::set_clipboard_image(2, 2);
+    ::testing::internal::CaptureStderr();
+    quick_append();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "clipboard text unavailable, trying image fallback: " + std::string(platform::clipboard_empty_message) + "\n");
+    EXPECT_THAT(read_file(today_note()), HasSubstr("截图"));
+    EXPECT_EQ(files_below(notes() / "attachments").size(), 1u);
+    EXPECT_THAT(fake::notification_bodies(), ElementsAre("已追加到今日记录"));
+}
+
+TEST_F(Hotkeys, EmptyClipboardTwoLinesAndNothingToAppend) {
+    ::testing::internal::CaptureStderr();
+    quick_append();
+    const std::string m(platform::clipboard_empty_message);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "clipboard text unavailable, trying image fallback: " + m + "\nfailed to read clipboard image: " + m + "\n");
+    EXPECT_THAT(fake::notification_bodies(), ElementsAre("剪贴板里没有可追加的文字或图片"));
+    EXPECT_FALSE(std::filesystem::exists(notes()));
+}
+
+TEST_F(Hotkeys, BlankTextNoImageGoesStraightToTheImageRead) {
+    fake::set_clipboard_text("   ");
+    ::testing::internal::CaptureStderr();
+    quick_append();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "failed to read clipboard image: " + std::string(platform::clipboard_empty_message) + "\n");
+}
+
+TEST_F(Hotkeys, ThrowingImageReadClearsTheFlagAndNotifies) {
+    { std::lock_guard l(fake::clipboard_mutex()); fake::clipboard().image_read_throws = true; }
+    ::testing::internal::CaptureStderr();
+    quick_append();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "clipboard text unavailable, trying image fallback: " + std::string(platform::clipboard_empty_message) +
+                  "\nfailed to join clipboard image read task: task failed: clipboard reader crashed\n");
+    EXPECT_THAT(fake::notification_bodies(), ElementsAre("读取剪贴板失败"));
+}
+
+TEST_F(Hotkeys, UnparsableSettingsWithText) {
+    write_file(settings_file(), "{");
+    fake::set_clipboard_text("lost? no: reported");
+    ::testing::internal::CaptureStderr();
+    quick_append();
+    const std::string p = settings_file().string();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "failed to load settings for quick append processor, using auto: cannot parse " + p +
+                  "\nfailed to append clipboard text: cannot parse " + p + "\n");
+    EXPECT_THAT(fake::notifications(), IsEmpty());
+}
+
+TEST_F(Hotkeys, UnparsableSettingsWithImage) {
+    write_file(settings_file(), "{");
+    fake::set_clipboard_image(1, 1);
+    ::testing::internal::CaptureStderr();
+    quick_append();
+    const std::string p = settings_file().string();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "failed to load settings for quick append processor, using auto: cannot parse " + p +
+                  "\nclipboard text unavailable, trying image fallback: " + std::string(platform::clipboard_empty_message) +
+                  "\nfailed to append clipboard image: cannot parse " + p + "\n");
+    EXPECT_THAT(fake::notification_bodies(), ElementsAre("保存剪贴板图片失败"));
+}
+
+TEST_F(Hotkeys, DroppedTaskClearsTheFlag) {
+    busy->store(true);
+    { auto never_run = run_quick_append(QuickAppendBusy(busy)); }
+    EXPECT_FALSE(busy->load());
+}
+
+TEST_F(Hotkeys, RefusedNotificationOneLine) {
+    fake::refuse_notifications("dbus down");
+    fake::set_clipboard_text("kept");
+    ::testing::internal::CaptureStderr();
+    quick_append();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "failed to show fennick notification: dbus down\n");
+    EXPECT_THAT(read_file(today_note()), HasSubstr("kept"));
+}
+
+struct ProcessorCase {
+    const char* name;
+    std::string configured;
+    bool item_enabled;
+    std::string resolved;
+};
+void PrintTo(const ProcessorCase& c, std::ostream* os) { *os << c.name; }
+
+class QuickAppendProcessor : public Hotkeys, public ::testing::WithParamInterface<ProcessorCase> {};
+
+TEST_P(QuickAppendProcessor, Resolves) {
+    AppSettings s = settings_with_notes();
+    s.processors.default_quick_append_processor_id = GetParam().configured;
+    for (auto& item : s.processors.items) {
+        if (item.id == "thought_card") item.enabled = GetParam().item_enabled;
+    }
+    write_settings(s);
+    EXPECT_EQ(resolve_quick_append_processor(), GetParam().resolved);
+}
+
+const ProcessorCase processor_cases[] = {
+    {"padded_enabled", "  thought_card  ", true, "thought_card"},
+    {"disabled", "thought_card", false, "auto"},
+    {"unknown", "no_such", true, "auto"},
+    {"empty", "", true, "auto"},
+    {"none", " none ", true, "none"},
+    {"auto", "auto", true, "auto"},
+    {"case_differs", "Thought_Card", true, "auto"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, QuickAppendProcessor, ::testing::ValuesIn(processor_cases),
+                         [](const ::testing::TestParamInfo<ProcessorCase>& i) { return std::string(i.param.name); });
+
+TEST_F(Hotkeys, LoadHotkeySettings) {
+    AppSettings s = settings_with_notes();
+    s.hotkeys = {"Ctrl+Shift+K", "Alt+F2"};
+    write_settings(s);
+    EXPECT_EQ(load_hotkey_settings(), (HotkeySettings{"Ctrl+Shift+K", "Alt+F2"}));
+
+    write_file(settings_file(), "nonsense");
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(load_hotkey_settings(), (HotkeySettings{"Ctrl+Alt+J", "Ctrl+Alt+V"}));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "failed to load settings for hotkeys, using defaults: cannot parse " + settings_file().string() + "\n");
+
+    std::filesystem::remove(settings_file());
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(load_hotkey_settings(), (HotkeySettings{"Ctrl+Alt+J", "Ctrl+Alt+V"}));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
+TEST_F(Hotkeys, DefaultHotkeysParse) {
+    const HotkeySettings d = load_hotkey_settings();
+    EXPECT_TRUE(parse_shortcut(d.show_capture).ok());
+    EXPECT_TRUE(parse_shortcut(d.quick_append_clipboard).ok());
+}
+
+}  // namespace
+}  // namespace fennick::testing
