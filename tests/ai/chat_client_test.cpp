@@ -117,6 +117,26 @@ TEST(ChatClient, SuccessSendsTheExactRequest) {
     EXPECT_EQ(seen[0].body, fennick::chat_request_body("deepseek-v4-flash", "日期：2024-05-01\n\"x\""));
 }
 
+TEST(ChatClient, RepliesThatAreAccepted) {
+    ChatTestServer server;
+    struct Case {
+        std::string body;
+        std::string answer;
+    };
+    const Case cases[] = {
+        {R"({"id":"c1","object":"chat.completion","usage":{"prompt_tokens":1},"choices":[{"index":0,"finish_reason":"stop","message":{"role":"assistant","content":"表"}}]})",
+         "表"},
+        {R"({"choices":[{"message":{"content":"first"}},{"message":{"content":"second"}}]})", "first"},
+        {chat_reply("\"\\n\\n  留白  \\n\\n\""), "\n\n  留白  \n\n"},
+    };
+    for (const auto& c : cases) {
+        server.answer(200, c.body);
+        auto r = call("p", local(server));
+        ASSERT_TRUE(r.ok()) << r.error().full();
+        EXPECT_EQ(*r, c.answer);
+    }
+}
+
 TEST(ChatClient, FailuresCarryTheirContextAndNeverTheKey) {
     ChatTestServer server;
     struct Case {

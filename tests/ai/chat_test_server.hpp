@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -34,6 +35,12 @@ struct ChatTestServer {
     std::atomic<int> waiting{0};
 
     ChatTestServer() {
+        // A proxy from the environment must not stand between the client and this server.
+        for (const char* name : {"no_proxy", "NO_PROXY"}) {
+            const char* old = std::getenv(name);
+            std::string value = old != nullptr && *old != '\0' ? std::string(old) + ",127.0.0.1" : "127.0.0.1";
+            setenv(name, value.c_str(), 1);
+        }
         server.new_task_queue = [] { return new httplib::ThreadPool(64); };
         server.Post("/chat/completions", [this](const httplib::Request& req, httplib::Response& res) {
             std::unique_lock lock(mutex);
