@@ -68,14 +68,23 @@ if [ "$stage" = outer ]; then
   export FENNICK_E2E_STAGE=namespace
   if [ "${E2E_NO_UNSHARE:-}" != 1 ] && unshare -m --propagation private true 2>/dev/null; then
     export E2E_TLS=1
-    set +e
-    timeout -k 10 1500 unshare -m --propagation private bash "$0" "$@"
-    rc=$?
+    inner=(unshare -m --propagation private bash "$0" "$@")
   else
     log "unshare -m is not allowed here: the scenarios that need the fake TLS service are skipped"
     export E2E_TLS=0
-    set +e
-    timeout -k 10 1500 bash "$0" "$@"
+    inner=(bash "$0" "$@")
+  fi
+  # The whole session is one process group under this time limit; a signal to this script
+  # reaches all of it through timeout.
+  timeout -k 10 1500 "${inner[@]}" &
+  child=$!
+  trap 'kill -TERM $child 2>/dev/null' TERM INT HUP
+  set +e
+  wait $child
+  rc=$?
+  # A trapped signal ends the first wait early.
+  if kill -0 $child 2>/dev/null; then
+    wait $child
     rc=$?
   fi
   exit $rc
@@ -161,8 +170,11 @@ for f in "$here"/scenarios/*.test.mjs; do
   [ -n "${E2E_FILTER:-}" ] && [[ $(basename "$f") != *"$E2E_FILTER"* ]] && continue
   files+=("$f")
 done
+trap 'exit 143' TERM INT HUP
 set +e
-timeout -k 10 1200 node --test --test-concurrency=1 "${files[@]}"
+node --test --test-concurrency=1 "${files[@]}" &
+pids+=($!)
+wait $!
 rc=$?
 set -e
 exit $rc
