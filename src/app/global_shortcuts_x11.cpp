@@ -22,7 +22,12 @@ struct Grab {
     xcb_keycode_t keycode;
     uint16_t mods;
     bool down = false;
+    xcb_timestamp_t last_press = 0;
 };
+
+// A held combination repeats its press (the release comes once, at the end). A press long after
+// the last one is a new press even if its release never reached us.
+constexpr xcb_timestamp_t repeat_window_ms = 800;
 
 struct Registry {
     std::vector<Grab> grabs;
@@ -47,7 +52,9 @@ public:
             if (g.keycode != key->detail) continue;
             if (kind == XCB_KEY_PRESS) {
                 if (g.mods != mods) continue;
-                if (g.down) return true;  // auto-repeat of a held combination
+                const bool repeat = g.down && key->time - g.last_press < repeat_window_ms;
+                g.last_press = key->time;
+                if (repeat) return true;
                 g.down = true;
                 if (registry().handler) registry().handler(ShortcutEvent{g.shortcut.id, ShortcutState::pressed});
                 return true;

@@ -1,0 +1,269 @@
+#!/usr/bin/env bash
+# Desktop integration tests of the real program: a private X server (Xvfb) with a window manager
+# (openbox) and a tray (trayer), a private session bus with a notification service that records
+# what it gets, xdotool for keys and clicks, xclip and a small clipboard owner for the clipboard.
+# Usage: desktop_integration.sh <fennick> <clip owner> <work dir>
+set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+fennick=$1 clip_owner=$2 work=$3
+
+# The whole run lives in a private session bus, so nothing is left behind when it ends.
+if [ -z "${FENNICK_IN_TEST_SESSION:-}" ]; then
+  exec timeout -k 5 280 dbus-run-session -- env FENNICK_IN_TEST_SESSION=1 bash "$0" "$@"
+fi
+
+rm -rf "$work" && mkdir -p "$work"
+export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_CACHE_HOME=$work/cache
+export XDG_RUNTIME_DIR=$work/runtime
+mkdir -p "$HOME/Documents" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+export QTWEBENGINE_DISABLE_SANDBOX=1  # tests run as root; never set for the program itself
+notes=$HOME/Documents/Fennick
+port=$((20000 + RANDOM % 20000))
+
+failures=0
+pass() { echo "ok   - $1"; }
+fail() { echo "FAIL - $1"; failures=$((failures + 1)); }
+check() { local name=$1; shift; if "$@"; then pass "$name"; else fail "$name"; fi; }
+
+# Polls a command until it succeeds or the seconds run out.
+wait_for() {
+  local seconds=$1; shift
+  local end=$((SECONDS + seconds))
+  while [ $SECONDS -lt $end ]; do
+    "$@" >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+children=()
+cleanup() {
+  for pid in "${children[@]}"; do kill "$pid" 2>/dev/null; done
+  wait 2>/dev/null
+}
+trap cleanup EXIT
+
+# A free display number.
+display=
+for n in $(seq 90 160); do
+  if [ ! -e /tmp/.X11-unix/X$n ] && [ ! -e /tmp/.X$n-lock ]; then display=$n; break; fi
+done
+[ -n "$display" ] || { echo "no free display"; exit 1; }
+export DISPLAY=:$display
+Xvfb "$DISPLAY" -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+children+=($!)
+wait_for 10 xdpyinfo || { echo "Xvfb did not start"; exit 1; }
+openbox >"$work/openbox.log" 2>&1 &
+children+=($!)
+/usr/bin/python3 "$here/helpers/notification_recorder.py" "$work/notifications.jsonl" >"$work/recorder.log" 2>&1 &
+children+=($!)
+wait_for 10 grep -q ready "$work/recorder.log" || { echo "notification recorder did not start"; exit 1; }
+
+start_trayer() {
+  trayer --edge top --align right --widthtype pixel --width 120 --height 24 >"$work/trayer.log" 2>&1 &
+  trayer_pid=$!
+  children+=($trayer_pid)
+  wait_for 10 bash -c 'xwininfo -root -tree | grep -q "\"panel\": (\"panel\" \"trayer\")"'
+}
+
+# Geometry "x y" of the program's tray icon (a small window of class fennick inside the panel).
+tray_icon_position() {
+  xwininfo -root -tree | sed -n 's/.*"fennick": ("fennick" "fennick")  \([0-9]*\)x\([0-9]*\)+[-0-9]*+[-0-9]*  +\([-0-9]*\)+\([-0-9]*\).*/\1 \2 \3 \4/p' |
+    awk '$1 < 64 && $2 < 64 { print $3 + int($1 / 2), $4 + int($2 / 2); exit }'
+}
+tray_icon_present() { [ -n "$(tray_icon_position)" ]; }
+
+main_window() { xdotool search --onlyvisible --name '^Fennick$' 2>/dev/null | head -1; }
+main_visible() { [ -n "$(main_window)" ]; }
+main_hidden() { [ -z "$(main_window)" ]; }
+
+app_pid=
+start_app() {  # <log name>
+  QTWEBENGINE_REMOTE_DEBUGGING=127.0.0.1:$port "$fennick" >"$work/$1.out" 2>"$work/$1.err" &
+  app_pid=$!
+  children+=($app_pid)
+}
+
+cdp() { timeout 20 node --experimental-websocket "$here/cdp.mjs" "$port" "fennick://localhost/" "$1"; }
+page_ready() { [ "$(cdp 'document.readyState === "complete" && !!document.querySelector("body *")')" = true ]; }
+
+today_note() { echo "$notes/$(date +%Y-%m-%d).md"; }
+note_contains() { grep -qF -- "$1" "$(today_note)" 2>/dev/null; }
+
+# --- start-up, tray, window -------------------------------------------------------------------
+start_trayer || { echo "trayer did not start"; exit 1; }
+start_app first
+check "main window appears" wait_for 20 main_visible
+check "tray icon appears" wait_for 20 tray_icon_present
+check "the page of main loads" wait_for 30 page_ready
+check "start-up writes no failure" bash -c "! grep -q '^failed to\|^error while\|^unable to' '$work/first.err'"
+
+# --- the application protocol serves every file of the built front-end and every route -----------
+frontend_build=$(cd "$here/../../frontend" && pwd)/build
+if [ -d "$frontend_build" ]; then
+  manifest=$(cd "$frontend_build" && find . -type f | sed 's|^\.||' | sort | while read -r f; do
+    printf '["%s","%s"],' "$f" "$(sha256sum "$frontend_build$f" | cut -d' ' -f1)"; done)
+  served=$(cdp "(async () => {
+    const files = [${manifest%,}];
+    const get = (path) => new Promise((resolve) => {
+      const x = new XMLHttpRequest(); x.open('GET', path); x.responseType = 'arraybuffer';
+      x.onload = () => resolve(x.response); x.onerror = () => resolve(null); x.send(); });
+    const hex = async (buf) => [...new Uint8Array(await crypto.subtle.digest('SHA-256', buf))]
+      .map((b) => b.toString(16).padStart(2, '0')).join('');
+    const bad = [];
+    for (const [path, sum] of files) { const b = await get(path); if (!b || (await hex(b)) !== sum) bad.push(path); }
+    const frame = await hex(await get('/index.html'));
+    for (const route of ['/', '', '/settings', '/settings/', '/prompts', '/no-such-route'])
+      { const b = await get(route || '/'); if (!b || (await hex(b)) !== frame) bad.push('route ' + route); }
+    return bad.join(' ');
+  })()")
+  check "app protocol serves every file byte for byte and every route (${served})" [ "$served" = '""' ]
+else
+  echo "skip - front-end not built"
+fi
+
+# --- the local-file protocol refuses everything outside its scope -----------------------------
+mkdir -p "$notes/attachments/2024/05" "$work/outside" "$work/trap"
+convert -size 2x2 xc:red "$notes/attachments/2024/05/in scope.png"
+convert -size 2x2 xc:blue "$work/outside/secret.png"
+ln -s "$work/outside" "$work/trap/attachments"
+ln -s /etc "$work/trap2" 2>/dev/null; mkdir -p "$work/etclink" && ln -s /etc "$work/etclink/attachments"
+ln -s "$work/outside/secret.png" "$notes/attachments/link.png"
+enc() { node -e 'process.stdout.write("fennick-file://localhost/" + encodeURIComponent(process.argv[1]))' "$1"; }
+a=$notes/attachments
+images=$(cdp "(async () => {
+  const load = (src) => new Promise((resolve) => { const i = new Image();
+    i.onload = () => resolve('loaded'); i.onerror = () => resolve('refused'); i.src = src; });
+  const cases = {
+    inScope: '$(enc "$a/2024/05/in scope.png")',
+    outside: '$(enc "$work/outside/secret.png")',
+    dotdot: '$(enc "$a/../../../outside/secret.png")',
+    encodedDots: 'fennick-file://localhost/' + '$(enc "$a")'.split('localhost/')[1] + '%2F%2e%2e%2F%2e%2e%2F%2e%2e%2Foutside%2Fsecret.png',
+    rawDots: 'fennick-file://localhost/%2e%2e/%2e%2e/$(enc "$work/outside/secret.png" | sed 's|.*localhost/||')',
+    unencodedSlashes: 'fennick-file://localhost$work/outside/secret.png',
+    symlinkDir: '$(enc "$work/trap/attachments/secret.png")',
+    symlinkEtc: '$(enc "$work/etclink/attachments/passwd")',
+    linkInAttachments: '$(enc "$a/link.png")',
+  };
+  const out = {};
+  for (const [k, v] of Object.entries(cases)) out[k] = await load(v);
+  return out;
+})()")
+echo "     local files: $images"
+check "local file in the scope loads" grep -q '"inScope":"loaded"' <<<"$images"
+for k in outside dotdot encodedDots rawDots unencodedSlashes symlinkDir symlinkEtc linkInAttachments; do
+  check "local file refused: $k" grep -q "\"$k\":\"refused\"" <<<"$images"
+done
+
+# --- the command channel and the permission set -----------------------------------------------
+bridge=$(cdp "(async () => {
+  const { QWebChannel } = await new Promise((r) => r({ QWebChannel: window.QWebChannel }));
+  const shell = await new Promise((resolve) => {
+    const load = () => new window.QWebChannel(qt.webChannelTransport, (c) => resolve(c.objects.shell));
+    if (window.QWebChannel) return load();
+    const s = document.createElement('script'); s.src = 'qrc:///qtwebchannel/qwebchannel.js'; s.onload = load;
+    s.onerror = () => resolve(null); document.head.appendChild(s);
+  });
+  if (!shell) return 'no channel';
+  let id = 1000; const pending = new Map();
+  shell.answered.connect((callId, ok, payload) => { const p = pending.get(callId); if (p) { pending.delete(callId); p([ok, payload]); } });
+  const send = (kind, name, args) => new Promise((r) => { const c = ++id; pending.set(c, r); shell[kind](c, name, args); });
+  return {
+    label: shell.label,
+    unknown: await send('invoke', 'no_such_command', '{}'),
+    list: await send('call', 'window.list', '{}'),
+    close: await send('call', 'window.close', '{\"label\":\"main\"}'),
+    createOther: await send('call', 'window.create', '{\"label\":\"evil\",\"url\":\"/\"}'),
+    createRemote: await send('call', 'window.create', '{\"label\":\"settings\",\"url\":\"https://example.com/\"}'),
+    repeatedKeys: await send('call', 'window.show', '{\"label\":\"main\",\"label\":\"main\"}'),
+    openFile: await send('call', 'url.open', '{\"url\":\"file:///etc/passwd\"}'),
+    windowOpen: (window.open('https://example.com/'), window.open('fennick://localhost/settings'), true),
+  };
+})()")
+echo "     channel: $bridge"
+check "channel: label of the window" grep -q '"label":"main"' <<<"$bridge"
+check "channel: unknown command rejected" grep -qF '"unknown":[false,"\"Command no_such_command not found\""]' <<<"$bridge"
+check "channel: window list" grep -qF '"list":[true,"[\"main\"]"]' <<<"$bridge"
+check "channel: operation outside the set refused" grep -qF '"close":[false,"\"window.close not allowed on window main\""]' <<<"$bridge"
+check "channel: only the settings window may be created" grep -q '"createOther":\[false' <<<"$bridge"
+check "channel: windows only on application paths" grep -q '"createRemote":\[false' <<<"$bridge"
+check "channel: repeated keys refused" grep -q '"repeatedKeys":\[false' <<<"$bridge"
+check "channel: file URLs are never opened" grep -q '"openFile":\[false' <<<"$bridge"
+pages=$(curl -s "http://127.0.0.1:$port/json" | grep -c '"type": "page"')
+check "channel: window.open opens nothing ($pages page)" [ "$pages" = 1 ]
+nav=$(cdp "(async () => { location.href = 'https://example.com/'; await new Promise((r) => setTimeout(r, 800)); return location.href; })()")
+check "navigation away from the program is cancelled ($nav)" [ "$nav" = '"fennick://localhost/"' ]
+
+# --- closing hides; the show hotkey brings main back ------------------------------------------
+close_main() {  # a close request through the window manager (Alt+F4 in openbox)
+  local wid
+  wid=$(main_window)
+  [ -n "$wid" ] || return 1
+  xdotool windowactivate --sync "$wid" >/dev/null 2>&1
+  xdotool key alt+F4
+  wait_for 10 main_hidden
+}
+check "closing main hides it" close_main
+check "the process keeps running after close" kill -0 "$app_pid"
+xdotool key ctrl+alt+j
+check "show hotkey brings main up" wait_for 10 main_visible
+close_main
+xdotool key Num_Lock ctrl+alt+j Num_Lock
+check "show hotkey works with NumLock on" wait_for 10 main_visible
+
+# --- quick append of the clipboard ------------------------------------------------------------
+printf 'quick plain %s' "$RANDOM" >"$work/plain.txt"
+plain=$(cat "$work/plain.txt")
+xclip -selection clipboard -i "$work/plain.txt"
+xdotool key ctrl+alt+v
+check "quick append writes the clipboard text into today's note" wait_for 15 note_contains "$plain"
+check "quick append notifies" wait_for 10 grep -q '"app": "Fennick", "summary": "Fennick", "body": "已追加到今日记录"' "$work/notifications.jsonl"
+"$clip_owner" "plain fallback" "<p>from <b>html</b> $RANDOM</p>" >"$work/clip.out" 2>&1 &
+clip_pid=$!
+children+=($clip_pid)
+wait_for 10 grep -q ready "$work/clip.out"
+xdotool key ctrl+alt+v
+check "quick append converts clipboard HTML" wait_for 15 note_contains "from **html**"
+kill "$clip_pid" 2>/dev/null
+
+# --- a second instance: refused hotkeys are reported and start-up goes on ----------------------
+QTWEBENGINE_REMOTE_DEBUGGING= "$fennick" >"$work/second.out" 2>"$work/second.err" &
+second_pid=$!
+children+=($second_pid)
+check "refused hotkey is reported on standard error" wait_for 20 grep -q '^failed to register global hotkeys: ' "$work/second.err"
+check "the second instance still starts its window" wait_for 20 bash -c "[ \$(xdotool search --name '^Fennick\$' | wc -l) -ge 2 ]"
+check "the second instance keeps running" kill -0 "$second_pid"
+kill "$second_pid" 2>/dev/null; wait "$second_pid" 2>/dev/null
+
+# --- the tray menu: Quit exits 0 --------------------------------------------------------------
+read -r tx ty <<<"$(tray_icon_position)"
+if [ -n "${tx:-}" ]; then
+  xdotool mousemove "$tx" "$ty" click 3
+  # The menu: a top-level window of the program, wider than the icon and lower than a page.
+  menu_shown() {
+    xwininfo -root -children | sed -n 's/.*"fennick": ("fennick" "fennick")  \([0-9]*\)x\([0-9]*\)+.*/\1 \2/p' |
+      awk '$1 >= 60 && $2 < 200 { found = 1 } END { exit !found }'
+  }
+  check "right click opens the tray menu" wait_for 5 menu_shown
+  sleep 0.3
+  xdotool key Up
+  sleep 0.2
+  xdotool key Return
+fi
+code=timeout
+for _ in $(seq 100); do
+  if ! kill -0 "$app_pid" 2>/dev/null; then wait "$app_pid"; code=$?; break; fi
+  sleep 0.1
+done
+check "tray menu Quit exits with 0 (got $code)" [ "$code" = 0 ]
+
+# --- without a tray host: one line on standard error, the program goes on ---------------------
+kill "$trayer_pid" 2>/dev/null; wait "$trayer_pid" 2>/dev/null
+start_app notray
+check "without a tray the window still appears" wait_for 20 main_visible
+check "without a tray one line says so" wait_for 10 grep -q '^failed to show tray icon: ' "$work/notray.err"
+check "without a tray the program keeps running" kill -0 "$app_pid"
+kill "$app_pid" 2>/dev/null
+
+echo "$failures failure(s)"
+[ "$failures" = 0 ]
