@@ -69,7 +69,10 @@ Result<void> replace_file_atomically(const std::filesystem::path& path, std::str
     const bool exists = ::stat(target.c_str(), &old) == 0;
     if (exists && !S_ISREG(old.st_mode)) return Error::make("not a regular file");
 
-    std::string tmpl = (folder / ("." + target.filename().string() + ".tmp-XXXXXX")).native();
+    std::string name = ".";
+    name += target.filename().native();
+    name += ".tmp-XXXXXX";
+    std::string tmpl = (folder / name).native();
     const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
     if (fd < 0) return system_error();
     const auto abandon = [&](Error e) -> Result<void> {

@@ -124,7 +124,13 @@ void push_unique_tag(std::vector<std::string>& tags, std::string_view tag) {
 }
 
 std::vector<std::string> format_hashtags(std::vector<std::string> tags) {
-    for (std::string& t : tags) t.insert(0, "#");
+    for (std::string& t : tags) {
+        std::string h;
+        h.reserve(t.size() + 1);
+        h += '#';
+        h += t;
+        t = std::move(h);
+    }
     return tags;
 }
 

@@ -5,27 +5,15 @@
 #include <vector>
 
 #include "common/text.hpp"
+#include "storage/text_scan.hpp"
 
 namespace fennick {
 namespace {
 
-// Byte length of the white-space character that ends just before `pos`, or 0. A "\n" counts as
-// none here: it ends the scan at the line's start.
+// The white space before `pos` on its own line: a "\n" ends the scan at the line's start.
 size_t ws_before(std::string_view s, size_t pos) {
-    if (pos == 0) return 0;
-    const auto b = [&](size_t back) { return static_cast<unsigned char>(s[pos - back]); };
-    const unsigned char c = b(1);
-    if (c == '\n') return 0;
-    if ((c >= 0x09 && c <= 0x0D) || c == 0x20) return 1;
-    if (pos >= 2 && b(2) == 0xC2 && (c == 0x85 || c == 0xA0)) return 2;
-    if (pos >= 3) {
-        const unsigned char a = b(3), m = b(2);
-        if (a == 0xE1 && m == 0x9A && c == 0x80) return 3;                                        // U+1680
-        if (a == 0xE2 && m == 0x80 && ((c >= 0x80 && c <= 0x8A) || c == 0xA8 || c == 0xA9 || c == 0xAF)) return 3;
-        if (a == 0xE2 && m == 0x81 && c == 0x9F) return 3;                                          // U+205F
-        if (a == 0xE3 && m == 0x80 && c == 0x80) return 3;                                          // U+3000
-    }
-    return 0;
+    if (pos == 0 || s[pos - 1] == '\n') return 0;
+    return scan::ws_before(s, pos);
 }
 
 bool only_space_back_to_line_start(std::string_view s, size_t pos) {
@@ -35,7 +23,9 @@ bool only_space_back_to_line_start(std::string_view s, size_t pos) {
 
 bool only_space_to_line_end(std::string_view s, size_t pos) {
     while (pos < s.size() && s[pos] != '\n') {
-        if (!text::is_white_space(text::decode_next(s, pos))) return false;
+        const size_t n = scan::ws_at(s, pos);
+        if (!n) return false;
+        pos += n;
     }
     return true;
 }
@@ -44,25 +34,16 @@ bool alone_on_line(std::string_view text, size_t at, size_t len) {
     return only_space_back_to_line_start(text, at) && only_space_to_line_end(text, at + len);
 }
 
-size_t trimmed_end_size(std::string_view s) {
-    size_t end = s.size();
-    for (;;) {
-        if (end > 0 && s[end - 1] == '\n') {
-            --end;
-            continue;
-        }
-        const size_t n = ws_before(s, end);
-        if (n == 0) return end;
-        end -= n;
-    }
-}
+size_t trimmed_end_size(std::string_view s) { return scan::trim_end(s).size(); }
 
 constexpr std::array<std::string_view, 2> HEADINGS = {SUMMARY_HEADING, LEGACY_SUMMARY_HEADING};
 
 // One marker style, in one pass: the blocks are taken in order of their start markers, each
 // cut from the last heading above it (or its start marker) to its end marker.
-std::string remove_style(std::string_view text, std::string_view start, std::string_view end) {
-    std::string out;
+// False when the style has no complete block (the text is then left as it is).
+bool remove_style(std::string_view text, std::string_view start, std::string_view end, std::string& out) {
+    out.clear();
+    bool removed = false;
     std::vector<size_t> headings;  // line-alone headings kept in `out`, ascending
     size_t cur = 0;
     for (;;) {
@@ -70,6 +51,7 @@ std::string remove_style(std::string_view text, std::string_view start, std::str
         if (s == std::string_view::npos) break;
         const size_t e = find_marker_line(text, end, s);
         if (e == std::string_view::npos) break;
+        removed = true;
 
         std::vector<size_t> found;
         const std::string_view before = text.substr(0, s);  // the marker's line is all space before it
@@ -89,11 +71,16 @@ std::string remove_style(std::string_view text, std::string_view start, std::str
         out.resize(trimmed_end_size(out));
 
         cur = e + end.size();
-        cur = text.size() - text::trim_start(text.substr(cur)).size();
+        cur = text.size() - scan::trim_start(text.substr(cur)).size();
         if (!out.empty()) out += "\n\n";
     }
+    if (!removed) return false;
     out.append(text.substr(cur));
-    return std::string(text::trim(out));
+    const std::string_view t = scan::trim(out);
+    const size_t lead = static_cast<size_t>(t.data() - out.data());
+    out.resize(lead + t.size());
+    out.erase(0, lead);
+    return true;
 }
 
 }  // namespace
@@ -123,9 +110,26 @@ std::optional<size_t> last_heading_before(std::string_view text, size_t pos, std
     return std::nullopt;
 }
 
+std::string_view remove_summary_blocks_into(std::string_view text, std::string& storage) {
+    std::string first, second;
+    std::string_view current = text;
+    if (remove_style(current, SUMMARY_START_MARKER, SUMMARY_END_MARKER, first)) current = first;
+    if (remove_style(current, LEGACY_SUMMARY_START_MARKER, LEGACY_SUMMARY_END_MARKER, second)) {
+        storage = std::move(second);
+        return storage;
+    }
+    if (current.data() == first.data()) {
+        storage = std::move(first);
+        return storage;
+    }
+    return scan::trim(text);
+}
+
 std::string remove_summary_blocks(std::string_view text) {
-    const std::string first = remove_style(text, SUMMARY_START_MARKER, SUMMARY_END_MARKER);
-    return remove_style(first, LEGACY_SUMMARY_START_MARKER, LEGACY_SUMMARY_END_MARKER);
+    std::string storage;
+    const std::string_view out = remove_summary_blocks_into(text, storage);
+    if (out.data() == storage.data()) return storage;
+    return std::string(out);
 }
 
 }  // namespace fennick

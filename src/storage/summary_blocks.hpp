@@ -27,5 +27,7 @@ std::optional<size_t> last_heading_before(std::string_view text, size_t pos, std
 
 // The text without summary blocks (and their headings), trimmed.
 std::string remove_summary_blocks(std::string_view text);
+// The same, as a view into `text` when nothing is removed, else into `storage`.
+std::string_view remove_summary_blocks_into(std::string_view text, std::string& storage);
 
 }  // namespace fennick

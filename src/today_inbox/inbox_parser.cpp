@@ -7,6 +7,7 @@
 #include "storage/legacy_records.hpp"
 #include "storage/siphash.hpp"
 #include "storage/summary_blocks.hpp"
+#include "storage/text_scan.hpp"
 
 namespace fennick {
 namespace {
@@ -21,17 +22,10 @@ std::string_view strip_stars(std::string_view s) {
     return s;
 }
 
-std::string join_words(std::string_view s) {
-    std::string out;
-    for (std::string_view w : text::words(s)) {
-        if (!out.empty()) out += ' ';
-        out += w;
-    }
-    return out;
-}
+std::string join_words(std::string_view s) { return scan::join_words(s); }
 
 std::string limit_scalars(std::string s, size_t limit) {
-    const std::string_view head = text::take_scalars(s, limit);
+    const std::string_view head = scan::take_scalars(s, limit);
     if (head.size() == s.size()) return s;
     std::string out(head);
     out += ELLIPSIS;
@@ -45,10 +39,31 @@ std::string hex16(uint64_t v) {
     return out;
 }
 
+// The body's words on one line, at most 96 characters and "…" when longer; stops joining early.
+std::string preview_of(std::string_view body) {
+    std::string out;
+    size_t scalars = 0;
+    bool more = false;
+    scan::for_each_word(body, [&](std::string_view w) {
+        if (more) return;
+        if (scalars > PREVIEW_LIMIT) {
+            more = true;
+            return;
+        }
+        if (!out.empty()) {
+            out += ' ';
+            ++scalars;
+        }
+        out += w;
+        scalars += scan::scalar_count(w);
+    });
+    return limit_scalars(std::move(out), PREVIEW_LIMIT);
+}
+
 // An embed's or link's inner text as a path: cut at "|", trimmed, "\" as "/".
 void add_path(std::vector<InboxAttachment>& out, std::string_view inner) {
     inner = inner.substr(0, inner.find('|'));
-    inner = text::trim(inner);
+    inner = scan::trim(inner);
     if (inner.empty()) return;
     std::string path(inner);
     std::replace(path.begin(), path.end(), '\\', '/');
@@ -84,7 +99,7 @@ void collect_links(std::string_view s, std::vector<InboxAttachment>& out) {
 
 // The text of a body line, or nullopt when the line is none.
 std::optional<std::string_view> body_line(std::string_view line) {
-    const std::string_view t = text::trim_start(line);
+    const std::string_view t = scan::trim_start(line);
     if (t == ">") return std::string_view{};
     if (t.size() >= 2 && t[0] == '>' && t[1] == ' ') return t.substr(2);
     return std::nullopt;
@@ -100,47 +115,61 @@ InboxRecord build_record(const RawRecord& raw) {
     InboxRecord r;
     const std::string_view rest = raw.header.rest;
     r.time = std::string(raw.header.time);
-    r.tags = extract_hashtags(rest);
 
+    // Tags and title words in one pass over the header rest.
     std::string title_words;
-    for (std::string_view w : words_without_hashtags(rest)) {
+    scan::for_each_word(rest, [&](std::string_view w) {
+        if (w[0] == '#') {
+            if (w.size() > 1) r.tags.emplace_back(w.substr(1));
+            return;
+        }
         if (!title_words.empty()) title_words += ' ';
         title_words += w;
-    }
-    std::string joined;
-    for (size_t i = 0; i < raw.body.size(); ++i) {
-        if (i) joined += '\n';
-        joined += raw.body[i];
-    }
+    });
 
     std::string id_source;
-    id_source.reserve(raw.header.time.size() + rest.size() + joined.size() + 2);
+    size_t body_bytes = 0;
+    for (std::string_view b : raw.body) body_bytes += b.size() + 1;
+    id_source.reserve(raw.header.time.size() + rest.size() + body_bytes + 3);
     id_source += raw.header.time;
     id_source += '\n';
     id_source += rest;
     id_source += '\n';
-    id_source += joined;
+    const size_t body_at = id_source.size();
+    for (size_t i = 0; i < raw.body.size(); ++i) {
+        if (i) id_source += '\n';
+        id_source += raw.body[i];
+    }
     id_source += '\xff';
     r.id = hex16(siphash13(id_source));
     id_source.pop_back();
+    const std::string_view joined = std::string_view(id_source).substr(body_at);
 
     collect_embeds(id_source, r.attachments);
     // The block form writes a record's embeds on lines of their own below its quote lines.
     for (std::string_view line : raw.embed_lines) collect_embeds(line, r.attachments);
     collect_links(id_source, r.attachments);
 
+    // The title words are already collapsed to single blanks: without "![" the display form is
+    // the text itself.
+    const bool plain_words = title_words.find("![") == std::string::npos;
     const bool has_body = !raw.body.empty();
-    r.body = has_body ? strip_embeds(joined) : strip_embeds(text::trim(strip_stars(text::trim(title_words))));
+    if (has_body) {
+        r.body = strip_embeds(joined);
+    } else {
+        const std::string_view source = scan::trim(strip_stars(scan::trim(title_words)));
+        r.body = plain_words ? std::string(source) : strip_embeds(source);
+    }
 
-    auto title = title_from_text(strip_embeds(title_words));
+    auto title = plain_words ? title_from_text(title_words) : title_from_text(strip_embeds(title_words));
     if (!title) {
-        const std::string_view b = text::trim(r.body);
+        const std::string_view b = scan::trim(r.body);
         if (!b.empty()) title = title_from_text(b);
     }
     if (!title) title = r.attachments.empty() ? std::string("未命名记录") : std::string("图片附件");
     r.title = std::move(*title);
 
-    r.preview = limit_scalars(join_words(r.body), PREVIEW_LIMIT);
+    r.preview = preview_of(r.body);
     r.is_long = has_body;
     r.has_attachment = !r.attachments.empty();
     return r;
@@ -149,77 +178,112 @@ InboxRecord build_record(const RawRecord& raw) {
 }  // namespace
 
 std::optional<RecordHeader> parse_record_header(std::string_view line) {
-    const std::string_view t = text::trim_start(line);
+    const std::string_view t = scan::trim_start(line);
     if (t.size() < 7 || t[0] != '-' || t[1] != ' ') return std::nullopt;
     const auto digit = [](char c) { return c >= '0' && c <= '9'; };
     if (!digit(t[2]) || !digit(t[3]) || t[4] != ':' || !digit(t[5]) || !digit(t[6])) return std::nullopt;
     if (t.size() > 7 && t[7] != ' ') return std::nullopt;
-    return RecordHeader{t.substr(2, 5), t.size() > 7 ? text::trim(t.substr(8)) : std::string_view{}};
+    return RecordHeader{t.substr(2, 5), t.size() > 7 ? scan::trim(t.substr(8)) : std::string_view{}};
 }
 
 std::vector<std::string> extract_hashtags(std::string_view header_rest) {
     std::vector<std::string> tags;
-    for (std::string_view w : text::words(header_rest)) {
+    scan::for_each_word(header_rest, [&](std::string_view w) {
         if (w.size() > 1 && w[0] == '#') tags.emplace_back(w.substr(1));
-    }
+    });
     return tags;
 }
 
 std::vector<std::string_view> words_without_hashtags(std::string_view header_rest) {
     std::vector<std::string_view> out;
-    for (std::string_view w : text::words(header_rest)) {
+    scan::for_each_word(header_rest, [&](std::string_view w) {
         if (w[0] != '#') out.push_back(w);
-    }
+    });
     return out;
 }
 
 std::string collapse_whitespace(std::string_view line) { return join_words(line); }
 
-std::string strip_embeds(std::string_view s) {
-    std::string no_embeds;
-    no_embeds.reserve(s.size());
+namespace {
+
+// Copies `s` without its embeds ("![[" to "]]") into `out`.
+void remove_embeds(std::string_view s, std::string& out) {
     for (size_t pos = 0;;) {
         const size_t open = s.find("![[", pos);
         const size_t close = open == std::string_view::npos ? open : s.find("]]", open + 3);
         if (close == std::string_view::npos) {
-            no_embeds.append(s.substr(pos));
-            break;
+            out.append(s.substr(pos));
+            return;
         }
-        no_embeds.append(s.substr(pos, open - pos));
+        out.append(s.substr(pos, open - pos));
         pos = close + 2;
     }
-    std::string no_images;
-    no_images.reserve(no_embeds.size());
-    const std::string_view t = no_embeds;
+}
+
+// Copies `s` without its image links ("![" to the ")" after the next "](") into `out`.
+void remove_image_links(std::string_view s, std::string& out) {
     for (size_t pos = 0;;) {
-        const size_t bang = t.find("![", pos);
-        const size_t mid = bang == std::string_view::npos ? bang : t.find("](", bang + 2);
-        const size_t close = mid == std::string_view::npos ? mid : t.find(')', mid + 2);
+        const size_t bang = s.find("![", pos);
+        const size_t mid = bang == std::string_view::npos ? bang : s.find("](", bang + 2);
+        const size_t close = mid == std::string_view::npos ? mid : s.find(')', mid + 2);
         if (close == std::string_view::npos) {
-            no_images.append(t.substr(pos));
-            break;
+            out.append(s.substr(pos));
+            return;
         }
-        no_images.append(t.substr(pos, bang - pos));
+        out.append(s.substr(pos, bang - pos));
         pos = close + 1;
     }
-    std::string out;
-    out.reserve(no_images.size());
-    bool first = true;
-    for (std::string_view line : text::split_lines(no_images)) {
-        if (!first) out += '\n';
-        first = false;
-        for (std::string_view w : text::words(line)) {
-            if (!out.empty() && out.back() != '\n') out += ' ';
-            out += w;
-        }
+}
+
+}  // namespace
+
+std::string strip_embeds(std::string_view s) {
+    std::string no_embeds, no_images;
+    std::string_view t = s;
+    if (t.find("![") != std::string_view::npos) {  // both removals start with "!["
+        no_embeds.reserve(t.size());
+        remove_embeds(t, no_embeds);
+        no_images.reserve(no_embeds.size());
+        remove_image_links(no_embeds, no_images);
+        t = no_images;
     }
-    return std::string(text::trim(out));
+    // Each line's white space collapsed; blank lines stay as empty lines.
+    std::string out;
+    out.reserve(t.size());
+    size_t start = 0;
+    for (;;) {
+        const size_t nl = t.find('\n', start);
+        std::string_view line = t.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
+        if (!line.empty() && line.back() == '\r' && nl != std::string_view::npos) line.remove_suffix(1);
+        if (start != 0) out += '\n';
+        scan::append_joined_words(out, line);
+        if (nl == std::string_view::npos || nl + 1 == t.size()) break;
+        start = nl + 1;
+    }
+    const std::string_view trimmed = scan::trim(out);
+    if (trimmed.size() == out.size()) return out;
+    return std::string(trimmed);
 }
 
 std::optional<std::string> title_from_text(std::string_view s) {
-    const std::string joined = join_words(text::trim(strip_stars(text::trim(s))));
-    if (joined.empty()) return std::nullopt;
-    return limit_scalars(joined, TITLE_LIMIT);
+    std::string out;
+    size_t scalars = 0;
+    bool more = false;
+    scan::for_each_word(scan::trim(strip_stars(scan::trim(s))), [&](std::string_view w) {
+        if (more) return;
+        if (scalars > TITLE_LIMIT) {
+            more = true;
+            return;
+        }
+        if (!out.empty()) {
+            out += ' ';
+            ++scalars;
+        }
+        out += w;
+        scalars += scan::scalar_count(w);
+    });
+    if (out.empty()) return std::nullopt;
+    return limit_scalars(std::move(out), TITLE_LIMIT);
 }
 
 std::string record_id(std::string_view time, std::string_view header_rest, std::string_view body) {
@@ -235,7 +299,14 @@ std::string record_id(std::string_view time, std::string_view header_rest, std::
 }
 
 std::vector<InboxRecord> parse_today_records(std::string_view note_text) {
-    const std::string cleaned = normalize_legacy_records(remove_summary_blocks(note_text));
+    std::string without_summary;
+    std::string_view cleaned = remove_summary_blocks_into(note_text, without_summary);
+    // Without an old-style record the conversion would only rejoin the same lines.
+    std::string converted;
+    if (cleaned.find("原文：") != std::string_view::npos) {
+        converted = normalize_legacy_records(cleaned);
+        cleaned = converted;
+    }
     std::vector<RawRecord> raws;
     for (std::string_view line : text::split_lines(cleaned)) {
         if (auto header = parse_record_header(line)) {
@@ -245,7 +316,7 @@ std::vector<InboxRecord> parse_today_records(std::string_view note_text) {
         if (raws.empty()) continue;
         if (auto b = body_line(line)) {
             raws.back().body.push_back(*b);
-        } else if (text::starts_with(text::trim_start(line), "![[")) {
+        } else if (text::starts_with(scan::trim_start(line), "![[")) {
             raws.back().embed_lines.push_back(line);
         }
     }

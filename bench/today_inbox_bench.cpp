@@ -1,0 +1,115 @@
+// Reading the today inbox of a 10,000-record note (about 3 MB) beside a plain read of the file.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <random>
+
+#include "storage/note_files.hpp"
+#include "test_support.hpp"
+#include "today_inbox/today_inbox.hpp"
+
+namespace {
+
+using namespace fennick;
+
+const std::string DATE = "2025-03-01";
+
+// Mixed records as the store writes them: single-line, block form with quote lines, embeds,
+// AI blocks under some records, and a summary block at the top.
+std::string make_note(size_t records) {
+    std::mt19937 rng(7);
+    const char* phrases[] = {"今天读完了那篇关于机制设计的论文", "下一步要把实验变量整理出来",
+                             "Meeting notes with the team about the release plan",
+                             "一个关于合作与信任的想法，值得写成文章", "fix the flaky test in the CI pipeline",
+                             "读者更关心具体的例子而不是抽象的原则"};
+    std::string note = "## 今日总览\n\n%% fennick-daily-summary:start %%\n生成时间：2025-03-01 23:00\n\n| 主题 | 要点 |\n| --- | --- |\n| 科研 | 三条 |\n%% fennick-daily-summary:end %%\n\n";
+    for (size_t i = 0; i < records; ++i) {
+        char time[8];
+        std::snprintf(time, sizeof time, "%02zu:%02zu", (i / 60) % 24, i % 60);
+        NoteRecord r{time, "", {"科研", "想法"}, {}, SourceType::text};
+        const auto kind = rng() % 10;
+        const std::string p = phrases[rng() % std::size(phrases)];
+        const auto pick = [&] { return std::string(phrases[rng() % std::size(phrases)]); };
+        if (kind < 5) {
+            r.content = p + "，" + pick() + "，" + pick();
+            r.source_type = SourceType::clipboard;
+        } else if (kind < 8) {
+            r.content = p + "\n" + pick() + "\n\n  " + pick() + "\n" + pick() + "\n" + pick();
+        } else {
+            r.content = p + " " + pick();
+            r.source_type = SourceType::screenshot;
+            r.attachments.push_back("attachments/2025/03/2025-03-01-" + std::to_string(100000 + i) + ".png");
+        }
+        note += format_record(r);
+        if (kind == 6) note += format_ai_block("思想卡片", "| 核心观点 | 背景 |\n| --- | --- |\n| " + p + " | 无 |\n");
+    }
+    return note;
+}
+
+struct Fixture {
+    testing::TempDir dir;
+    std::string note;
+    Fixture() {
+        note = make_note(10000);
+        testing::write_file(dir / (DATE + ".md"), note);
+        // A few of the embedded images exist, so thumbnails are looked up for real.
+        for (int i = 0; i < 50; ++i) {
+            testing::write_file(dir / "attachments" / "2025" / "03" / ("2025-03-01-" + std::to_string(100000 + i) + ".png"), "p");
+        }
+    }
+};
+Fixture& fixture() {
+    static Fixture f;
+    return f;
+}
+
+void BM_PlainRead(benchmark::State& state) {
+    auto& f = fixture();
+    const auto path = f.dir / (DATE + ".md");
+    for (auto _ : state) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        std::string out;
+        out.resize(f.note.size());
+        size_t done = 0;
+        ssize_t n;
+        while ((n = ::read(fd, out.data() + done, out.size() - done)) > 0) done += static_cast<size_t>(n);
+        ::close(fd);
+        benchmark::DoNotOptimize(out);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(f.note.size()));
+}
+BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond);
+
+void BM_TodayInbox(benchmark::State& state) {
+    auto& f = fixture();
+    const std::string save = f.dir.path.string();
+    size_t records = 0;
+    for (auto _ : state) {
+        auto inbox = build_today_inbox_for(save, DATE);
+        if (!inbox.ok()) state.SkipWithError(inbox.error().full().c_str());
+        records = inbox->records.size();
+        benchmark::DoNotOptimize(inbox);
+    }
+    state.counters["records"] = static_cast<double>(records);
+    state.counters["note_MB"] = static_cast<double>(f.note.size()) / 1e6;
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(f.note.size()));
+}
+BENCHMARK(BM_TodayInbox)->Unit(benchmark::kMillisecond);
+
+// The inbox and its JSON reply, as get_today_inbox answers it.
+void BM_TodayInboxJson(benchmark::State& state) {
+    auto& f = fixture();
+    const std::string save = f.dir.path.string();
+    for (auto _ : state) {
+        auto inbox = build_today_inbox_for(save, DATE);
+        benchmark::DoNotOptimize(today_inbox_to_json(*inbox));
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(f.note.size()));
+}
+BENCHMARK(BM_TodayInboxJson)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
