@@ -96,6 +96,12 @@ if [ "$stage" = namespace ]; then
     mount --bind "$E2E_TLS_DIR/hosts" /etc/hosts
     mount --bind "$E2E_TLS_DIR/ca-bundle.crt" /etc/ssl/certs/ca-certificates.crt
   fi
+  # The bus and every service it activates see the session's own home, never the real one.
+  export HOME=$E2E_ROOT/session-home
+  export XDG_DATA_HOME=$HOME/.local/share XDG_CONFIG_HOME=$HOME/.config XDG_CACHE_HOME=$HOME/.cache
+  export XDG_RUNTIME_DIR=$E2E_ROOT/run
+  mkdir -p "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
+  chmod 700 "$XDG_RUNTIME_DIR"
   export FENNICK_E2E_STAGE=session
   exec dbus-run-session -- bash "$0" "$@"
 fi
@@ -114,12 +120,7 @@ cleanup_session() {
 trap cleanup_session EXIT
 
 logs=$E2E_ROOT/logs
-export XDG_RUNTIME_DIR=$E2E_ROOT/run
-mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-# The session's own home (the keyring lives here); each scenario gives the application a fresh one.
-export HOME=$E2E_ROOT/session-home
-export XDG_DATA_HOME=$HOME/.local/share XDG_CONFIG_HOME=$HOME/.config XDG_CACHE_HOME=$HOME/.cache
-mkdir -p "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME"
+# HOME is the session's own (the keyring lives there); each scenario gives the application a fresh one.
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
 
 wait_for() {  # seconds, description, command...
@@ -157,7 +158,11 @@ wait_for 10 "the notification service" grep -q ready "$logs/notifier.log"
 (echo -n e2e-password | gnome-keyring-daemon --foreground --unlock --components=secrets) \
   >"$logs/keyring.log" 2>&1 &
 pids+=($!)
-wait_for 10 "the keyring" /usr/bin/python3 "$here/env/keyring.py" list
+# Asking the bus whether the name has an owner activates nothing.
+wait_for 10 "the keyring" bash -c 'gdbus call --session --dest org.freedesktop.DBus \
+  --object-path /org/freedesktop/DBus --method org.freedesktop.DBus.NameHasOwner \
+  org.freedesktop.secrets | grep -q true'
+/usr/bin/python3 "$here/env/keyring.py" list >/dev/null
 
 trayer --edge top --align right --widthtype request --height 24 --SetDockType true \
   --transparent false --tint 0x333333 >"$logs/trayer.log" 2>&1 &

@@ -24,15 +24,15 @@ export const env = {
   tls: process.env.E2E_TLS === '1',
 };
 
-/** Why the whole scenario cannot run here, or null. */
+/** Why the whole scenario cannot run here, or false. */
 export function skipReason() {
   if (!env.root || !process.env.DISPLAY) return 'run through tests/e2e/run.sh (it starts the desktop session)';
   if (!env.bin || !fs.existsSync(env.bin)) return `the application binary ${env.bin || '(unset)'} is not built`;
-  return null;
+  return false;
 }
 
 export const tlsSkipReason = () =>
-  env.tls ? null : 'unshare -m is not allowed here, so the fake TLS chat-completions service cannot be reached';
+  env.tls ? false : 'unshare -m is not allowed here, so the fake TLS chat-completions service cannot be reached';
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -144,7 +144,15 @@ export async function launchApp(h, { label = 'app', connect = true, extraEnv = {
     err += b;
     logFile.write(b);
   });
-  const exited = new Promise((resolve) => proc.on('exit', (code, signal) => resolve({ code, signal })));
+  let spawnError = null;
+  const exited = new Promise((resolve) => {
+    proc.on('exit', (code, signal) => resolve({ code, signal }));
+    proc.on('error', (e) => {
+      spawnError = e;
+      err += `cannot start ${env.bin}: ${e.message}\n`;
+      resolve({ code: null, signal: null, error: e.message });
+    });
+  });
   let running = true;
   exited.then(() => {
     running = false;
@@ -325,7 +333,13 @@ async function helperProcess(args, what) {
   let err = '';
   proc.stdout.on('data', (b) => (out += b));
   proc.stderr.on('data', (b) => (err += b));
-  const exited = new Promise((resolve) => proc.on('exit', resolve));
+  const exited = new Promise((resolve) => {
+    proc.on('exit', resolve);
+    proc.on('error', (e) => {
+      err += e.message;
+      resolve(null);
+    });
+  });
   await waitFor(`${what} to be ready`, async () => {
     if (proc.exitCode !== null) throw new Error(`${what} exited: ${err}`);
     return out.includes('ready');

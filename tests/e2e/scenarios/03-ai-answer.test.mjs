@@ -7,7 +7,7 @@ import fs from 'node:fs';
 import * as h from '../lib/harness.mjs';
 import { THOUGHT_CARD_PROMPT, render } from '../lib/prompts.mjs';
 
-const skip = h.skipReason() ?? h.tlsSkipReason();
+const skip = h.skipReason() || h.tlsSkipReason();
 let app;
 let service;
 const KEY = 'sk-e2e-0123456789abcdef';

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import * as h from '../lib/harness.mjs';
 import { SUMMARY_PROMPT_HEAD } from '../lib/prompts.mjs';
 
-const skip = h.skipReason() ?? h.tlsSkipReason();
+const skip = h.skipReason() || h.tlsSkipReason();
 let app;
 let service;
 const KEY = 'sk-e2e-summary';

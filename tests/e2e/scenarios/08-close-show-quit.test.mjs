@@ -4,7 +4,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import * as h from '../lib/harness.mjs';
 
-const skip = h.skipReason() ?? h.tlsSkipReason();
+const skip = h.skipReason() || h.tlsSkipReason();
 let app;
 let service;
 
