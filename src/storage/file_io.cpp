@@ -13,17 +13,26 @@ namespace fennick::file_io {
 Error system_error(int err) { return Error::make(std::strerror(err)); }
 Error system_error() { return system_error(errno); }
 
-Result<void> write_all(int fd, std::string_view bytes) {
+Result<void> write_all(int fd, std::string_view bytes, size_t* written) {
     size_t done = 0;
+    const auto report = [&] {
+        if (written) *written = done;
+    };
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0) {
             if (errno == EINTR) continue;
-            return system_error();
+            const int err = errno;
+            report();
+            return system_error(err);
         }
-        if (n == 0) return Error::make("write accepted no bytes");
+        if (n == 0) {
+            report();
+            return Error::make("write accepted no bytes");
+        }
         done += static_cast<size_t>(n);
     }
+    report();
     return {};
 }
 

@@ -13,7 +13,8 @@ Error system_error();
 Error system_error(int err);
 
 // Writes every byte, retrying interrupted and short writes; a write that takes nothing is an error.
-Result<void> write_all(int fd, std::string_view bytes);
+// `written` (when given) counts the bytes that went out, also on failure.
+Result<void> write_all(int fd, std::string_view bytes, size_t* written = nullptr);
 
 // New content for `path` through a file in the same folder renamed over it, flushed first and
 // keeping the old file's permissions; on failure the old file stays and no temporary remains.

@@ -33,13 +33,44 @@ size_t find_marker(std::string_view text, std::string_view marker) {
     return at;
 }
 
+Result<void> append_bytes(const std::filesystem::path& path, std::string_view text, std::string_view save_dir);
+
+// The folder is made only when the note cannot be opened for want of it: the same outcome as
+// creating it first, one system call less on every capture.
 Result<std::filesystem::path> append_locked(std::string_view save_dir, std::string_view date,
                                             const std::string& bytes) {
-    FENNICK_TRY(create_save_dir(save_dir));
     auto path = note_path(save_dir, date);
     NoteWriteLock lock(path);
-    FENNICK_TRY(append_to_file(path, bytes));
+    FENNICK_TRY(append_bytes(path, bytes, save_dir));
     return path;
+}
+
+Result<void> append_bytes(const std::filesystem::path& path, std::string_view text, std::string_view save_dir) {
+    constexpr int flags = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC;
+    int fd = ::open(path.c_str(), flags, 0666);
+    if (fd < 0 && (errno == ENOENT || errno == ENOTDIR) && !save_dir.empty()) {
+        FENNICK_TRY(create_save_dir(save_dir));
+        fd = ::open(path.c_str(), flags, 0666);
+    }
+    if (fd < 0) return file_io::system_error().context("failed to open note file for append " + display(path));
+    size_t done = 0;
+    auto written = file_io::write_all(fd, text, &done);
+    if (!written) {
+        // Cut a torn record off again, so the next capture does not get glued onto it. The size
+        // before the write is the size now less what went out: every writer we coordinate with
+        // is held off by the note's locks.
+        struct stat st {};
+        if (done > 0 && ::fstat(fd, &st) == 0 && static_cast<size_t>(st.st_size) >= done) {
+            while (::ftruncate(fd, st.st_size - static_cast<off_t>(done)) != 0 && errno == EINTR) {
+            }
+        }
+        ::close(fd);
+        return std::move(written).error().context("failed to append to note file " + display(path));
+    }
+    if (::close(fd) != 0 && errno != EINTR) {
+        return file_io::system_error().context("failed to append to note file " + display(path));
+    }
+    return {};
 }
 
 // Runs of ASCII are skipped eight bytes at a time.
@@ -104,24 +135,7 @@ std::string format_ai_block(std::string_view output_heading, std::string_view an
 }
 
 Result<void> append_to_file(const std::filesystem::path& path, std::string_view text) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) return file_io::system_error().context("failed to open note file for append " + display(path));
-    struct stat st {};
-    const bool sized = ::fstat(fd, &st) == 0;
-    auto written = file_io::write_all(fd, text);
-    if (!written) {
-        // Cut a torn record off again, so the next capture does not get glued onto it.
-        if (sized) {
-            while (::ftruncate(fd, st.st_size) != 0 && errno == EINTR) {
-            }
-        }
-        ::close(fd);
-        return std::move(written).error().context("failed to append to note file " + display(path));
-    }
-    if (::close(fd) != 0 && errno != EINTR) {
-        return file_io::system_error().context("failed to append to note file " + display(path));
-    }
-    return {};
+    return append_bytes(path, text, {});
 }
 
 Result<std::string> read_utf8_file(const std::filesystem::path& path) {
