@@ -2,7 +2,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QMenu>
+#include <QMouseEvent>
 
 #include <iostream>
 
@@ -12,6 +14,21 @@
 namespace fennick::app {
 
 namespace {
+
+// On X11 Qt reports the tray's left click when the button goes down; the icon must react when it
+// is released, so there the release is taken from the icon's own widget.
+class TrayReleaseFilter : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonRelease && watched->inherits("QSystemTrayIconSys") &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+            show_main_window();
+        return false;
+    }
+};
+
+bool press_reported_as_click() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
 
 struct MenuItem {
     const char* id;
@@ -40,7 +57,10 @@ Result<void> build_tray() {
     tray->setToolTip(QStringLiteral("Fennick"));
     tray->setIcon(default_qicon());
     tray->setContextMenu(menu);  // opens on a right click only
-    QObject::connect(tray, &QSystemTrayIcon::activated, tray, &handle_tray_icon_event);
+    if (press_reported_as_click())
+        qApp->installEventFilter(new TrayReleaseFilter(tray));
+    else
+        QObject::connect(tray, &QSystemTrayIcon::activated, tray, &handle_tray_icon_event);
     QObject::connect(qApp, &QObject::destroyed, menu, [menu] { delete menu; });
     if (!QSystemTrayIcon::isSystemTrayAvailable())
         std::cerr << "failed to show tray icon: no system tray is available\n";

@@ -1,18 +1,20 @@
 // Evaluates one expression in a page of the running program over the DevTools protocol and prints
-// its value as JSON. Usage: node --experimental-websocket cdp.mjs <port> <url-prefix> <expression>
-const [port, urlPrefix, expression] = process.argv.slice(2);
+// its value as JSON. Usage: node --experimental-websocket cdp.mjs <port> <page url> <expression>
+// (the page whose URL is exactly that, or begins with it when it ends in "*").
+const [port, wanted, expression] = process.argv.slice(2);
+const matches = (url) => (wanted.endsWith('*') ? url.startsWith(wanted.slice(0, -1)) : url === wanted);
 const deadline = Date.now() + 15000;
 
 async function findPage() {
 	while (Date.now() < deadline) {
 		try {
 			const pages = await (await fetch(`http://127.0.0.1:${port}/json`)).json();
-			const page = pages.find((p) => p.type === 'page' && p.url.startsWith(urlPrefix));
+			const page = pages.find((p) => p.type === 'page' && matches(p.url));
 			if (page) return page;
 		} catch {}
 		await new Promise((r) => setTimeout(r, 100));
 	}
-	throw new Error(`no page at ${urlPrefix}`);
+	throw new Error(`no page at ${wanted}`);
 }
 
 const page = await findPage();

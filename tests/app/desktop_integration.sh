@@ -98,6 +98,19 @@ check "tray icon appears" wait_for 20 tray_icon_present
 check "the page of main loads" wait_for 30 page_ready
 check "start-up writes no failure" bash -c "! grep -q '^failed to\|^error while\|^unable to' '$work/first.err'"
 
+# --- the settings window: created on request, hidden on close, navigated by event ---------------
+settings_visible() { [ -n "$(xdotool search --onlyvisible --name '^Fennick Settings$' 2>/dev/null)" ]; }
+click_link() { cdp "(() => { const a = [...document.querySelectorAll('a')].find((e) => e.textContent.trim() === '$1'); if (!a) return false; a.click(); return true; })()"; }
+click_link Settings >/dev/null
+check "Settings link creates the settings window" wait_for 20 settings_visible
+check "the settings window shows /settings" wait_for 20 bash -c "[ \"\$(timeout 10 node --experimental-websocket '$here/cdp.mjs' $port fennick://localhost/ 'location.pathname' >/dev/null; curl -s http://127.0.0.1:$port/json | grep -c 'fennick://localhost/settings')\" -ge 1 ]"
+swid=$(xdotool search --onlyvisible --name '^Fennick Settings$' | head -1)
+xdotool windowactivate --sync "$swid" >/dev/null 2>&1; xdotool key alt+F4
+check "closing the settings window hides it" wait_for 10 bash -c "[ -z \"\$(xdotool search --onlyvisible --name '^Fennick Settings\$')\" ]"
+click_link Prompts >/dev/null
+check "Prompts shows the same settings window again" wait_for 20 settings_visible
+check "the navigate event moves it to /prompts without a new window" wait_for 20 bash -c "curl -s http://127.0.0.1:$port/json | grep -q '\"url\": \"fennick://localhost/prompts\"' && [ \$(xdotool search --name '^Fennick Settings\$' | wc -l) = 1 ]"
+
 # --- the application protocol serves every file of the built front-end and every route -----------
 frontend_build=$(cd "$here/../../frontend" && pwd)/build
 if [ -d "$frontend_build" ]; then
@@ -183,14 +196,14 @@ bridge=$(cdp "(async () => {
 echo "     channel: $bridge"
 check "channel: label of the window" grep -q '"label":"main"' <<<"$bridge"
 check "channel: unknown command rejected" grep -qF '"unknown":[false,"\"Command no_such_command not found\""]' <<<"$bridge"
-check "channel: window list" grep -qF '"list":[true,"[\"main\"]"]' <<<"$bridge"
+check "channel: window list, hidden windows included" grep -qF '"list":[true,"[\"main\",\"settings\"]"]' <<<"$bridge"
 check "channel: operation outside the set refused" grep -qF '"close":[false,"\"window.close not allowed on window main\""]' <<<"$bridge"
 check "channel: only the settings window may be created" grep -q '"createOther":\[false' <<<"$bridge"
 check "channel: windows only on application paths" grep -q '"createRemote":\[false' <<<"$bridge"
 check "channel: repeated keys refused" grep -q '"repeatedKeys":\[false' <<<"$bridge"
 check "channel: file URLs are never opened" grep -q '"openFile":\[false' <<<"$bridge"
 pages=$(curl -s "http://127.0.0.1:$port/json" | grep -c '"type": "page"')
-check "channel: window.open opens nothing ($pages page)" [ "$pages" = 1 ]
+check "channel: window.open opens nothing ($pages pages)" [ "$pages" = 2 ]
 nav=$(cdp "(async () => { location.href = 'https://example.com/'; await new Promise((r) => setTimeout(r, 800)); return location.href; })()")
 check "navigation away from the program is cancelled ($nav)" [ "$nav" = '"fennick://localhost/"' ]
 
@@ -210,6 +223,15 @@ check "show hotkey brings main up" wait_for 10 main_visible
 close_main
 xdotool key Num_Lock ctrl+alt+j Num_Lock
 check "show hotkey works with NumLock on" wait_for 10 main_visible
+
+# --- a left click on the tray icon brings main up when the button is released -----------------
+close_main
+read -r tx ty <<<"$(tray_icon_position)"
+xdotool mousemove "$tx" "$ty" mousedown 1
+sleep 0.7
+check "pressing the left button on the tray icon does nothing yet" main_hidden
+xdotool mouseup 1
+check "releasing it brings main up" wait_for 10 main_visible
 
 # --- quick append of the clipboard ------------------------------------------------------------
 printf 'quick plain %s' "$RANDOM" >"$work/plain.txt"
