@@ -95,11 +95,17 @@ Result<HttpReply> post_json(const std::string& url, const std::string& api_key, 
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error_buffer);
 
     CURLcode code = curl_easy_perform(c);
+    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &reply.status);
     if (code != CURLE_OK) {
         std::string text = error_buffer[0] != '\0' ? std::string(error_buffer) : curl_easy_strerror(code);
+        // An error status stands whatever happened to its body (which is never read).
+        if (reply.status >= 400 && reply.status <= 599) return reply;
+        // The reply's head came but its body broke off: a reading failure, unless time ran out.
+        if (reply.status != 0 && code != CURLE_OPERATION_TIMEDOUT) {
+            return Error::make("error reading response body: " + text).context(std::string(PARSE_CONTEXT));
+        }
         return Error::make("error sending request for url (" + url + "): " + text).context(std::string(SEND_CONTEXT));
     }
-    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &reply.status);
     return reply;
 }
 

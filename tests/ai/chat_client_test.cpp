@@ -161,6 +161,19 @@ TEST(ChatClient, FailuresCarryTheirContextAndNeverTheKey) {
     }
 }
 
+TEST(ChatClient, BodyThatBreaksOffIsAReadingFailure) {
+    ChatTestServer server;
+    server.truncate_body = true;
+    server.answer(200, chat_reply("\"partial\""));
+    auto r = call("p", local(server));
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().message(), "failed to parse DeepSeek response");
+    server.answer(500, "broken");
+    r = call("p", local(server));
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().message(), "DeepSeek request failed");
+}
+
 TEST(ChatClient, ProviderIsCheckedBeforeAnyRequest) {
     ChatTestServer server;
     for (std::string provider : {"DeepSeek", " deepseek", "openai", ""}) {

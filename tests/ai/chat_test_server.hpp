@@ -29,6 +29,7 @@ struct ChatTestServer {
     std::condition_variable released_cv;
     bool hang = false;
     bool released = false;
+    bool truncate_body = false;
     int status = 200;
     std::string reply;
     std::vector<Seen> seen;
@@ -51,6 +52,15 @@ struct ChatTestServer {
                 --waiting;
             }
             res.status = status;
+            if (truncate_body) {
+                // Promise more than is sent, then drop the connection.
+                res.set_content_provider(reply.size() + 100, "application/json",
+                                         [body = reply](size_t offset, size_t, httplib::DataSink& sink) {
+                                             if (offset == 0) sink.write(body.data(), body.size());
+                                             return false;
+                                         });
+                return;
+            }
             res.set_content(reply, "application/json");
         });
         port = server.bind_to_any_port("127.0.0.1");
