@@ -48,7 +48,9 @@ protected:
         Qt::DropAction action = drag->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::CopyAction);
         std::printf("dropped %d\n", int(action));
         std::fflush(stdout);
-        QTimer::singleShot(0, qApp, &QApplication::quit);
+        // exec() returns as soon as the drop is sent; the target asks for the data after that,
+        // so the source must stay to answer.
+        QTimer::singleShot(5000, qApp, &QApplication::quit);
     }
 
 private:

@@ -238,7 +238,8 @@ export async function waitForText(page, selector, expected, timeout = 15000) {
     `${selector} to read ${expected}`,
     async () => {
       const s = await page.$eval(selector, (e) => e.textContent.trim()).catch(() => null);
-      return s !== null && want(s) ? s : false;
+      if (s !== null && want(s)) return s;
+      throw new Error(`it reads ${JSON.stringify(s)}`);
     },
     { timeout },
   );
@@ -379,8 +380,16 @@ export async function clipboardTargets() {
 export async function dragFiles(files, { fromX = 40, fromY = 600, toX, toY }) {
   const source = await helperProcess(['drag', String(fromX), String(fromY), ...files], 'the drag source');
   try {
-    const sx = fromX + 60;
-    const sy = fromY + 60;
+    // The window manager may have placed the source elsewhere: take it where it is.
+    const [id] = await waitFor('the drag source window', async () => {
+      const ids = (await xdotool('search', '--onlyvisible', '--name', '^fennick-e2e-drag-source$').catch(() => ''))
+        .split('\n')
+        .filter(Boolean);
+      return ids.length ? ids : false;
+    });
+    const g = await geometry(id);
+    const sx = g.x + Math.floor(g.width / 2);
+    const sy = g.y + Math.floor(g.height / 2);
     await xdotool('mousemove', String(sx), String(sy));
     await sleep(200);
     await xdotool('mousedown', '1');
@@ -394,7 +403,9 @@ export async function dragFiles(files, { fromX = 40, fromY = 600, toX, toY }) {
     }
     await sleep(300);
     await xdotool('mouseup', '1');
-    await within(10000, 'the drag to end', source.exited);
+    await waitFor('the drag to end', () => source.output().includes('dropped'), { timeout: 10000 });
+    // The target fetches the dropped data after the drop; the source answers until it exits.
+    await sleep(2500);
     return source.output();
   } finally {
     await source.stop();
