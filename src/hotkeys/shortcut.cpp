@@ -63,7 +63,7 @@ std::optional<std::uint32_t> keysym_of(std::string_view lower) {
 }  // namespace
 
 Result<Shortcut> parse_shortcut(std::string_view hotkey) {
-    const std::string quoted = "`" + std::string(hotkey) + "`";
+    const std::string quoted = std::string("`").append(hotkey).append("`");
     if (text::is_blank(hotkey)) return fail("empty hotkey " + quoted);
     Shortcut s;
     std::optional<std::uint32_t> key;
@@ -79,7 +79,7 @@ Result<Shortcut> parse_shortcut(std::string_view hotkey) {
             if (key) return fail("more than one key in hotkey " + quoted);
             key = k;
         } else {
-            return fail("unknown key `" + std::string(part) + "` in hotkey " + quoted);
+            return fail(std::string("unknown key `").append(part).append("` in hotkey ").append(quoted));
         }
         if (plus == std::string_view::npos) break;
         pos = plus + 1;

@@ -67,8 +67,8 @@ std::string decode_utf16(std::string_view data, bool big_endian) {
 // Removes every <name ...>...</name> element (ASCII case-insensitive) in one forward pass; an
 // element that is never closed runs to the end.
 std::string remove_elements(std::string_view html, std::string_view lower, std::string_view name) {
-    const std::string open = "<" + std::string(name);
-    const std::string close = "</" + std::string(name) + ">";
+    const std::string open = std::string("<").append(name);
+    const std::string close = std::string("</").append(name).append(">");
     std::string out;
     size_t pos = 0;
     while (true) {
@@ -184,7 +184,7 @@ std::string pick_html_fragment(std::string_view data) {
     std::string out(picked);
     for (std::string_view name : {std::string_view("head"), std::string_view("style"), std::string_view("script")}) {
         const std::string l = text::ascii_lower(out);
-        if (l.find("<" + std::string(name)) == std::string::npos) continue;
+        if (l.find(std::string("<").append(name)) == std::string::npos) continue;
         out = remove_elements(out, l, name);
     }
     return out;

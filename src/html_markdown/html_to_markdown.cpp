@@ -208,8 +208,9 @@ std::optional<std::vector<std::string>> table_rows_to_cells(std::string_view row
 std::vector<std::string> extract_elements(std::string_view html, std::string_view tag_name) {
     std::vector<std::string> out;
     const std::string lower = text::ascii_lower(html);
-    const std::string open = "<" + text::ascii_lower(tag_name);
-    const std::string close = "</" + text::ascii_lower(tag_name) + ">";
+    const std::string name = text::ascii_lower(tag_name);
+    const std::string open = std::string("<").append(name);
+    const std::string close = std::string("</").append(name).append(">");
     size_t pos = 0;
     while (true) {
         const size_t start = lower.find(open, pos);

@@ -1,0 +1,99 @@
+// save_text_record without AI, from the dispatcher to the answer, beside a plain append of the
+// same bytes to the same kind of file, in the same run. Notes live below the working folder (run
+// it from a folder on a local disk); p50/p99 per call are reported as counters in microseconds.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <future>
+#include <random>
+#include <vector>
+
+#include "commands/capture_time.hpp"
+#include "commands/dispatcher.hpp"
+#include "fakes/fake_credential_store.hpp"
+#include "fakes/fake_known_folders.hpp"
+#include "settings/defaults.hpp"
+#include "settings/settings_file.hpp"
+#include "storage/record_format.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string content = "Meeting notes: move the release to Thursday, ask Lin about the migration plan";
+const std::string args =
+    R"({"request":{"content":")" + content + R"(","tags":["work"],"source_type":"text","processor_id":"none"}})";
+
+struct Home {
+    fs::path root;
+    Home() {
+        std::random_device rd;
+        root = fs::current_path() / ("fennick-bench-" + std::to_string(rd()));
+        fs::create_directories(root);
+        fennick::fake::known_folders().roaming = root / "config";
+        fennick::fake::reset_credential_store();
+        ::unsetenv("DEEPSEEK_API_KEY");
+        fennick::AppSettings s = fennick::default_app_settings();
+        s.save_dir = (root / "notes").string();
+        if (!fennick::save_settings_file(root / "config" / "Fennick" / "settings.json", s).ok()) std::abort();
+    }
+    ~Home() {
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
+};
+
+void report(benchmark::State& state, std::vector<double>& us) {
+    std::sort(us.begin(), us.end());
+    if (us.empty()) return;
+    state.counters["p50_us"] = us[us.size() / 2];
+    state.counters["p99_us"] = us[std::min(us.size() - 1, us.size() * 99 / 100)];
+}
+
+void BM_SaveTextRecordThroughDispatcher(benchmark::State& state) {
+    Home home;
+    std::vector<double> us;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        auto promise = std::make_shared<std::promise<fennick::CommandAnswer>>();
+        auto answer = promise->get_future();
+        fennick::dispatch_command({"save_text_record", args, [promise](fennick::CommandAnswer a) { promise->set_value(a); }});
+        if (!answer.get().ok) state.SkipWithError("capture failed");
+        us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+    }
+    report(state, us);
+}
+BENCHMARK(BM_SaveTextRecordThroughDispatcher)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+
+void BM_PlainAppendOfTheSameBytes(benchmark::State& state) {
+    Home home;
+    fennick::NoteRecord record;
+    record.time = fennick::capture_time_now().time;
+    record.content = content;
+    record.tags = {"work"};
+    const std::string bytes = fennick::format_record(record);
+    fs::create_directories(home.root / "notes");
+    const std::string path = (home.root / "notes" / "plain.md").string();
+    std::vector<double> us;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+            state.SkipWithError("append failed");
+        }
+        ::close(fd);
+        us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+    }
+    report(state, us);
+}
+BENCHMARK(BM_PlainAppendOfTheSameBytes)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

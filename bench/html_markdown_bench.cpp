@@ -1,0 +1,101 @@
+// html_to_markdown throughput on a copied web article, and inputs that would expose a quadratic
+// scan (1 MB of tags, of "<" without ">", of unclosed tables and links).
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "html_markdown/html_fragment.hpp"
+#include "html_markdown/html_to_markdown.hpp"
+
+namespace {
+
+std::string fixture() {
+    const auto path = std::filesystem::path(__FILE__).parent_path().parent_path() / "tests" / "html_markdown" /
+                      "fixtures" / "web_article.html";
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+std::string repeat(std::string_view piece, size_t bytes) {
+    std::string out;
+    out.reserve(bytes + piece.size());
+    while (out.size() < bytes) out.append(piece);
+    return out;
+}
+
+void run(benchmark::State& state, const std::string& html) {
+    for (auto _ : state) {
+        auto md = fennick::html_to_markdown(html);
+        benchmark::DoNotOptimize(md);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(html.size()));
+    state.counters["input_bytes"] = static_cast<double>(html.size());
+}
+
+void BM_WebArticle(benchmark::State& state) {
+    const std::string html = fennick::pick_html_fragment(fixture());
+    run(state, html);
+}
+BENCHMARK(BM_WebArticle)->Unit(benchmark::kMillisecond);
+
+void BM_WebArticleWithPicker(benchmark::State& state) {
+    const std::string data = fixture();
+    for (auto _ : state) {
+        auto md = fennick::html_to_markdown(fennick::pick_html_fragment(data));
+        benchmark::DoNotOptimize(md);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(data.size()));
+}
+BENCHMARK(BM_WebArticleWithPicker)->Unit(benchmark::kMillisecond);
+
+constexpr size_t MB = 1024 * 1024;
+
+void BM_ManyTags(benchmark::State& state) { run(state, repeat("<b><i><span class=\"x\">a</span></i></b><br/>", MB)); }
+BENCHMARK(BM_ManyTags)->Unit(benchmark::kMillisecond);
+
+void BM_ManyLessThan(benchmark::State& state) { run(state, repeat("a < b ", MB)); }
+BENCHMARK(BM_ManyLessThan)->Unit(benchmark::kMillisecond);
+
+void BM_OnlyLessThan(benchmark::State& state) { run(state, std::string(MB, '<')); }
+BENCHMARK(BM_OnlyLessThan)->Unit(benchmark::kMillisecond);
+
+void BM_UnclosedTables(benchmark::State& state) { run(state, repeat("<table><tr><td>x", MB)); }
+BENCHMARK(BM_UnclosedTables)->Unit(benchmark::kMillisecond);
+
+void BM_ManySmallTables(benchmark::State& state) {
+    run(state, repeat("<table><tr><th>h</th></tr><tr><td>a|b</td><td>c<br>d</td></tr></table>", MB));
+}
+BENCHMARK(BM_ManySmallTables)->Unit(benchmark::kMillisecond);
+
+void BM_OneHugeTable(benchmark::State& state) {
+    run(state, "<table>" + repeat("<tr><td>a</td><td>b</td></tr>", MB) + "</table>");
+}
+BENCHMARK(BM_OneHugeTable)->Unit(benchmark::kMillisecond);
+
+void BM_RowsNeverClosed(benchmark::State& state) { run(state, "<table>" + repeat("<tr><td>a", MB) + "</table>"); }
+BENCHMARK(BM_RowsNeverClosed)->Unit(benchmark::kMillisecond);
+
+void BM_UnclosedLinks(benchmark::State& state) { run(state, repeat("<a href=\"https://e.org/x\">t", MB)); }
+BENCHMARK(BM_UnclosedLinks)->Unit(benchmark::kMillisecond);
+
+void BM_EntitiesEverywhere(benchmark::State& state) { run(state, repeat("&amp;lt;&nbsp;&quot;&#39;&hellip;", MB)); }
+BENCHMARK(BM_EntitiesEverywhere)->Unit(benchmark::kMillisecond);
+
+void BM_PickerManyStyleOpens(benchmark::State& state) {
+    const std::string data = repeat("<style", MB);
+    for (auto _ : state) {
+        auto f = fennick::pick_html_fragment(data);
+        benchmark::DoNotOptimize(f);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(data.size()));
+}
+BENCHMARK(BM_PickerManyStyleOpens)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
