@@ -33,10 +33,10 @@ std::string make_note(size_t records) {
         const std::string p = phrases[rng() % std::size(phrases)];
         const auto pick = [&] { return std::string(phrases[rng() % std::size(phrases)]); };
         if (kind < 5) {
-            r.content = p + "，" + pick() + "，" + pick();
+            r.content = p + "，" + pick() + "，" + pick() + "，" + pick();
             r.source_type = SourceType::clipboard;
         } else if (kind < 8) {
-            r.content = p + "\n" + pick() + "\n\n  " + pick() + "\n" + pick() + "\n" + pick();
+            r.content = p + "\n" + pick() + "\n\n  " + pick() + "\n" + pick() + "\n" + pick() + "\n" + pick();
         } else {
             r.content = p + " " + pick();
             r.source_type = SourceType::screenshot;

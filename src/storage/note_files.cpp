@@ -143,10 +143,14 @@ Result<std::string> read_utf8_file(const std::filesystem::path& path) {
     if (fd < 0) return file_io::system_error();
     std::string out;
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size));
-    char buf[65536];
+    size_t expected = 0;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) expected = static_cast<size_t>(st.st_size);
+    // Read straight into the string; it grows when the file grew meanwhile.
+    out.resize(expected + 1);
+    size_t done = 0;
     for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (done == out.size()) out.resize(out.size() * 2);
+        const ssize_t n = ::read(fd, out.data() + done, out.size() - done);
         if (n < 0) {
             if (errno == EINTR) continue;
             const int err = errno;
@@ -154,9 +158,10 @@ Result<std::string> read_utf8_file(const std::filesystem::path& path) {
             return file_io::system_error(err);
         }
         if (n == 0) break;
-        out.append(buf, static_cast<size_t>(n));
+        done += static_cast<size_t>(n);
     }
     ::close(fd);
+    out.resize(done);
     if (!valid_utf8(out)) return fail("stream did not contain valid UTF-8");
     return out;
 }

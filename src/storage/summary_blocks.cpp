@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <vector>
 
 #include "common/text.hpp"
@@ -40,8 +41,12 @@ constexpr std::array<std::string_view, 2> HEADINGS = {SUMMARY_HEADING, LEGACY_SU
 
 // One marker style, in one pass: the blocks are taken in order of their start markers, each
 // cut from the last heading above it (or its start marker) to its end marker.
+// One marker style, in one pass: the blocks are taken in order of their start markers, each
+// cut from the last heading above it (or its start marker) to its end marker. `result` is a view
+// into `text` when all that is left is one piece of it (a block at the top), else into `out`.
 // False when the style has no complete block (the text is then left as it is).
-bool remove_style(std::string_view text, std::string_view start, std::string_view end, std::string& out) {
+bool remove_style(std::string_view text, std::string_view start, std::string_view end, std::string& out,
+                  std::string_view& result) {
     out.clear();
     bool removed = false;
     std::vector<size_t> headings;  // line-alone headings kept in `out`, ascending
@@ -75,11 +80,16 @@ bool remove_style(std::string_view text, std::string_view start, std::string_vie
         if (!out.empty()) out += "\n\n";
     }
     if (!removed) return false;
+    if (out.empty()) {
+        result = scan::trim(text.substr(cur));
+        return true;
+    }
     out.append(text.substr(cur));
     const std::string_view t = scan::trim(out);
     const size_t lead = static_cast<size_t>(t.data() - out.data());
     out.resize(lead + t.size());
     out.erase(0, lead);
+    result = out;
     return true;
 }
 
@@ -111,18 +121,21 @@ std::optional<size_t> last_heading_before(std::string_view text, size_t pos, std
 }
 
 std::string_view remove_summary_blocks_into(std::string_view text, std::string& storage) {
-    std::string first, second;
+    std::string first;
     std::string_view current = text;
-    if (remove_style(current, SUMMARY_START_MARKER, SUMMARY_END_MARKER, first)) current = first;
-    if (remove_style(current, LEGACY_SUMMARY_START_MARKER, LEGACY_SUMMARY_END_MARKER, second)) {
-        storage = std::move(second);
-        return storage;
+    std::string_view result;
+    if (remove_style(current, SUMMARY_START_MARKER, SUMMARY_END_MARKER, first, result)) current = result;
+    if (remove_style(current, LEGACY_SUMMARY_START_MARKER, LEGACY_SUMMARY_END_MARKER, storage, result)) {
+        if (result.data() == storage.data()) return storage;
+        current = result;  // a view into `first` or `text`
     }
-    if (current.data() == first.data()) {
-        storage = std::move(first);
-        return storage;
+    const std::less_equal<const char*> le;
+    if (!first.empty() && le(first.data(), current.data()) && le(current.data(), first.data() + first.size())) {
+        const size_t lead = static_cast<size_t>(current.data() - first.data());
+        storage = std::move(first);  // offsets, not pointers: a short string moves its bytes
+        return std::string_view(storage).substr(lead, current.size());
     }
-    return scan::trim(text);
+    return scan::trim(current);
 }
 
 std::string remove_summary_blocks(std::string_view text) {

@@ -8,11 +8,22 @@
 
 namespace fennick::scan {
 
+// Bytes that can begin a white-space character: "\t" to "\r", " ", and the lead bytes C2, E1-E3.
+struct WsLeadTable {
+    bool lead[256] = {};
+    constexpr WsLeadTable() {
+        for (int c = 0x09; c <= 0x0D; ++c) lead[c] = true;
+        lead[0x20] = lead[0xC2] = lead[0xE1] = lead[0xE2] = lead[0xE3] = true;
+    }
+};
+inline constexpr WsLeadTable WS_LEAD{};
+
 // Byte length of the white-space character that starts at `pos`, or 0.
 inline size_t ws_at(std::string_view s, size_t pos) {
     const auto at = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
     const unsigned char c = at(pos);
-    if (c < 0x80) return (c == ' ' || (c >= 0x09 && c <= 0x0D)) ? 1 : 0;
+    if (!WS_LEAD.lead[c]) return 0;
+    if (c < 0x80) return 1;
     const size_t left = s.size() - pos;
     if (c == 0xC2) return left >= 2 && (at(pos + 1) == 0x85 || at(pos + 1) == 0xA0) ? 2 : 0;
     if (left < 3 || c < 0xE1 || c > 0xE3) return 0;

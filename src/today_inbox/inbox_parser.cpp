@@ -24,13 +24,6 @@ std::string_view strip_stars(std::string_view s) {
 
 std::string join_words(std::string_view s) { return scan::join_words(s); }
 
-std::string limit_scalars(std::string s, size_t limit) {
-    const std::string_view head = scan::take_scalars(s, limit);
-    if (head.size() == s.size()) return s;
-    std::string out(head);
-    out += ELLIPSIS;
-    return out;
-}
 
 std::string hex16(uint64_t v) {
     static constexpr char digits[] = "0123456789abcdef";
@@ -39,17 +32,13 @@ std::string hex16(uint64_t v) {
     return out;
 }
 
-// The body's words on one line, at most 96 characters and "…" when longer; stops joining early.
-std::string preview_of(std::string_view body) {
+// The words of `text` on one line, at most `limit` characters and "…" when longer; stops joining
+// as soon as the limit is passed.
+std::string words_limited(std::string_view text, size_t limit) {
     std::string out;
     size_t scalars = 0;
-    bool more = false;
-    scan::for_each_word(body, [&](std::string_view w) {
-        if (more) return;
-        if (scalars > PREVIEW_LIMIT) {
-            more = true;
-            return;
-        }
+    scan::for_each_word(text, [&](std::string_view w) {
+        if (scalars > limit) return;
         if (!out.empty()) {
             out += ' ';
             ++scalars;
@@ -57,8 +46,13 @@ std::string preview_of(std::string_view body) {
         out += w;
         scalars += scan::scalar_count(w);
     });
-    return limit_scalars(std::move(out), PREVIEW_LIMIT);
+    if (scalars <= limit) return out;
+    std::string cut(scan::take_scalars(out, limit));
+    cut += ELLIPSIS;
+    return cut;
 }
+
+std::string preview_of(std::string_view body) { return words_limited(body, PREVIEW_LIMIT); }
 
 // An embed's or link's inner text as a path: cut at "|", trimmed, "\" as "/".
 void add_path(std::vector<InboxAttachment>& out, std::string_view inner) {
@@ -105,13 +99,24 @@ std::optional<std::string_view> body_line(std::string_view line) {
     return std::nullopt;
 }
 
-struct RawRecord {
-    RecordHeader header;
-    std::vector<std::string_view> body;
-    std::vector<std::string_view> embed_lines;  // lines of the record that start with an embed
+// Lines of a span of `lines`: the records' lines go in order, so one list holds them all.
+struct LineSpan {
+    size_t begin = 0, end = 0;
+    bool empty() const { return begin == end; }
 };
 
-InboxRecord build_record(const RawRecord& raw) {
+struct RawRecord {
+    RecordHeader header;
+    LineSpan body;
+    LineSpan embed_lines;  // lines of the record that start with an embed
+};
+
+struct RecordLines {
+    std::vector<std::string_view> body;
+    std::vector<std::string_view> embeds;
+};
+
+InboxRecord build_record(const RawRecord& raw, const RecordLines& lines) {
     InboxRecord r;
     const std::string_view rest = raw.header.rest;
     r.time = std::string(raw.header.time);
@@ -129,16 +134,16 @@ InboxRecord build_record(const RawRecord& raw) {
 
     std::string id_source;
     size_t body_bytes = 0;
-    for (std::string_view b : raw.body) body_bytes += b.size() + 1;
+    for (size_t i = raw.body.begin; i < raw.body.end; ++i) body_bytes += lines.body[i].size() + 1;
     id_source.reserve(raw.header.time.size() + rest.size() + body_bytes + 3);
     id_source += raw.header.time;
     id_source += '\n';
     id_source += rest;
     id_source += '\n';
     const size_t body_at = id_source.size();
-    for (size_t i = 0; i < raw.body.size(); ++i) {
-        if (i) id_source += '\n';
-        id_source += raw.body[i];
+    for (size_t i = raw.body.begin; i < raw.body.end; ++i) {
+        if (i != raw.body.begin) id_source += '\n';
+        id_source += lines.body[i];
     }
     id_source += '\xff';
     r.id = hex16(siphash13(id_source));
@@ -147,7 +152,7 @@ InboxRecord build_record(const RawRecord& raw) {
 
     collect_embeds(id_source, r.attachments);
     // The block form writes a record's embeds on lines of their own below its quote lines.
-    for (std::string_view line : raw.embed_lines) collect_embeds(line, r.attachments);
+    for (size_t i = raw.embed_lines.begin; i < raw.embed_lines.end; ++i) collect_embeds(lines.embeds[i], r.attachments);
     collect_links(id_source, r.attachments);
 
     // The title words are already collapsed to single blanks: without "![" the display form is
@@ -266,24 +271,9 @@ std::string strip_embeds(std::string_view s) {
 }
 
 std::optional<std::string> title_from_text(std::string_view s) {
-    std::string out;
-    size_t scalars = 0;
-    bool more = false;
-    scan::for_each_word(scan::trim(strip_stars(scan::trim(s))), [&](std::string_view w) {
-        if (more) return;
-        if (scalars > TITLE_LIMIT) {
-            more = true;
-            return;
-        }
-        if (!out.empty()) {
-            out += ' ';
-            ++scalars;
-        }
-        out += w;
-        scalars += scan::scalar_count(w);
-    });
+    std::string out = words_limited(scan::trim(strip_stars(scan::trim(s))), TITLE_LIMIT);
     if (out.empty()) return std::nullopt;
-    return limit_scalars(std::move(out), TITLE_LIMIT);
+    return out;
 }
 
 std::string record_id(std::string_view time, std::string_view header_rest, std::string_view body) {
@@ -308,21 +298,25 @@ std::vector<InboxRecord> parse_today_records(std::string_view note_text) {
         cleaned = converted;
     }
     std::vector<RawRecord> raws;
+    RecordLines lines;
     for (std::string_view line : text::split_lines(cleaned)) {
         if (auto header = parse_record_header(line)) {
-            raws.push_back(RawRecord{*header, {}, {}});
+            raws.push_back(RawRecord{*header, {lines.body.size(), lines.body.size()},
+                                     {lines.embeds.size(), lines.embeds.size()}});
             continue;
         }
         if (raws.empty()) continue;
         if (auto b = body_line(line)) {
-            raws.back().body.push_back(*b);
+            lines.body.push_back(*b);
+            raws.back().body.end = lines.body.size();
         } else if (text::starts_with(scan::trim_start(line), "![[")) {
-            raws.back().embed_lines.push_back(line);
+            lines.embeds.push_back(line);
+            raws.back().embed_lines.end = lines.embeds.size();
         }
     }
     std::vector<InboxRecord> records;
     records.reserve(raws.size());
-    for (auto it = raws.rbegin(); it != raws.rend(); ++it) records.push_back(build_record(*it));
+    for (auto it = raws.rbegin(); it != raws.rend(); ++it) records.push_back(build_record(*it, lines));
     return records;
 }
 
