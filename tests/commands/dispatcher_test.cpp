@@ -157,10 +157,15 @@ TEST_F(Dispatcher, SaveTextRecordWithAiJobGetsMarkerAndAnswersAtOnce) {
     s.processors.default_manual_processor_id = "thought_card";
     write_settings(s);
     ::setenv("DEEPSEEK_API_KEY", "sk-test", 1);
+    // The AI task runs on after the answer: a proxy that refuses makes it fail at once, here,
+    // instead of reaching the service or printing into a later test.
+    ::setenv("https_proxy", "http://127.0.0.1:9", 1);
+    ::setenv("HTTPS_PROXY", "http://127.0.0.1:9", 1);
     ::testing::internal::CaptureStderr();
     auto r = call("save_text_record", R"({"request":{"content":"an idea worth keeping","tags":[],"source_type":"text"}})");
     ::unsetenv("DEEPSEEK_API_KEY");
-    ::testing::internal::GetCapturedStderr();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_THAT(::testing::internal::GetCapturedStderr(), HasSubstr("failed to process record with AI: "));
     ASSERT_TRUE(r.answer.ok) << r.answer.json;
     EXPECT_EQ(r.answer.json, save_result_body({today_note().string(), true}));
     EXPECT_THAT(read_file(today_note()), ::testing::ContainsRegex("fennick-processor:[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-"

@@ -274,6 +274,10 @@ TEST_F(Hotkeys, LoadHotkeySettings) {
     write_settings(s);
     EXPECT_EQ(load_hotkey_settings(), (HotkeySettings{"Ctrl+Shift+K", "Alt+F2"}));
 
+    s.hotkeys = {"Ctrl+Alt+Space", "Ctrl+Alt+V"};  // an old show hotkey, replaced when loaded
+    write_settings(s);
+    EXPECT_EQ(load_hotkey_settings().show_capture, "Ctrl+Alt+J");
+
     write_file(settings_file(), "nonsense");
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(load_hotkey_settings(), (HotkeySettings{"Ctrl+Alt+J", "Ctrl+Alt+V"}));
