@@ -143,6 +143,7 @@ std::string clipboard_text_to_utf8(std::string_view data) {
         }
         return text::to_valid_utf8(kept);
     }
+    if (text::is_valid_utf8(data)) return std::string(data);
     return text::to_valid_utf8(data);
 }
 

@@ -39,6 +39,7 @@ TEST_F(Captures, ImageFileIsCopiedAndRecorded) {
     const std::string note = read_file(today_note());
     EXPECT_THAT(note, HasSubstr("a note"));
     EXPECT_THAT(note, HasSubstr("attachments/" + files[0]));
+    EXPECT_EQ(note.find("#pic"), note.rfind("#pic"));  // "#pic" and "pic" are one tag
     EXPECT_THAT(note, Not(HasSubstr("fennick-processor")));
 }
 
