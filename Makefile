@@ -32,5 +32,10 @@ test: build build-asan
 bench: build
 	@bash scripts/run-bench.sh
 
+# Longer fuzzing than the 20 s per target of `make test`: FUZZ_SECONDS per target, all at once.
+FUZZ_SECONDS ?= 600
+fuzz: deps
+	@bash scripts/run-fuzz.sh $(FUZZ_SECONDS)
+
 clean:
 	rm -rf build

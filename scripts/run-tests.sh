@@ -14,6 +14,8 @@ run() {
 }
 run "unit and integration tests (release)" ctest --test-dir build/release --output-on-failure -j "$jobs"
 run "unit tests (address and undefined-behaviour sanitizers)" ctest --test-dir build/asan --output-on-failure -j "$jobs"
+# Every fuzz target for a short fixed time (all at once), with address and undefined-behaviour sanitizers.
+run "fuzz targets (libFuzzer, 20 s each)" bash scripts/run-fuzz.sh 20
 if [ -f frontend/package.json ]; then
   run "front-end unit tests" npm --prefix frontend test --silent
 fi

@@ -1,0 +1,50 @@
+// A daily note may have been edited by hand or by the notes application: the today view reads
+// whatever is there. Every record it shows has a 16-hex-digit id, and a record this program writes
+// is read back as exactly one record with its own time.
+#include <cstdint>
+#include <string>
+
+#include "common/text.hpp"
+#include "fuzz_check.hpp"
+#include "storage/record_format.hpp"
+#include "today_inbox/inbox_parser.hpp"
+#include "today_inbox/today_inbox.hpp"
+
+namespace {
+
+bool is_record_id(const std::string& id) {
+    if (id.size() != 16) return false;
+    for (char c : id)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const auto [note, content] = fennick::fuzz::split_at_nul(fennick::fuzz::as_text(data, size));
+    for (const auto& record : fennick::parse_today_records(note)) {
+        FUZZ_CHECK(is_record_id(record.id));
+        if (fennick::text::is_valid_utf8(note)) {
+            FUZZ_CHECK(fennick::text::is_valid_utf8(record.title));
+            FUZZ_CHECK(fennick::text::is_valid_utf8(record.preview));
+        }
+    }
+    (void)fennick::read_summary_card(note);
+    fennick::TodayInbox inbox{"2026-01-02", std::string("/notes/2026-01-02.md"), fennick::parse_today_records(note),
+                              fennick::read_summary_card(note)};
+    (void)fennick::today_inbox_to_json(inbox);
+
+    // The text after the NUL, as a capture: written with its record format and read back.
+    if (fennick::text::is_valid_utf8(content) && !fennick::text::is_blank(content)) {
+        fennick::NoteRecord record;
+        record.time = "09:41";
+        record.content = std::string(fennick::text::trim(content));
+        record.tags = {"fuzz"};
+        const std::string written = fennick::format_record(record);
+        const auto back = fennick::parse_today_records(written);
+        FUZZ_CHECK(back.size() == 1);
+        FUZZ_CHECK(back[0].time == "09:41");
+    }
+    return 0;
+}
