@@ -120,8 +120,10 @@ export async function freePort() {
  */
 export async function launchApp(h, { label = 'app', connect = true, extraEnv = {} } = {}) {
   const port = await freePort();
+  const base = { ...process.env };
+  delete base.DEEPSEEK_API_KEY;
   const appEnv = {
-    ...process.env,
+    ...base,
     HOME: h.home,
     XDG_CONFIG_HOME: path.join(h.home, '.config'),
     XDG_DATA_HOME: path.join(h.home, '.local/share'),
@@ -131,7 +133,6 @@ export async function launchApp(h, { label = 'app', connect = true, extraEnv = {
     QT_QPA_PLATFORM: 'xcb',
     ...extraEnv,
   };
-  delete appEnv.DEEPSEEK_API_KEY;
   const proc = spawn(env.bin, [], { env: appEnv, stdio: ['ignore', 'pipe', 'pipe'] });
   let out = '';
   let err = '';
@@ -260,8 +261,16 @@ export const xdotool = (...args) => x('xdotool', ...args);
 
 /** Visible top-level windows of the process whose title is `title`, as X window ids. */
 export async function windowsOf(pid, title) {
-  const ids = await xdotool('search', '--onlyvisible', '--pid', String(pid), '--name', `^${title}$`).catch(() => '');
-  return ids.split('\n').filter(Boolean);
+  const ids = await xdotool('search', '--onlyvisible', '--pid', String(pid), '--name', title).catch(() => '');
+  const out = [];
+  for (const id of ids.split('\n').filter(Boolean)) {
+    // xdotool's name match is a loose regex: keep exact titles of real windows only.
+    const name = (await xdotool('getwindowname', id).catch(() => '')).replace(/\n$/, '');
+    if (name !== title) continue;
+    const g = await geometry(id).catch(() => null);
+    if (g && g.mapped && g.width >= 100 && g.height >= 100) out.push(id);
+  }
+  return out;
 }
 
 export async function geometry(id) {
