@@ -70,17 +70,17 @@ test('links to file: URLs are refused; web links go to the system opener', { ski
   const start = page.url();
   const targetsBefore = app.browser.targets().length;
   await page.evaluate(() => {
-    for (const [id, href, target] of [
+    for (const [i, [id, href, target]] of [
       ['e2e-file-blank', 'file:///etc/hostname', '_blank'],
       ['e2e-file-self', 'file:///etc/hostname', ''],
       ['e2e-web', 'https://example.com/e2e', '_blank'],
-    ]) {
+    ].entries()) {
       const a = document.createElement('a');
       a.id = id;
       a.href = href;
       if (target) a.target = target;
       a.textContent = id;
-      a.style.cssText = 'position:fixed;left:0;top:0;z-index:99999';
+      a.style.cssText = `position:fixed;left:${10 + i * 160}px;top:10px;z-index:99999;background:#fff`;
       document.body.append(a);
     }
   });
@@ -99,7 +99,7 @@ test('links to file: URLs are refused; web links go to the system opener', { ski
   await page.evaluate(() => document.querySelectorAll('[id^="e2e-"]').forEach((a) => a.remove()));
 });
 
-test('a page of another origin cannot invoke a command', { skip, timeout: 60000 }, async () => {
+test('a page of another origin cannot invoke a command', { skip, timeout: 60000 }, async (t) => {
   const channelJs = fs.readFileSync(require.resolve('qwebchannel/qwebchannel.js'));
   const html = `<!doctype html><meta charset="utf-8"><title>other</title>
 <script src="/qwebchannel.js"></script>
@@ -138,12 +138,14 @@ try {
   const where = page.url();
   if (where.startsWith('http://127.0.0.1')) {
     const outcome = await page.evaluate(() => window.__e2e);
+    t.diagnostic(`the other origin loaded; its attempt ended as: ${outcome}`);
     assert.ok(
       ['no-transport', 'no-shell', 'invoked'].includes(outcome) || JSON.parse(outcome).ok === false,
       `outcome in the other origin: ${outcome}`,
     );
   } else {
     // The shell kept the window on its own pages: the other origin never ran at all.
+    t.diagnostic(`the navigation to the other origin was refused; the window stays at ${where}`);
     assert.match(where, /^fennick:/);
   }
   assert.equal(fs.existsSync(home.notePath()), false, 'no record was written');
