@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <random>
+#include <vector>
 
 #include "storage/note_files.hpp"
 #include "test_support.hpp"
@@ -16,9 +17,10 @@ using namespace fennick;
 
 const std::string DATE = "2025-03-01";
 
-// Mixed records as the store writes them: single-line, block form with quote lines, embeds,
-// AI blocks under some records, and a summary block at the top.
-std::string make_note(size_t records) {
+// Mixed records as the store writes them: single-line (six in ten), block form with quote lines
+// (three in ten), screenshots with an embed (one in ten), AI blocks under some records, and a
+// summary block at the top.
+std::string make_note(size_t records, std::vector<std::string>* embeds = nullptr) {
     std::mt19937 rng(7);
     const char* phrases[] = {"今天读完了那篇关于机制设计的论文", "下一步要把实验变量整理出来",
                              "Meeting notes with the team about the release plan",
@@ -37,10 +39,13 @@ std::string make_note(size_t records) {
             r.source_type = SourceType::clipboard;
         } else if (kind < 8) {
             r.content = p + "\n" + pick() + "\n\n  " + pick() + "\n" + pick() + "\n" + pick() + "\n" + pick();
-        } else {
+        } else if (kind == 8) {
             r.content = p + " " + pick();
             r.source_type = SourceType::screenshot;
             r.attachments.push_back("attachments/2025/03/2025-03-01-" + std::to_string(100000 + i) + ".png");
+            if (embeds) embeds->push_back(r.attachments.back());
+        } else {
+            r.content = p + "，" + pick() + "，" + pick() + "，" + pick() + "，" + pick();
         }
         note += format_record(r);
         if (kind == 6) note += format_ai_block("思想卡片", "| 核心观点 | 背景 |\n| --- | --- |\n| " + p + " | 无 |\n");
@@ -52,12 +57,11 @@ struct Fixture {
     testing::TempDir dir;
     std::string note;
     Fixture() {
-        note = make_note(10000);
+        std::vector<std::string> embeds;
+        note = make_note(10000, &embeds);
         testing::write_file(dir / (DATE + ".md"), note);
-        // A few of the embedded images exist, so thumbnails are looked up for real.
-        for (int i = 0; i < 50; ++i) {
-            testing::write_file(dir / "attachments" / "2025" / "03" / ("2025-03-01-" + std::to_string(100000 + i) + ".png"), "p");
-        }
+        // Every embedded image exists, as in a real vault: each one is looked up (one stat).
+        for (const std::string& rel : embeds) testing::write_file(dir / rel, "p");
     }
 };
 Fixture& fixture() {
@@ -97,6 +101,14 @@ void BM_TodayInbox(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(f.note.size()));
 }
 BENCHMARK(BM_TodayInbox)->Unit(benchmark::kMillisecond);
+
+// The record parser alone on the text in memory (no file, no attachment lookups).
+void BM_ParseTodayRecords(benchmark::State& state) {
+    auto& f = fixture();
+    for (auto _ : state) benchmark::DoNotOptimize(parse_today_records(f.note));
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(f.note.size()));
+}
+BENCHMARK(BM_ParseTodayRecords)->Unit(benchmark::kMillisecond);
 
 // The inbox and its JSON reply, as get_today_inbox answers it.
 void BM_TodayInboxJson(benchmark::State& state) {

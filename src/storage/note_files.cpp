@@ -89,6 +89,12 @@ bool valid_utf8(std::string_view s) {
             }
         }
         const unsigned char c = p[i];
+        // The common CJK case first: a three-byte sequence that needs no range check.
+        if (c >= 0xE1 && c <= 0xEF && c != 0xED && i + 2 < n && (p[i + 1] & 0xC0) == 0x80 &&
+            (p[i + 2] & 0xC0) == 0x80) {
+            i += 3;
+            continue;
+        }
         if (c < 0x80) {
             ++i;
         } else if (c >= 0xC2 && c <= 0xDF) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 #include "common/text.hpp"
 #include "storage/legacy_records.hpp"
@@ -36,6 +37,7 @@ std::string hex16(uint64_t v) {
 // as soon as the limit is passed.
 std::string words_limited(std::string_view text, size_t limit) {
     std::string out;
+    out.reserve(std::min(text.size(), limit * 4 + 4));
     size_t scalars = 0;
     scan::for_each_word(text, [&](std::string_view w) {
         if (scalars > limit) return;
@@ -123,6 +125,8 @@ InboxRecord build_record(const RawRecord& raw, const RecordLines& lines) {
 
     // Tags and title words in one pass over the header rest.
     std::string title_words;
+    title_words.reserve(rest.size());
+    r.tags.reserve(4);
     scan::for_each_word(rest, [&](std::string_view w) {
         if (w[0] == '#') {
             if (w.size() > 1) r.tags.emplace_back(w.substr(1));
@@ -293,7 +297,10 @@ std::vector<InboxRecord> parse_today_records(std::string_view note_text) {
     std::string_view cleaned = remove_summary_blocks_into(note_text, without_summary);
     // Without an old-style record the conversion would only rejoin the same lines.
     std::string converted;
-    if (cleaned.find("原文：") != std::string_view::npos) {
+    static constexpr std::string_view SOURCE_LINE = "原文：";
+    // Its first byte starts every third Chinese character: a plain find would stop at each.
+    const std::boyer_moore_horspool_searcher source_line(SOURCE_LINE.begin(), SOURCE_LINE.end());
+    if (std::search(cleaned.begin(), cleaned.end(), source_line) != cleaned.end()) {
         converted = normalize_legacy_records(cleaned);
         cleaned = converted;
     }

@@ -92,9 +92,13 @@ InboxRecord resolve_attachments(InboxRecord record, std::string_view save_dir) {
         if (a.obsidian_path.empty()) continue;
         const auto rel = confined_attachment(a.obsidian_path);
         if (!rel) continue;
-        const std::filesystem::path file = std::filesystem::path(save_dir) / *rel;
+        std::string file;
+        file.reserve(save_dir.size() + 1 + rel->size());
+        file += save_dir;
+        if (!file.empty() && file.back() != '/') file += '/';
+        file += *rel;
         struct stat st {};
-        if (::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode)) a.file_path = path_text(file);
+        if (::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode)) a.file_path = text::to_valid_utf8(file);
     }
     return record;
 }

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/text.hpp"
 #include "storage/note_files.hpp"
 #include "test_support.hpp"
 
@@ -125,6 +126,25 @@ TEST(NoteFiles, InsertionReadFailures) {
     // Appends to such a note still work.
     ASSERT_TRUE(append_record(save, "2025-03-02", text_record("y")).ok());
     EXPECT_EQ(read_file(tmp / "2025-03-02.md"), bad + "- 09:05 y\n");
+}
+
+TEST(ReadUtf8File, AgreesWithTheSharedDecoder) {
+    TempDir tmp;
+    const std::string cases[] = {
+        "plain ascii text",       "中文字符串，全角：标点", "\xe0\xa0\x80",     "\xe0\x80\x80",
+        "\xed\x9f\xbf",           "\xed\xa0\x80",             "\xef\xbf\xbf",     "\xf0\x90\x80\x80",
+        "\xf0\x80\x80\x80",       "\xf4\x8f\xbf\xbf",         "\xf4\x90\x80\x80", "\xc0\x80",
+        "\xc2\x80",               "abc\xe4\xb8",               "\xe4\xb8\x41",      "\xff",
+        "12345678\xe4\xb8\xad",    std::string(64, 'a') + "\x80",
+    };
+    for (const std::string& c : cases) {
+        write_file(tmp / "n.md", c);
+        const auto r = read_utf8_file(tmp / "n.md");
+        EXPECT_EQ(r.ok(), text::is_valid_utf8(c)) << ::testing::PrintToString(c);
+        if (r.ok()) {
+            EXPECT_EQ(*r, c);
+        }
+    }
 }
 
 TEST(FormatAiBlock, Table) {
