@@ -170,6 +170,17 @@ TEST_F(Captures, ImageSaveFailureOfAnotherKindIsPrefixed) {
     EXPECT_EQ(js(fake::notification_bodies()[0]), r.answer.json);
 }
 
+TEST_F(Captures, FailedClipboardTextSaveIsAnsweredOnly) {
+    write_file(settings_file(), "{\"save_dir\":");
+    fake::set_clipboard_text("text");
+    ::testing::internal::CaptureStderr();
+    auto r = call("save_clipboard_record", clipboard_request);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(r.answer.json, js("cannot parse " + settings_file().string()));
+    EXPECT_THAT(fake::notifications(), IsEmpty());
+    EXPECT_FALSE(std::filesystem::exists(notes()));
+}
+
 TEST_F(Captures, ClipboardImageRecordNotifiesOnlySuccess) {
     auto empty = call("save_clipboard_image_record", clipboard_request);
     EXPECT_FALSE(empty.answer.ok);
