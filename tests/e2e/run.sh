@@ -13,6 +13,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../.." && pwd)
+self=$here/$(basename "$0")
 stage=${FENNICK_E2E_STAGE:-outer}
 
 log() { echo "e2e: $*" >&2; }
@@ -68,11 +69,11 @@ if [ "$stage" = outer ]; then
   export FENNICK_E2E_STAGE=namespace
   if [ "${E2E_NO_UNSHARE:-}" != 1 ] && unshare -m --propagation private true 2>/dev/null; then
     export E2E_TLS=1
-    inner=(unshare -m --propagation private bash "$0" "$@")
+    inner=(unshare -m --propagation private bash "$self" "$@")
   else
     log "unshare -m is not allowed here: the scenarios that need the fake TLS service are skipped"
     export E2E_TLS=0
-    inner=(bash "$0" "$@")
+    inner=(bash "$self" "$@")
   fi
   # The whole session is one process group under this time limit; a signal to this script
   # reaches all of it through timeout.
@@ -103,7 +104,7 @@ if [ "$stage" = namespace ]; then
   mkdir -p "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
   chmod 700 "$XDG_RUNTIME_DIR"
   export FENNICK_E2E_STAGE=session
-  exec dbus-run-session -- bash "$0" "$@"
+  exec dbus-run-session -- bash "$self" "$@"
 fi
 
 # stage = session: inside the private D-Bus session.
@@ -159,9 +160,9 @@ wait_for 10 "the notification service" grep -q ready "$logs/notifier.log"
   >"$logs/keyring.log" 2>&1 &
 pids+=($!)
 # Asking the bus whether the name has an owner activates nothing.
-wait_for 10 "the keyring" bash -c 'gdbus call --session --dest org.freedesktop.DBus \
-  --object-path /org/freedesktop/DBus --method org.freedesktop.DBus.NameHasOwner \
-  org.freedesktop.secrets | grep -q true'
+wait_for 10 "the keyring" bash -c 'dbus-send --session --print-reply --dest=org.freedesktop.DBus \
+  /org/freedesktop/DBus org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets |
+  grep -q "boolean true"'
 /usr/bin/python3 "$here/env/keyring.py" list >/dev/null
 
 trayer --edge top --align right --widthtype request --height 24 --SetDockType true \

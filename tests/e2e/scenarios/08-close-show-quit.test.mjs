@@ -54,6 +54,13 @@ test('close hides, Show brings main back, Quit exits 0 during a hanging AI call'
   assert.equal(await main.$eval('textarea.capture-input', (t) => t.value), '还没写完的草稿');
   assert.equal((await h.windowsOf(app.proc.pid, 'Fennick Settings')).length, 0, 'settings stays hidden');
 
+  // A left click on the tray icon brings main up too.
+  await closeWindow((await h.windowsOf(app.proc.pid, 'Fennick'))[0]);
+  await h.waitFor('main hidden', async () => (await h.windowsOf(app.proc.pid, 'Fennick')).length === 0);
+  await h.clickTray(1);
+  await h.waitFor('main shown by a left click', async () => (await h.windowsOf(app.proc.pid, 'Fennick')).length === 1);
+  assert.equal(await main.$eval('textarea.capture-input', (t) => t.value), '还没写完的草稿');
+
   // A record whose AI call never answers.
   await main.select('#processor', 'thought_card');
   await main.click('.save-button');
