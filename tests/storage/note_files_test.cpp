@@ -241,6 +241,19 @@ TEST(AppendToFile, FailedWriteIsCutBack) {
     EXPECT_EQ(read_file(note), before + "- 09:05 next\n");
 }
 
+TEST(NoteFiles, EmptySaveDirMeansTheWorkingFolder) {
+    TempDir tmp;
+    const fs::path old = fs::current_path();
+    fs::current_path(tmp.path);
+    auto r = append_record_with_marker("", "2025-03-01", text_record("x"), ID);
+    auto ins = insert_ai_output("", "2025-03-01", ID, "h", "a");
+    fs::current_path(old);
+    ASSERT_TRUE(r.ok()) << r.error().full();
+    ASSERT_TRUE(ins.ok()) << ins.error().full();
+    EXPECT_EQ(*r, fs::path("2025-03-01.md"));
+    EXPECT_EQ(read_file(tmp / "2025-03-01.md"), "- 09:05 x\n**处理方式：h**\n\na\n");
+}
+
 TEST(NoteFiles, NotePathJoinsDate) {
     EXPECT_EQ(note_path("/x/notes", "2025-03-01"), fs::path("/x/notes/2025-03-01.md"));
     EXPECT_EQ(note_path("", "2025-03-01"), fs::path("2025-03-01.md"));

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "common/json.hpp"
+#include "fakes/fake_credential_store.hpp"
+#include "fakes/fake_known_folders.hpp"
 #include "storage/note_files.hpp"
 #include "test_support.hpp"
 #include "today_inbox/today_inbox.hpp"
@@ -199,6 +202,40 @@ TEST(TodayInbox, LocalDateShape) {
     ASSERT_EQ(d.size(), 10u);
     EXPECT_EQ(d[4], '-');
     EXPECT_EQ(d[7], '-');
+}
+
+}  // namespace
+}  // namespace fennick
+
+namespace fennick {
+namespace {
+
+// The command's own entry: settings from the settings file, the note of the current date.
+TEST(BuildTodayInbox, ReadsTheSettingsAndTodaysNote) {
+    TempDir tmp;
+    fake::reset_credential_store();
+    fake::known_folders() = {};
+    fake::known_folders().roaming = tmp.path / "config";
+    const fs::path notes = tmp.path / "notes";
+    write_file(tmp.path / "config" / "Fennick" / "settings.json",
+               R"({"save_dir":)" + json::quote(notes.string()) +
+                   R"(,"hotkeys":{"show_capture":"Ctrl+Alt+J","quick_append_clipboard":"Ctrl+Alt+V"},"tags":[],)"
+                   R"("ai":{"enabled":true,"model":"m","active_prompt_id":"p","prompts":[]}})");
+    auto empty = build_today_inbox();
+    ASSERT_TRUE(empty.ok()) << empty.error().full();
+    EXPECT_EQ(empty->date, local_date_today());
+    EXPECT_FALSE(empty->file_path);
+
+    ASSERT_TRUE(append_record(notes.string(), local_date_today(), NoteRecord{"09:05", "x", {}, {}, SourceType::text}).ok());
+    auto inbox = build_today_inbox();
+    ASSERT_TRUE(inbox.ok());
+    EXPECT_EQ(inbox->file_path, (notes / (local_date_today() + ".md")).string());
+    ASSERT_EQ(inbox->records.size(), 1u);
+
+    fake::known_folders().roaming.reset();
+    auto failed = build_today_inbox();
+    ASSERT_FALSE(failed.ok());
+    EXPECT_EQ(failed.error().full(), "cannot resolve config directory");
 }
 
 }  // namespace
