@@ -38,20 +38,35 @@ std::string hex16(uint64_t v) {
 std::string words_limited(std::string_view text, size_t limit) {
     std::string out;
     out.reserve(std::min(text.size(), limit * 4 + 4));
-    size_t scalars = 0;
-    scan::for_each_word(text, [&](std::string_view w) {
-        if (scalars > limit) return;
-        if (!out.empty()) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t n = text.size();
+    size_t pos = 0, scalars = 0;
+    bool gap = false;
+    while (pos < n) {
+        if (const size_t w = scan::WS_LEAD.lead[p[pos]] ? scan::ws_at(text, pos) : 0) {
+            pos += w;
+            gap = !out.empty();
+            continue;
+        }
+        if (gap) {
+            if (scalars == limit) return out + std::string(ELLIPSIS);
             out += ' ';
             ++scalars;
+            gap = false;
         }
-        out += w;
-        scalars += scan::scalar_count(w);
-    });
-    if (scalars <= limit) return out;
-    std::string cut(scan::take_scalars(out, limit));
-    cut += ELLIPSIS;
-    return cut;
+        const size_t start = pos;
+        for (; pos < n; ++pos) {
+            const unsigned char c = p[pos];
+            if (scan::WS_LEAD.lead[c] && scan::ws_at(text, pos)) break;
+            if ((c & 0xC0) != 0x80 && scalars++ == limit) {  // a character beyond the limit
+                out.append(text.substr(start, pos - start));
+                out += ELLIPSIS;
+                return out;
+            }
+        }
+        out.append(text.substr(start, pos - start));
+    }
+    return out;
 }
 
 std::string preview_of(std::string_view body) { return words_limited(body, PREVIEW_LIMIT); }
