@@ -61,6 +61,13 @@ test('settings and prompts: edit, save, merge', { skip, timeout: 150000 }, async
   });
   assert.ok(Math.abs(geo.x + geo.width / 2 - screen.width / 2) <= 4, JSON.stringify(geo));
 
+  // Loaded: the defaults of a fresh home.
+  assert.equal(await page.$eval('#save-dir', (i) => i.value), home.saveDir);
+  assert.equal(await page.$eval('#tags', (t) => t.value), '思想, 方法, 行为, 表达, 技巧, 科研');
+  assert.equal(await page.$eval('#model', (s) => s.value), 'deepseek-v4-flash');
+  assert.equal(await page.$eval('#daily-summary-time', (i) => i.value), '00:10');
+  assert.equal(fs.existsSync(home.settingsPath), false, 'nothing is written before the first save');
+
   // General settings.
   const notes = path.join(home.home, 'Notes');
   await replaceValue(page, '#save-dir', notes);
