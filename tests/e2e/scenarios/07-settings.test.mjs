@@ -148,6 +148,15 @@ test('the changed hotkey takes effect after a restart', { skip, timeout: 120000 
   const page = await h.capturePage(app);
   const tags = await page.$$eval('.tag-list button', (bs) => bs.map((b) => b.textContent.trim()));
   assert.deepEqual(tags, ['思想', '生活'], 'the capture page shows the saved tags');
+  // The saved folder receives the next capture.
+  await page.select('#processor', 'none');
+  await page.click('textarea.capture-input');
+  await page.keyboard.type('新目录里的记录');
+  await page.click('.save-button');
+  await h.waitForText(page, '.app-header .status', '已保存');
+  const note = fs.readFileSync(path.join(home.home, 'Notes', `${h.localDate()}.md`), 'utf8');
+  assert.match(note, /^- \d\d:\d\d 新目录里的记录\n$/);
+  assert.equal(fs.existsSync(home.notePath()), false, 'nothing in the old folder');
   await h.sleep(500);
   await hideMain();
   await h.xdotool('key', '--clearmodifiers', 'ctrl+alt+j');
