@@ -23,9 +23,6 @@ std::string_view strip_stars(std::string_view s) {
     return s;
 }
 
-std::string join_words(std::string_view s) { return scan::join_words(s); }
-
-
 std::string hex16(uint64_t v) {
     static constexpr char digits[] = "0123456789abcdef";
     std::string out(16, '0');
@@ -49,7 +46,10 @@ std::string words_limited(std::string_view text, size_t limit) {
             continue;
         }
         if (gap) {
-            if (scalars == limit) return out + std::string(ELLIPSIS);
+            if (scalars == limit) {  // the blank would be the first character beyond it
+                out += ELLIPSIS;
+                return out;
+            }
             out += ' ';
             ++scalars;
             gap = false;
@@ -226,7 +226,7 @@ std::vector<std::string_view> words_without_hashtags(std::string_view header_res
     return out;
 }
 
-std::string collapse_whitespace(std::string_view line) { return join_words(line); }
+std::string collapse_whitespace(std::string_view line) { return scan::join_words(line); }
 
 namespace {
 

@@ -163,6 +163,38 @@ TEST(ParseTodayRecords, EdgeCases) {
     }
 }
 
+TEST(ParseTodayRecords, PreviewLimit) {
+    const std::string b95(95, 'b'), b96(96, 'b');
+    std::string zh96;
+    for (int i = 0; i < 96; ++i) zh96 += "字";
+    const std::pair<std::string, std::string> cases[] = {
+        {b96, b96},
+        {b96 + " c", b96 + "…"},
+        {b95 + " c", b95 + " …"},
+        {b95 + "\u3000\u3000c", b95 + " …"},
+        {zh96, zh96},
+        {zh96 + "字", zh96 + "…"},
+        {"a\n\n  b   c", "a b c"},
+    };
+    for (const auto& [body, preview] : cases) {
+        std::string note = "- 09:30 t\n";
+        for (std::string_view line : {body}) {
+            size_t start = 0;
+            while (true) {
+                const size_t nl = line.find('\n', start);
+                note += "  > " + std::string(line.substr(start, nl == std::string_view::npos ? nl : nl - start)) + "\n";
+                if (nl == std::string_view::npos) break;
+                start = nl + 1;
+            }
+        }
+        const auto rs = parse_today_records(note);
+        ASSERT_EQ(rs.size(), 1u);
+        EXPECT_EQ(rs[0].preview, preview) << body;
+    }
+    EXPECT_EQ(collapse_whitespace("  a \t b\u3000c  "), "a b c");
+    EXPECT_EQ(collapse_whitespace(" \u00a0 "), "");
+}
+
 TEST(ParseTodayRecords, WhatIsNotARecordLine) {
     const std::string note = lines({
         "intro line", "- 9:30 not a header", "- 09:30 first", "  <!-- fennick-processor:abc -->",
