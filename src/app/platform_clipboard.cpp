@@ -47,9 +47,10 @@ Result<std::optional<ClipboardHtmlData>> read_clipboard_html_data() {
                 return ClipboardHtmlData{ClipboardHtmlForm::windows_cf_html, bytes.toStdString()};
             }
 #endif
-            if (!data->hasFormat(QStringLiteral("text/html"))) return std::nullopt;
-            const QByteArray bytes = data->data(QStringLiteral("text/html"));
-            return ClipboardHtmlData{ClipboardHtmlForm::mime_text_html, bytes.toStdString()};
+            if (!data->hasHtml()) return std::nullopt;
+            // Qt decodes the target (UTF-8, or UTF-16 with a byte-order mark as some browsers
+            // offer it); the markup is handed on as UTF-8.
+            return ClipboardHtmlData{ClipboardHtmlForm::mime_text_html, data->html().toStdString()};
         },
         clipboard_timeout);
     if (!html) return timed_out();

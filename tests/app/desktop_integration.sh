@@ -2,10 +2,10 @@
 # Desktop integration tests of the real program: a private X server (Xvfb) with a window manager
 # (openbox) and a tray (trayer), a private session bus with a notification service that records
 # what it gets, xdotool for keys and clicks, xclip and a small clipboard owner for the clipboard.
-# Usage: desktop_integration.sh <fennick> <clip owner> <work dir>
+# Usage: desktop_integration.sh <fennick> <clip owner> <drag source> <work dir>
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-fennick=$1 clip_owner=$2 work=$3
+fennick=$1 clip_owner=$2 drag_source=$3 work=$4
 
 # The whole run lives in a private session bus, so nothing is left behind when it ends.
 if [ -z "${FENNICK_IN_TEST_SESSION:-}" ]; then
@@ -111,6 +111,32 @@ click_link Prompts >/dev/null
 check "Prompts shows the same settings window again" wait_for 20 settings_visible
 check "the navigate event moves it to /prompts without a new window" wait_for 20 bash -c "curl -s http://127.0.0.1:$port/json | grep -q '\"url\": \"fennick://localhost/prompts\"' && [ \$(xdotool search --name '^Fennick Settings\$' | wc -l) = 1 ]"
 
+# --- a file dropped onto main reaches the page with its path, which saves it ------------------
+swid=$(xdotool search --onlyvisible --name '^Fennick Settings$' | head -1)
+if [ -n "$swid" ]; then xdotool windowactivate --sync "$swid" >/dev/null 2>&1; xdotool key alt+F4; sleep 0.5; fi
+mkdir -p "$work/dropped"
+convert -size 3x3 xc:green "$work/dropped/photo one.png"
+"$drag_source" "$work/dropped/photo one.png" >"$work/drag.out" 2>&1 &
+drag_pid=$!
+children+=($drag_pid)
+wait_for 10 grep -q ready "$work/drag.out"
+src=$(xdotool search --onlyvisible --name '^drag source$' | head -1)
+dst=$(main_window)
+if [ -n "$src" ] && [ -n "$dst" ]; then
+  xdotool windowactivate --sync "$dst" >/dev/null 2>&1
+  eval "$(xdotool getwindowgeometry --shell "$src")"; sx=$((X + WIDTH / 2)) sy=$((Y + HEIGHT / 2))
+  eval "$(xdotool getwindowgeometry --shell "$dst")"; dx=$((X + WIDTH / 2)) dy=$((Y + HEIGHT / 2))
+  xdotool mousemove --sync "$sx" "$sy" mousedown 1
+  for i in 1 2 3 4 5 6 7 8; do
+    xdotool mousemove --sync $((sx + (dx - sx) * i / 8)) $((sy + (dy - sy) * i / 8)); sleep 0.1
+  done
+  sleep 0.3
+  xdotool mouseup 1
+fi
+check "the drop is accepted by the window" wait_for 10 grep -q 'drag ended 1' "$work/drag.out"
+check "the dropped image is saved as a record of today's note" wait_for 15 note_contains "![[attachments/"
+kill "$drag_pid" 2>/dev/null
+
 # --- the application protocol serves every file of the built front-end and every route -----------
 frontend_build=$(cd "$here/../../frontend" && pwd)/build
 if [ -d "$frontend_build" ]; then
@@ -157,6 +183,7 @@ images=$(cdp "(async () => {
     symlinkDir: '$(enc "$work/trap/attachments/secret.png")',
     symlinkEtc: '$(enc "$work/etclink/attachments/passwd")',
     linkInAttachments: '$(enc "$a/link.png")',
+    dropped: '$(enc "$work/dropped/photo one.png")',
   };
   const out = {};
   for (const [k, v] of Object.entries(cases)) out[k] = await load(v);
@@ -164,6 +191,7 @@ images=$(cdp "(async () => {
 })()")
 echo "     local files: $images"
 check "local file in the scope loads" grep -q '"inScope":"loaded"' <<<"$images"
+check "a dropped file joins the scope" grep -q '"dropped":"loaded"' <<<"$images"
 for k in outside dotdot encodedDots rawDots unencodedSlashes symlinkDir symlinkEtc linkInAttachments; do
   check "local file refused: $k" grep -q "\"$k\":\"refused\"" <<<"$images"
 done
@@ -190,6 +218,7 @@ bridge=$(cdp "(async () => {
     createRemote: await send('call', 'window.create', '{\"label\":\"settings\",\"url\":\"https://example.com/\"}'),
     repeatedKeys: await send('call', 'window.show', '{\"label\":\"main\",\"label\":\"main\"}'),
     openFile: await send('call', 'url.open', '{\"url\":\"file:///etc/passwd\"}'),
+    notify: await send('call', 'notification.show', '{\"body\":\"a < b & c > d\"}'),
     windowOpen: (window.open('https://example.com/'), window.open('fennick://localhost/settings'), true),
   };
 })()")
@@ -202,6 +231,19 @@ check "channel: only the settings window may be created" grep -q '"createOther":
 check "channel: windows only on application paths" grep -q '"createRemote":\[false' <<<"$bridge"
 check "channel: repeated keys refused" grep -q '"repeatedKeys":\[false' <<<"$bridge"
 check "channel: file URLs are never opened" grep -q '"openFile":\[false' <<<"$bridge"
+check "channel: main may notify" grep -qF '"notify":[true,"null"]' <<<"$bridge"
+check "notification body reaches the service escaped" grep -qF '"body": "a &lt; b &amp; c &gt; d"' "$work/notifications.jsonl"
+settings_notify=$(timeout 20 node --experimental-websocket "$here/cdp.mjs" "$port" "fennick://localhost/prompts" "(async () => {
+  const shell = await new Promise((resolve) => {
+    const s = document.createElement('script'); s.src = 'qrc:///qtwebchannel/qwebchannel.js';
+    s.onload = () => new window.QWebChannel(qt.webChannelTransport, (c) => resolve(c.objects.shell));
+    s.onerror = () => resolve(null); document.head.appendChild(s);
+  });
+  if (!shell) return 'no channel';
+  return await new Promise((r) => { shell.answered.connect((id, ok, payload) => { if (id === 7) r([shell.label, ok, payload]); });
+    shell.call(7, 'notification.show', '{\"body\":\"x\"}'); });
+})()")
+check "channel: settings may not notify ($settings_notify)" grep -qF '["settings",false,"\"notification.show not allowed on window settings\""]' <<<"$settings_notify"
 pages=$(curl -s "http://127.0.0.1:$port/json" | grep -c '"type": "page"')
 check "channel: window.open opens nothing ($pages pages)" [ "$pages" = 2 ]
 nav=$(cdp "(async () => { location.href = 'https://example.com/'; await new Promise((r) => setTimeout(r, 800)); return location.href; })()")
@@ -286,6 +328,15 @@ check "without a tray the window still appears" wait_for 20 main_visible
 check "without a tray one line says so" wait_for 10 grep -q '^failed to show tray icon: ' "$work/notray.err"
 check "without a tray the program keeps running" kill -0 "$app_pid"
 kill "$app_pid" 2>/dev/null
+
+# --- without X11 (another windowing system): registration fails clearly, start-up goes on -------
+QT_QPA_PLATFORM=offscreen QTWEBENGINE_REMOTE_DEBUGGING= "$fennick" >"$work/nox11.out" 2>"$work/nox11.err" &
+nox11_pid=$!
+children+=($nox11_pid)
+check "without X11 the hotkeys fail with a clear line" \
+  wait_for 20 grep -q '^failed to register global hotkeys: global hotkeys need an X11 display' "$work/nox11.err"
+check "without X11 the program keeps running" kill -0 "$nox11_pid"
+kill "$nox11_pid" 2>/dev/null
 
 echo "$failures failure(s)"
 [ "$failures" = 0 ]
