@@ -16,8 +16,8 @@ struct Field {
 };
 
 Error invalid_length(const json::Value& array, size_t n, std::string_view expected) {
-    return Error::make("invalid length " + std::to_string(n) + ", expected " + std::string(expected) + " at " +
-                       json::describe(array.end));
+    return Error::make("invalid length " + std::to_string(n) + ", expected " + std::string(expected) +
+                       json::at(array.end));
 }
 
 Result<void> read_record(const json::Value& v, std::string_view type_name, std::string_view count_text,
@@ -65,7 +65,7 @@ constexpr std::string_view variants = "one of `text`, `clipboard`, `screenshot`,
 
 Result<SourceType> source_type_named(const std::string& name, const json::Value& at) {
     if (auto t = parse_source_type(name)) return *t;
-    return fail("unknown variant `" + name + "`, expected " + std::string(variants) + " at " + json::describe(at.end));
+    return fail("unknown variant `" + name + "`, expected " + std::string(variants) + json::at(at.end));
 }
 
 }  // namespace
@@ -74,7 +74,7 @@ Result<SourceType> read_source_type(const json::Value& v) {
     if (v.kind == json::Kind::String) return source_type_named(v.text, v);
     if (v.kind == json::Kind::Object) {
         if (v.members.size() != 1) {
-            return fail("invalid value: map, expected map with a single key at " + json::describe(v.start));
+            return fail("invalid value: map, expected map with a single key" + json::at(v.start));
         }
         const auto& [name, unit] = v.members.front();
         auto t = source_type_named(name, unit);

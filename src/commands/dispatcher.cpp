@@ -84,8 +84,10 @@ std::string invalid_args(std::string_view key, std::string_view command, std::st
 template <class T>
 Result<T> read_argument(const std::string& args_json, std::string_view command, std::string_view key,
                         Result<T> (*reader)(const json::Value&)) {
-    auto args = json::parse(args_json, argument_limits);
-    if (!args) return Error::make(invalid_args(key, command, args.error().message()));
+    auto parsed = json::parse(args_json, argument_limits);
+    if (!parsed) return Error::make(invalid_args(key, command, parsed.error().message()));
+    // Read as the shell's parsed arguments: the last of repeated keys counts, no places in the texts.
+    std::optional<json::Value> args{json::parsed_value(std::move(*parsed))};
     if (args->kind != json::Kind::Object) {
         return Error::make(invalid_args(key, command, json::invalid_type(*args, "a map").message()));
     }

@@ -1,5 +1,6 @@
 #include "common/json.hpp"
 
+#include <algorithm>
 #include <charconv>
 
 #include "common/text.hpp"
@@ -9,6 +10,8 @@ namespace fennick::json {
 std::string describe(Pos p) {
     return "line " + std::to_string(p.line) + " column " + std::to_string(p.column);
 }
+
+std::string at(Pos p) { return p.line == 0 ? std::string() : " at " + describe(p); }
 
 const Value* Value::find(std::string_view key) const {
     for (const auto& [k, v] : members) {
@@ -219,7 +222,6 @@ struct Parser {
             advance();
             std::string key;
             FENNICK_TRY(string_body(key));
-            if (v.find(key) != nullptr) return error_here("duplicate field `" + key + "`");
             skip_ws();
             if (at_end()) return error_here("EOF while parsing an object");
             if (s[i] != ':') {
@@ -325,11 +327,39 @@ std::string unexpected(const Value& v) {
 
 Error invalid_type(const Value& v, std::string_view what) {
     const Pos at = (v.kind == Kind::Array || v.kind == Kind::Object) ? v.start : v.end;
-    return Error::make("invalid type: " + unexpected(v) + ", expected " + std::string(what) + " at " + describe(at));
+    return Error::make("invalid type: " + unexpected(v) + ", expected " + std::string(what) + json::at(at));
 }
 
 Error missing_field(const Value& object, std::string_view key) {
-    return Error::make("missing field `" + std::string(key) + "` at " + describe(object.end));
+    return Error::make("missing field `" + std::string(key) + "`" + at(object.end));
+}
+
+Value parsed_value(Value v) {
+    v.start = v.end = Pos{0, 0};
+    for (auto& item : v.items) item = parsed_value(std::move(item));
+    if (v.kind == Kind::Object) {
+        std::vector<std::pair<std::string, Value>> members;
+        members.reserve(v.members.size());
+        // Later occurrences replace earlier ones.
+        for (auto& [key, member] : v.members) {
+            auto same = std::find_if(members.begin(), members.end(), [&](const auto& m) { return m.first == key; });
+            if (same != members.end()) members.erase(same);
+            members.emplace_back(std::move(key), parsed_value(std::move(member)));
+        }
+        std::stable_sort(members.begin(), members.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        v.members = std::move(members);
+    }
+    return v;
+}
+
+Result<const Value*> lookup(const Value& object, std::string_view key) {
+    const Value* found = nullptr;
+    for (const auto& [k, v] : object.members) {
+        if (k != key) continue;
+        if (found != nullptr) return Error::make("duplicate field `" + std::string(key) + "`" + at(v.start));
+        found = &v;
+    }
+    return found;
 }
 
 Result<std::string> as_string(const Value& v) {
@@ -367,8 +397,9 @@ Result<void> expect_object(const Value& v, std::string_view what) {
 }
 
 Result<const Value*> required(const Value& object, std::string_view key) {
-    const Value* v = object.find(key);
-    if (v == nullptr) return missing_field(object, key);
+    auto v = lookup(object, key);
+    if (!v) return v;
+    if (*v == nullptr) return missing_field(object, key);
     return v;
 }
 
@@ -391,13 +422,17 @@ Result<std::vector<std::string>> required_string_list(const Value& object, std::
 }
 
 Result<std::optional<std::string>> optional_string(const Value& object, std::string_view key) {
-    const Value* v = object.find(key);
+    auto found = lookup(object, key);
+    if (!found) return std::move(found).error();
+    const Value* v = *found;
     if (v == nullptr) return std::optional<std::string>{};
     return as_optional_string(*v);
 }
 
 Result<std::optional<bool>> optional_bool(const Value& object, std::string_view key) {
-    const Value* v = object.find(key);
+    auto found = lookup(object, key);
+    if (!found) return std::move(found).error();
+    const Value* v = *found;
     if (v == nullptr || v->is_null()) return std::optional<bool>{};
     auto b = as_bool(*v);
     if (!b) return std::move(b).error();
@@ -405,7 +440,9 @@ Result<std::optional<bool>> optional_bool(const Value& object, std::string_view 
 }
 
 Result<std::optional<std::vector<std::string>>> optional_string_list(const Value& object, std::string_view key) {
-    const Value* v = object.find(key);
+    auto found = lookup(object, key);
+    if (!found) return std::move(found).error();
+    const Value* v = *found;
     if (v == nullptr || v->is_null()) return std::optional<std::vector<std::string>>{};
     auto list = as_string_list(*v);
     if (!list) return std::move(list).error();

@@ -18,10 +18,12 @@ namespace fennick::json {
 using Json = nlohmann::ordered_json;  // keeps declared key order when writing
 
 struct Pos {
-    size_t line = 1;
+    size_t line = 1;    // 0: no place (a value that was not read from text)
     size_t column = 0;  // bytes consumed on the line
 };
 std::string describe(Pos p);  // "line 1 column 2"
+// " at line 1 column 2", or nothing for a value without a place.
+std::string at(Pos p);
 
 enum class Kind { Null, Bool, Number, String, Array, Object };
 
@@ -34,6 +36,7 @@ struct Value {
     Pos start;  // just after the value's first byte
     Pos end;    // just after the value
 
+    // The first member of that key (objects read by `parsed_value` hold each key once).
     const Value* find(std::string_view key) const;
     bool is_null() const { return kind == Kind::Null; }
 };
@@ -43,8 +46,13 @@ struct Limits {
     size_t max_bytes = SIZE_MAX;
 };
 
-// Parses one JSON value; white space only may follow it. A repeated key in any object is an error.
+// Parses one JSON value; white space only may follow it. Repeated keys are kept as written: the
+// field readers below reject a repeated key they look for ("duplicate field"), other keys may repeat.
 Result<Value> parse(std::string_view text, const Limits& limits = {});
+
+// The value as the shell hands parsed command arguments over: in every object the last occurrence of
+// a key counts, members in ascending byte order of their keys, and no places in error texts.
+Value parsed_value(Value v);
 
 // serde-style description of a value for type errors: integer `1`, string "a", sequence, map…
 std::string unexpected(const Value& v);
@@ -61,7 +69,9 @@ Result<std::optional<std::string>> as_optional_string(const Value& v);  // null 
 // Checks that `v` is an object; `what` names the record for the error ("struct AppSettings").
 Result<void> expect_object(const Value& v, std::string_view what);
 
-// Field reading; `object` must be an object (check with expect_object first).
+// Field reading; `object` must be an object (check with expect_object first). A key present twice
+// fails with "duplicate field `key`".
+Result<const Value*> lookup(const Value& object, std::string_view key);  // nullptr when absent
 Result<const Value*> required(const Value& object, std::string_view key);
 Result<std::string> required_string(const Value& object, std::string_view key);
 Result<bool> required_bool(const Value& object, std::string_view key);

@@ -99,25 +99,22 @@ TEST_P(DispatcherBadArgs, RejectedAndNothingOnDisk) {
 
 const BadArgs bad_args[] = {
     {"text_missing_content", "save_text_record", R"({"request":{"tags":[],"source_type":"text"}})",
-     "invalid args `request` for command `save_text_record`: missing field `content` at line 1 column 43"},
+     "invalid args `request` for command `save_text_record`: missing field `content`"},
     {"text_missing_request", "save_text_record", "{}",
      "invalid args `request` for command `save_text_record`: command save_text_record missing required key request"},
     {"text_wrong_types", "save_text_record", R"({"request":{"tags":"x","content":5,"source_type":"text"}})",
-     "invalid args `request` for command `save_text_record`: invalid type: integer `5`, expected a string at line 1 column 34"},
-    {"text_repeated_key", "save_text_record",
-     R"({"request":{"content":"a","content":"b","tags":[],"source_type":"text"}})",
-     "invalid args `request` for command `save_text_record`: duplicate field `content` at line 1 column 35"},
+     "invalid args `request` for command `save_text_record`: invalid type: integer `5`, expected a string"},
     {"text_invalid_utf8", "save_text_record", "{\"request\":{\"content\":\"\xff\",\"tags\":[],\"source_type\":\"text\"}}",
      "invalid args `request` for command `save_text_record`: invalid unicode code point at line 1 column 24"},
     {"text_not_json", "save_text_record", "{\"request\":", "invalid args `request` for command `save_text_record`: EOF while parsing a value at line 1 column 11"},
     {"text_args_not_object", "save_text_record", "[]",
-     "invalid args `request` for command `save_text_record`: invalid type: sequence, expected a map at line 1 column 1"},
+     "invalid args `request` for command `save_text_record`: invalid type: sequence, expected a map"},
     {"image_missing_note", "save_image_record", R"({"request":{"source_file_path":"/x.png","tags":[]}})",
-     "invalid args `request` for command `save_image_record`: missing field `note` at line 1 column 50"},
+     "invalid args `request` for command `save_image_record`: missing field `note`"},
     {"clipboard_request_null", "save_clipboard_record", R"({"request":null})",
-     "invalid args `request` for command `save_clipboard_record`: invalid type: null, expected struct SaveClipboardImageRequest at line 1 column 15"},
+     "invalid args `request` for command `save_clipboard_record`: invalid type: null, expected struct SaveClipboardImageRequest"},
     {"clipboard_image_request_null", "save_clipboard_image_record", R"({"request":null})",
-     "invalid args `request` for command `save_clipboard_image_record`: invalid type: null, expected struct SaveClipboardImageRequest at line 1 column 15"},
+     "invalid args `request` for command `save_clipboard_image_record`: invalid type: null, expected struct SaveClipboardImageRequest"},
     {"settings_missing", "save_settings", "{}",
      "invalid args `settings` for command `save_settings`: command save_settings missing required key settings"},
     {"settings_string", "save_settings", R"({"settings":"x"})",
@@ -126,6 +123,28 @@ const BadArgs bad_args[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, DispatcherBadArgs, ::testing::ValuesIn(bad_args),
                          [](const ::testing::TestParamInfo<BadArgs>& i) { return std::string(i.param.name); });
+
+// Arguments are read as the shell's parsed value: of repeated keys the last counts, at every level.
+TEST_F(Dispatcher, RepeatedArgumentKeysTakeTheLastValue) {
+    write_default_settings();
+    auto r = call("save_text_record",
+                  R"({"request":{"content":5,"content":"later","tags":[],"source_type":"text","source_type":"code"}})");
+    ASSERT_TRUE(r.answered);
+    EXPECT_TRUE(r.answer.ok) << r.answer.json;
+    const std::string note = read_file(today_note());
+    EXPECT_THAT(note, HasSubstr("later"));
+    EXPECT_THAT(note, HasSubstr("#代码"));
+
+    AppSettings s = settings_with_notes();
+    json::Json j = to_json(s);
+    const std::string text = json::to_compact(j);
+    const std::string repeated = "{\"settings\":{\"save_dir\":\"/first\"," + text.substr(1) + "}";
+    auto saved = call("save_settings", repeated);
+    ASSERT_TRUE(saved.answer.ok) << saved.answer.json;
+    auto stored = parse_settings_json(read_file(settings_file()));
+    ASSERT_TRUE(stored.ok());
+    EXPECT_EQ(stored->save_dir, notes().string());
+}
 
 TEST_F(Dispatcher, HugeContentRefusedBeforeParsing) {
     write_default_settings();

@@ -28,8 +28,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, JsonParse,
     ::testing::Values(ParseCase{R"({"a": 1, "b": [true, null, "x"]})", nullptr},
                       ParseCase{"  {}  \n", nullptr},
-                      ParseCase{R"({"a": 1, "a": 2})", "duplicate field `a` at line 1 column 12"},
-                      ParseCase{R"({"o": {"k": 1, "k": 1}})", "duplicate field `k` at line 1 column 18"},
+                      ParseCase{R"({"a": 1, "a": 2})", nullptr},
                       ParseCase{"{} x", "trailing characters at line 1 column 4"},
                       ParseCase{"{\n\"a\": }", "expected value at line 2 column 6"},
                       ParseCase{"{\"a\": 1", "EOF while parsing an object at line 1 column 7"},
@@ -65,6 +64,26 @@ TEST(Json, FieldErrorsNameKeyAndPlace) {
     ASSERT_TRUE(list.ok());
     EXPECT_EQ(json::required_string_list(*list, "tags").error().message(),
               "invalid type: boolean `false`, expected a string at line 1 column 20");
+}
+
+TEST(Json, RepeatedKeysFailOnlyWhereRead) {
+    auto v = json::parse(R"({"x": 1, "x": 2, "content": "a", "content": "b"})");
+    ASSERT_TRUE(v.ok());
+    EXPECT_EQ(json::required_string(*v, "content").error().message(), "duplicate field `content` at line 1 column 45");
+    EXPECT_EQ(json::optional_string(*v, "content").error().message(), "duplicate field `content` at line 1 column 45");
+    EXPECT_TRUE(json::optional_string(*v, "other").ok());
+}
+
+TEST(Json, ParsedValueKeepsLastKeySortedWithoutPlaces) {
+    auto v = json::parse(R"({"b": {"z": 1, "y": [{"k": 1, "k": true}]}, "a": "first", "a": 2})");
+    ASSERT_TRUE(v.ok());
+    const json::Value p = json::parsed_value(std::move(*v));
+    ASSERT_EQ(p.members.size(), 2u);
+    EXPECT_EQ(p.members[0].first, "a");
+    EXPECT_EQ(p.members[1].first, "b");
+    EXPECT_EQ(json::to_compact(json::to_json(p)), R"({"a":2,"b":{"y":[{"k":true}],"z":1}})");
+    EXPECT_EQ(json::required_string(p, "a").error().message(), "invalid type: integer `2`, expected a string");
+    EXPECT_EQ(json::required_string(p, "c").error().message(), "missing field `c`");
 }
 
 TEST(Json, EscapesAndUtf8RoundTrip) {
