@@ -31,6 +31,7 @@ test: build build-asan
 
 bench: build
 	@bash scripts/run-bench.sh
+	@bash bench/side_by_side/run.sh build/release
 
 # Longer fuzzing than the 20 s per target of `make test`: FUZZ_SECONDS per target, all at once.
 FUZZ_SECONDS ?= 600

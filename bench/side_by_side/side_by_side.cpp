@@ -1,0 +1,244 @@
+// Figures for the side-by-side table, each printed as "name<TAB>value" lines for run.sh:
+//   side_by_side inputs DIR   writes the HTML inputs (article, spreadsheet table, pathological; growth/)
+//   side_by_side html DIR     seconds per html_to_markdown conversion of every input in DIR
+//   side_by_side inbox        a 10,000-record note: inbox build vs plain read vs memchr line count
+//   side_by_side capture      save_text_record through dispatch_command vs a plain append, 10,000 each
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "commands/dispatcher.hpp"
+#include "common/json.hpp"
+#include "fakes/fake_credential_store.hpp"
+#include "fakes/fake_known_folders.hpp"
+#include "html_markdown/html_to_markdown.hpp"
+#include "settings/defaults.hpp"
+#include "settings/settings_file.hpp"
+#include "storage/note_files.hpp"
+#include "storage/record_format.hpp"
+#include "test_support.hpp"
+#include "today_inbox/today_inbox.hpp"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double seconds_since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+// A web article: headings, paragraphs with links and emphasis, lists, entities and a table now and then.
+std::string article(size_t bytes) {
+    std::string out = "<html><head><style>p{margin:0}</style></head><body><article>";
+    for (int section = 0; out.size() < bytes; ++section) {
+        out += "<h2>Section " + std::to_string(section) + ": on notes &amp; captures</h2>";
+        for (int p = 0; p < 4; ++p)
+            out += "<p>A paragraph with <a href=\"https://example.org/a/" + std::to_string(p) +
+                   "?q=1&amp;r=2\">a link</a>, <strong>bold</strong> and <em>emphasised</em> words, "
+                   "&ldquo;quotes&rdquo;, non&nbsp;breaking spaces and &#x4E2D;&#25991; text that runs "
+                   "on for a while as prose does in a copied page.</p>";
+        out += "<ul><li>first point</li><li>second <code>code()</code></li><li>third point</li></ul>";
+        if (section % 3 == 0) {
+            out += "<table><thead><tr><th>Name</th><th>Value</th><th>Note</th></tr></thead><tbody>";
+            for (int r = 0; r < 8; ++r)
+                out += "<tr><td>item " + std::to_string(r) + "</td><td>" + std::to_string(r * 17) +
+                       "</td><td>a | pipe</td></tr>";
+            out += "</tbody></table>";
+        }
+    }
+    return out + "</article></body></html>";
+}
+
+// What a spreadsheet puts on the clipboard: one big table with styled cells.
+std::string spreadsheet(size_t bytes) {
+    std::string out = "<html><body><table border=\"0\" cellspacing=\"0\">";
+    for (int r = 0; out.size() < bytes; ++r) {
+        out += "<tr height=\"20\">";
+        for (int c = 0; c < 8; ++c)
+            out += "<td class=\"xl65\" style=\"height:15pt\">" + std::to_string(r * 8 + c) + ".50</td>";
+        out += "</tr>";
+    }
+    return out + "</table></body></html>";
+}
+
+// Inputs that make a naive scanner go quadratic: "<" without ">", deep unclosed nesting, unclosed
+// comments, tables and links.
+std::string pathological(size_t bytes) {
+    std::string out;
+    while (out.size() < bytes) {
+        out += "a < b << c <<< d ";
+        out += "<div><span><b><i>";
+        out += "<table><tr><td><a href=\"x\">";
+        out += "<p";
+        out += "&amp&#x;&#99999999999;";
+        if (out.size() % 7 == 0) out += "<!--";
+    }
+    return out;
+}
+
+void write(const fs::path& p, const std::string& s) {
+    std::ofstream(p, std::ios::binary) << s;
+}
+
+std::string read_all(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+int write_inputs(const fs::path& dir) {
+    fs::create_directories(dir);
+    write(dir / "article-200k.html", article(200 * 1000));
+    write(dir / "spreadsheet-1m.html", spreadsheet(1000 * 1000));
+    write(dir / "pathological-1m.html", pathological(1000 * 1000));
+    fs::create_directories(dir / "growth");
+    for (const size_t kb : {100, 300, 1000, 3000, 10000})
+        write(dir / "growth" / ("article-" + std::to_string(kb) + "k.html"), article(kb * 1000));
+    return 0;
+}
+
+// Seconds per conversion: repeated until half a second has passed (at least once).
+int time_html(const fs::path& dir) {
+    std::vector<fs::path> files;
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.path().extension() == ".html") files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    for (const auto& f : files) {
+        const std::string html = read_all(f);
+        (void)fennick::html_to_markdown(html);  // warm-up
+        int runs = 0;
+        const auto start = Clock::now();
+        do {
+            auto md = fennick::html_to_markdown(html);
+            if (!md) std::fprintf(stderr, "%s: no text\n", f.c_str());
+            ++runs;
+        } while (seconds_since(start) < 0.5);
+        std::printf("%s\t%.9f\n", f.filename().c_str(), seconds_since(start) / runs);
+    }
+    return 0;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+double percentile(std::vector<double> v, double p) {
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())))];
+}
+
+std::string plain_read(const fs::path& p) {
+    const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+    std::string out;
+    char buf[1 << 16];
+    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
+    ::close(fd);
+    return out;
+}
+
+int time_inbox() {
+    fennick::testing::TempDir dir;
+    const std::string date = "2026-01-02";
+    std::string note;
+    for (int i = 0; i < 10000; ++i) {
+        fennick::NoteRecord r;
+        r.time = "09:" + std::to_string(10 + i % 50);
+        r.tags = {"tag" + std::to_string(i % 7)};
+        r.content = i % 5 == 0 ? "first line of capture " + std::to_string(i) + "\nsecond line\nthird line"
+                               : "a short capture number " + std::to_string(i) + " about something";
+        note += fennick::format_record(r);
+    }
+    const fs::path path = fennick::note_path(dir.path.string(), date);
+    write(path, note);
+    std::vector<double> parse, read, lines;
+    size_t records = 0, count = 0;
+    for (int rep = 0; rep < 15; ++rep) {
+        auto t = Clock::now();
+        auto inbox = fennick::build_today_inbox_for(dir.path.string(), date);
+        parse.push_back(seconds_since(t));
+        records = inbox ? inbox->records.size() : 0;
+        t = Clock::now();
+        const std::string text = plain_read(path);
+        read.push_back(seconds_since(t));
+        t = Clock::now();
+        const std::string again = plain_read(path);
+        count = 0;
+        for (const char* p = again.data(), *end = p + again.size();
+             (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)))) != nullptr; ++p)
+            ++count;
+        lines.push_back(seconds_since(t));
+    }
+    std::printf("inbox_bytes\t%zu\ninbox_records\t%zu\ninbox_lines\t%zu\n", note.size(), records, count);
+    std::printf("inbox_parse\t%.9f\ninbox_read\t%.9f\ninbox_memchr\t%.9f\n", median(parse), median(read), median(lines));
+    return records == 10000 ? 0 : 1;
+}
+
+fennick::CommandAnswer call(const std::string& command, const std::string& args) {
+    auto promise = std::make_shared<std::promise<fennick::CommandAnswer>>();
+    auto future = promise->get_future();
+    if (!fennick::dispatch_command(
+            fennick::Invocation{command, args, [promise](fennick::CommandAnswer a) { promise->set_value(std::move(a)); }}))
+        return {false, "not handled"};
+    return future.get();
+}
+
+int time_capture() {
+    fennick::testing::TempDir dir;
+    fennick::fake::known_folders().roaming = dir.path / "config";
+    ::unsetenv("DEEPSEEK_API_KEY");
+    fennick::AppSettings s = fennick::default_app_settings();
+    s.save_dir = (dir.path / "notes").string();
+    if (!fennick::save_settings_file(*fennick::settings_path(), s)) return 1;
+    const int n = 10000;
+    std::vector<double> ours, plain;
+    ours.reserve(n);
+    plain.reserve(n);
+    const fs::path plain_file = dir.path / "plain.md";
+    for (int i = 0; i < n; ++i) {
+        const std::string content = "a capture of the benchmark, number " + std::to_string(i);
+        fennick::json::Json request = {{"content", content}, {"tags", {"bench"}}, {"source_type", "text"},
+                                       {"processor_id", "none"}};
+        const std::string args = fennick::json::to_compact(fennick::json::Json{{"request", request}});
+        auto t = Clock::now();
+        const auto answer = call("save_text_record", args);
+        ours.push_back(seconds_since(t));
+        if (!answer.ok) {
+            std::fprintf(stderr, "save_text_record failed: %s\n", answer.json.c_str());
+            return 1;
+        }
+        fennick::NoteRecord r{"09:41", content, {"bench"}, {}, fennick::SourceType::text};
+        const std::string bytes = fennick::format_record(r);
+        t = Clock::now();
+        const int fd = ::open(plain_file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+        const bool ok = fd >= 0 && ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+        ::close(fd);
+        plain.push_back(seconds_since(t));
+        if (!ok) return 1;
+    }
+    std::printf("capture_p50\t%.9f\ncapture_p99\t%.9f\nappend_p50\t%.9f\nappend_p99\t%.9f\n", percentile(ours, 0.5),
+                percentile(ours, 0.99), percentile(plain, 0.5), percentile(plain, 0.99));
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "inputs" && argc == 3) return write_inputs(argv[2]);
+    if (mode == "html" && argc == 3) return time_html(argv[2]);
+    if (mode == "inbox") return time_inbox();
+    if (mode == "capture") return time_capture();
+    std::fprintf(stderr, "usage: side_by_side inputs DIR | html DIR | inbox | capture\n");
+    return 2;
+}
