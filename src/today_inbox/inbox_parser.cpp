@@ -69,7 +69,32 @@ std::string words_limited(std::string_view text, size_t limit) {
     return out;
 }
 
-std::string preview_of(std::string_view body) { return words_limited(body, PREVIEW_LIMIT); }
+// words_limited for text whose only white space is single blanks between words and runs of "\n"
+// between lines (what strip_embeds and joined title words give): a copy with the runs as blanks.
+std::string canonical_limited(std::string_view text, size_t limit) {
+    std::string out;
+    out.reserve(std::min(text.size(), limit * 4 + 4));
+    size_t scalars = 0;
+    for (const char ch : text) {
+        char c = ch;
+        if (c == '\n') {
+            if (out.empty() || out.back() == ' ') continue;
+            c = ' ';
+        }
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80 && scalars++ == limit) {
+            out += ELLIPSIS;
+            return out;
+        }
+        out += c;
+    }
+    return out;
+}
+
+std::optional<std::string> canonical_title(std::string_view text) {
+    std::string out = canonical_limited(scan::trim(strip_stars(scan::trim(text))), TITLE_LIMIT);
+    if (out.empty()) return std::nullopt;
+    return out;
+}
 
 // An embed's or link's inner text as a path: cut at "|", trimmed, "\" as "/".
 void add_path(std::vector<InboxAttachment>& out, std::string_view inner) {
@@ -185,15 +210,15 @@ InboxRecord build_record(const RawRecord& raw, const RecordLines& lines) {
         r.body = plain_words ? std::string(source) : strip_embeds(source);
     }
 
-    auto title = plain_words ? title_from_text(title_words) : title_from_text(strip_embeds(title_words));
+    auto title = canonical_title(plain_words ? title_words : strip_embeds(title_words));
     if (!title) {
         const std::string_view b = scan::trim(r.body);
-        if (!b.empty()) title = title_from_text(b);
+        if (!b.empty()) title = canonical_title(b);
     }
     if (!title) title = r.attachments.empty() ? std::string("未命名记录") : std::string("图片附件");
     r.title = std::move(*title);
 
-    r.preview = preview_of(r.body);
+    r.preview = canonical_limited(r.body, PREVIEW_LIMIT);
     r.is_long = has_body;
     r.has_attachment = !r.attachments.empty();
     return r;
