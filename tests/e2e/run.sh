@@ -176,6 +176,10 @@ for f in "$here"/scenarios/*.test.mjs; do
   [ -n "${E2E_FILTER:-}" ] && [[ $(basename "$f") != *"$E2E_FILTER"* ]] && continue
   files+=("$f")
 done
+if [ ${#files[@]} -eq 0 ]; then
+  log "no scenario file matches E2E_FILTER=${E2E_FILTER:-}"
+  exit 1
+fi
 trap 'exit 143' TERM INT HUP
 set +e
 node --test --test-concurrency=1 "${files[@]}" &
