@@ -1,5 +1,6 @@
 #include "storage/siphash.hpp"
 
+#include <bit>
 #include <cstring>
 
 namespace fennick {
@@ -18,8 +19,9 @@ struct State {
 };
 
 inline uint64_t load_le64(const unsigned char* p) {
-    uint64_t v = 0;
-    for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
     return v;
 }
 
