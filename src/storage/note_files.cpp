@@ -10,6 +10,7 @@
 
 #include "common/text.hpp"
 #include "storage/file_io.hpp"
+#include "storage/text_scan.hpp"
 
 namespace fennick {
 namespace {
@@ -73,48 +74,6 @@ Result<void> append_bytes(const std::filesystem::path& path, std::string_view te
     return {};
 }
 
-// Runs of ASCII are skipped eight bytes at a time.
-bool valid_utf8(std::string_view s) {
-    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-    const size_t n = s.size();
-    const auto cont = [&](size_t i) { return i < n && (p[i] & 0xC0) == 0x80; };
-    size_t i = 0;
-    while (i < n) {
-        if (i + 8 <= n) {
-            uint64_t chunk;
-            std::memcpy(&chunk, p + i, 8);
-            if ((chunk & 0x8080808080808080ULL) == 0) {
-                i += 8;
-                continue;
-            }
-        }
-        const unsigned char c = p[i];
-        // The common CJK case first: a three-byte sequence that needs no range check.
-        if (c >= 0xE1 && c <= 0xEF && c != 0xED && i + 2 < n && (p[i + 1] & 0xC0) == 0x80 &&
-            (p[i + 2] & 0xC0) == 0x80) {
-            i += 3;
-            continue;
-        }
-        if (c < 0x80) {
-            ++i;
-        } else if (c >= 0xC2 && c <= 0xDF) {
-            if (!cont(i + 1)) return false;
-            i += 2;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            if (!cont(i + 1) || !cont(i + 2)) return false;
-            if ((c == 0xE0 && p[i + 1] < 0xA0) || (c == 0xED && p[i + 1] >= 0xA0)) return false;  // overlong, surrogate
-            i += 3;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            if (!cont(i + 1) || !cont(i + 2) || !cont(i + 3)) return false;
-            if ((c == 0xF0 && p[i + 1] < 0x90) || (c == 0xF4 && p[i + 1] >= 0x90)) return false;
-            i += 4;
-        } else {
-            return false;
-        }
-    }
-    return true;
-}
-
 }  // namespace
 
 std::filesystem::path note_path(std::string_view save_dir, std::string_view date) {
@@ -168,7 +127,7 @@ Result<std::string> read_utf8_file(const std::filesystem::path& path) {
     }
     ::close(fd);
     out.resize(done);
-    if (!valid_utf8(out)) return fail("stream did not contain valid UTF-8");
+    if (!scan::valid_utf8(out)) return fail("stream did not contain valid UTF-8");
     return out;
 }
 

@@ -5,12 +5,12 @@
 
 #include <sys/stat.h>
 
-#include "common/json.hpp"
 #include "common/text.hpp"
 #include "settings/settings_file.hpp"
 #include "storage/attachments.hpp"
 #include "storage/note_files.hpp"
 #include "storage/summary_blocks.hpp"
+#include "storage/text_scan.hpp"
 
 namespace fennick {
 namespace {
@@ -125,42 +125,108 @@ Result<TodayInbox> build_today_inbox() {
     return build_today_inbox_for(settings->save_dir, local_date_today());
 }
 
-std::string today_inbox_to_json(const TodayInbox& inbox) {
-    using json::Json;
-    Json records = Json::array();
-    for (const InboxRecord& r : inbox.records) {
-        Json attachments = Json::array();
-        for (const InboxAttachment& a : r.attachments) {
-            Json ja = Json::object();
-            ja["obsidian_path"] = a.obsidian_path;
-            ja["file_path"] = a.file_path ? Json(*a.file_path) : Json(nullptr);
-            attachments.push_back(std::move(ja));
+namespace {
+
+// JSON string literals written straight into the reply (a tree of ten thousand records costs more
+// than the note's parsing). The bytes are those of the shared compact writer: the two-character
+// escapes, "\u00xx" for other control characters, UTF-8 as it is, invalid bytes replaced.
+void put_string(std::string& out, std::string_view s) {
+    std::string valid;
+    if (!scan::valid_utf8(s)) {
+        valid = text::to_valid_utf8(s);
+        s = valid;
+    }
+    static constexpr char hex[] = "0123456789abcdef";
+    out += '"';
+    size_t plain = 0;
+    for (size_t i = 0; i < s.size(); ++i) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c >= 0x20 && c != '"' && c != '\\') continue;
+        out.append(s.substr(plain, i - plain));
+        plain = i + 1;
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\b': out += "\\b"; break;
+            case '\f': out += "\\f"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                out += "\\u00";
+                out += hex[c >> 4];
+                out += hex[c & 0xF];
         }
-        Json jr = Json::object();
-        jr["id"] = r.id;
-        jr["time"] = r.time;
-        jr["title"] = r.title;
-        jr["tags"] = r.tags;
-        jr["body"] = r.body;
-        jr["preview"] = r.preview;
-        jr["is_long"] = r.is_long;
-        jr["has_attachment"] = r.has_attachment;
-        jr["attachments"] = std::move(attachments);
-        records.push_back(std::move(jr));
     }
-    Json j = Json::object();
-    j["date"] = inbox.date;
-    j["file_path"] = inbox.file_path ? Json(*inbox.file_path) : Json(nullptr);
-    j["records"] = std::move(records);
+    out.append(s.substr(plain));
+    out += '"';
+}
+
+void put_optional(std::string& out, const std::optional<std::string>& s) {
+    if (s) put_string(out, *s);
+    else out += "null";
+}
+
+void put_record(std::string& out, const InboxRecord& r) {
+    out += "{\"id\":";
+    put_string(out, r.id);
+    out += ",\"time\":";
+    put_string(out, r.time);
+    out += ",\"title\":";
+    put_string(out, r.title);
+    out += ",\"tags\":[";
+    for (size_t i = 0; i < r.tags.size(); ++i) {
+        if (i) out += ',';
+        put_string(out, r.tags[i]);
+    }
+    out += "],\"body\":";
+    put_string(out, r.body);
+    out += ",\"preview\":";
+    put_string(out, r.preview);
+    out += ",\"is_long\":";
+    out += r.is_long ? "true" : "false";
+    out += ",\"has_attachment\":";
+    out += r.has_attachment ? "true" : "false";
+    out += ",\"attachments\":[";
+    for (size_t i = 0; i < r.attachments.size(); ++i) {
+        if (i) out += ',';
+        out += "{\"obsidian_path\":";
+        put_string(out, r.attachments[i].obsidian_path);
+        out += ",\"file_path\":";
+        put_optional(out, r.attachments[i].file_path);
+        out += '}';
+    }
+    out += "]}";
+}
+
+}  // namespace
+
+std::string today_inbox_to_json(const TodayInbox& inbox) {
+    std::string out;
+    size_t estimate = 64;
+    for (const InboxRecord& r : inbox.records) estimate += 160 + r.title.size() + r.body.size() + r.preview.size();
+    out.reserve(estimate);
+    out += "{\"date\":";
+    put_string(out, inbox.date);
+    out += ",\"file_path\":";
+    put_optional(out, inbox.file_path);
+    out += ",\"records\":[";
+    for (size_t i = 0; i < inbox.records.size(); ++i) {
+        if (i) out += ',';
+        put_record(out, inbox.records[i]);
+    }
+    out += "],\"summary\":";
     if (inbox.summary) {
-        Json s = Json::object();
-        s["title"] = inbox.summary->title;
-        s["preview"] = inbox.summary->preview;
-        j["summary"] = std::move(s);
+        out += "{\"title\":";
+        put_string(out, inbox.summary->title);
+        out += ",\"preview\":";
+        put_string(out, inbox.summary->preview);
+        out += '}';
     } else {
-        j["summary"] = nullptr;
+        out += "null";
     }
-    return json::to_compact(j);
+    out += '}';
+    return out;
 }
 
 }  // namespace fennick

@@ -197,6 +197,56 @@ TEST(TodayInbox, EmptyNoteAndTruncatedRecord) {
     EXPECT_EQ(truncated->records[0].body, "first\nsec");
 }
 
+// The reply's bytes are those of the shared JSON writer for the same tree, escapes included.
+TEST(TodayInboxJson, SameBytesAsTheSharedWriter) {
+    TodayInbox inbox{"2025-03-01", "/v/2025-03-01.md", {}, InboxSummary{"今日总览", "| a |\n\t\"q\" \\"}};
+    InboxRecord r;
+    r.id = "00ff00ff00ff00ff";
+    r.time = "09:30";
+    r.title = "quote \" back \\ slash / del \x7f";
+    r.tags = {"a", "中文", "\x01\x1f"};
+    r.body = "line\nline\r\b\f\t\x00end";
+    r.preview = "€ 😀";
+    r.is_long = true;
+    r.has_attachment = true;
+    r.attachments = {{"attachments/x.png", "/v/attachments/x.png"}, {"notes/a.md", std::nullopt}};
+    inbox.records = {r, InboxRecord{}};
+    inbox.records[1].id = "0000000000000000";
+
+    using json::Json;
+    Json records = Json::array();
+    for (const auto& rec : inbox.records) {
+        Json atts = Json::array();
+        for (const auto& a : rec.attachments) {
+            Json ja = Json::object();
+            ja["obsidian_path"] = a.obsidian_path;
+            ja["file_path"] = a.file_path ? Json(*a.file_path) : Json(nullptr);
+            atts.push_back(ja);
+        }
+        Json jr = Json::object();
+        jr["id"] = rec.id;
+        jr["time"] = rec.time;
+        jr["title"] = rec.title;
+        jr["tags"] = rec.tags;
+        jr["body"] = rec.body;
+        jr["preview"] = rec.preview;
+        jr["is_long"] = rec.is_long;
+        jr["has_attachment"] = rec.has_attachment;
+        jr["attachments"] = atts;
+        records.push_back(jr);
+    }
+    Json j = Json::object();
+    j["date"] = inbox.date;
+    j["file_path"] = *inbox.file_path;
+    j["records"] = records;
+    Json summary = Json::object();
+    summary["title"] = inbox.summary->title;
+    summary["preview"] = inbox.summary->preview;
+    j["summary"] = summary;
+    EXPECT_EQ(today_inbox_to_json(inbox), json::to_compact(j));
+    EXPECT_TRUE(json::parse(today_inbox_to_json(inbox)).ok());
+}
+
 TEST(TodayInbox, LocalDateShape) {
     const std::string d = local_date_today();
     ASSERT_EQ(d.size(), 10u);
