@@ -80,7 +80,7 @@ TEST(CrashSafety, KilledSavesLeaveOldOrNewContentAndNoTemporaryForGood) {
     const std::set<std::string> expected_config{"settings.json"};
 
     std::mt19937 rng(20260102);
-    std::uniform_int_distribution<int> delay_us(0, 30000);
+    std::uniform_int_distribution<int> delay_us(0, 80000);  // spread over a few turns of the loop
     int kills = 0, torn = 0, most_strays = 0, writer_exits = 0;
     std::set<std::string> strays_seen;
     for (int round = 0; round < kKills; ++round) {
