@@ -74,18 +74,31 @@ std::string words_limited(std::string_view text, size_t limit) {
 std::string canonical_limited(std::string_view text, size_t limit) {
     std::string out;
     out.reserve(std::min(text.size(), limit * 4 + 4));
-    size_t scalars = 0;
-    for (const char ch : text) {
-        char c = ch;
-        if (c == '\n') {
-            if (out.empty() || out.back() == ' ') continue;
-            c = ' ';
+    size_t scalars = 0, pos = 0;
+    while (pos < text.size()) {
+        if (text[pos] == '\n') {
+            while (pos < text.size() && text[pos] == '\n') ++pos;
+            if (pos == text.size() || out.empty()) continue;
+            if (scalars == limit) {
+                out += ELLIPSIS;
+                return out;
+            }
+            out += ' ';
+            ++scalars;
+            continue;
         }
-        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80 && scalars++ == limit) {
-            out += ELLIPSIS;
-            return out;
+        const size_t end = std::min(text.find('\n', pos), text.size());
+        const std::string_view line = text.substr(pos, end - pos);
+        const size_t count = scan::scalar_count(line);
+        if (scalars + count <= limit) {
+            out += line;
+            scalars += count;
+            pos = end;
+            continue;
         }
-        out += c;
+        out += scan::take_scalars(line, limit - scalars);
+        out += ELLIPSIS;
+        return out;
     }
     return out;
 }
