@@ -21,7 +21,8 @@ fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-out=$work/results
+out=$build/bench/side_by_side/results  # kept, so the table can be made again: node table.mjs DIR
+rm -rf "$out"
 mkdir -p "$out"
 "$tool" inputs "$work/in"
 echo "side-by-side: ours" >&2
@@ -42,7 +43,8 @@ if command -v pandoc >/dev/null; then
     runs=()
     for _ in 1 2 3; do
       t=$(now)
-      if ! timeout 300 pandoc -f html -t gfm "$f" -o /dev/null 2>/dev/null; then runs=(fail fail fail); break; fi
+      # Bounded: pandoc takes minutes and gigabytes on the pathological input.
+      if ! timeout 120 pandoc -f html -t gfm "$f" -o /dev/null 2>/dev/null; then runs=(fail fail fail); break; fi
       runs+=("$(awk -v a="$(now)" -v b="$t" 'BEGIN { print a - b }')")
       # A slow input is timed once.
       awk -v s="${runs[-1]}" 'BEGIN { exit !(s > 10) }' && { runs=("${runs[0]}" "${runs[0]}" "${runs[0]}"); break; }

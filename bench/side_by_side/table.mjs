@@ -14,7 +14,11 @@ const tsv = (name) => {
 const json = (name) => {
   try { return JSON.parse(readFileSync(join(dir, name), 'utf8')); } catch { return null; }
 };
-const ms = (s) => (Number.isFinite(s) ? (s * 1000 < 10 ? (s * 1000).toFixed(2) : (s * 1000).toFixed(0)) + ' ms' : 'failed');
+const ms = (s) => {
+  if (!Number.isFinite(s)) return 'no result within 120 s';
+  if (s >= 10) return s.toFixed(1) + ' s';
+  return s * 1000 < 10 ? (s * 1000).toFixed(2) + ' ms' : (s * 1000).toFixed(0) + ' ms';
+};
 const us = (s) => (s * 1e6).toFixed(0) + ' µs';
 const x = (r) => (Number.isFinite(r) ? (r >= 10 ? r.toFixed(0) : r.toFixed(1)) + '×' : '–');
 
@@ -31,13 +35,13 @@ console.log('| measurement | ours | reference | ratio |');
 console.log('|---|---|---|---|');
 for (const name of Object.keys(label)) {
   const bytes = sizes[name];
-  const mbs = (s) => (bytes / 1e6 / s).toFixed(1) + ' MB/s';
+  const mbs = (s) => { const v = bytes / 1e6 / s; return (v < 0.1 ? v.toFixed(3) : v.toFixed(1)) + ' MB/s'; };
   row(`HTML→Markdown, ${label[name]}`, `${ms(ours[name])} (${mbs(ours[name])})`,
     `turndown${turndown[`${name}:how`] === 'plain' ? ' (without the tables plugin, which throws on it)' : ''} ${ms(turndown[name])} (${mbs(turndown[name])})`, `${x(turndown[name] / ours[name])} faster`);
   if (pandoc.startup !== undefined) {
     const conv = pandoc[name] - pandoc.startup;
     row(`HTML→Markdown, ${label[name]}`, ms(ours[name]),
-      `pandoc ${ms(pandoc[name])} whole process (start-up ${ms(pandoc.startup)})`,
+      `pandoc ${ms(pandoc[name])}${Number.isFinite(pandoc[name]) ? ' whole process' : ''} (start-up ${ms(pandoc.startup)})`,
       `${x(pandoc[name] / ours[name])} whole, ${x(conv / ours[name])} without start-up`);
   }
 }
