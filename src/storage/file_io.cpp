@@ -61,6 +61,20 @@ mode_t current_umask() {
 
 }  // namespace
 
+// A writer killed between creating its temporary file and the rename leaves ".<name>.tmp-XXXXXX"
+// behind. Every writer of a note holds the note's cross-process lock, so under it no such file can
+// belong to a live writer: the next rewrite clears them away.
+static void remove_stale_temporaries(const std::filesystem::path& folder, const std::string& name) {
+    const std::string prefix = "." + name + ".tmp-";
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string entry = it->path().filename().native();
+        if (entry.size() == prefix.size() + 6 && entry.compare(0, prefix.size(), prefix) == 0) {
+            ::unlink(it->path().c_str());
+        }
+    }
+}
+
 Result<void> replace_file_atomically(const std::filesystem::path& path, std::string_view bytes) {
     std::filesystem::path target = path;
     struct stat lst {};
@@ -78,6 +92,7 @@ Result<void> replace_file_atomically(const std::filesystem::path& path, std::str
     const bool exists = ::stat(target.c_str(), &old) == 0;
     if (exists && !S_ISREG(old.st_mode)) return Error::make("not a regular file");
 
+    remove_stale_temporaries(folder, target.filename().native());
     std::string name = ".";
     name += target.filename().native();
     name += ".tmp-XXXXXX";

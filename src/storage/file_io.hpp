@@ -18,6 +18,7 @@ Result<void> write_all(int fd, std::string_view bytes, size_t* written = nullptr
 
 // New content for `path` through a file in the same folder renamed over it, flushed first and
 // keeping the old file's permissions; on failure the old file stays and no temporary remains.
+// The caller holds the file's cross-process note lock: temporaries of killed writers are removed.
 Result<void> replace_file_atomically(const std::filesystem::path& path, std::string_view bytes);
 
 // The display text of a path.

@@ -177,6 +177,25 @@ TEST(RewriteNote, ReplacesAtomicallyKeepingPermissions) {
     EXPECT_EQ(count_files(tmp.path), 1u);
 }
 
+// A writer killed before its rename leaves its temporary file; the next write of that note clears it,
+// and nothing else in the folder.
+TEST(RewriteNote, ClearsTemporariesOfKilledWriters) {
+    TempDir tmp;
+    const fs::path note = tmp / "2025-03-01.md";
+    write_file(note, "old\n");
+    write_file(tmp / ".2025-03-01.md.tmp-Ab12Cd", "half a note");
+    write_file(tmp / ".2025-03-02.md.tmp-Ab12Cd", "another note's");
+    write_file(tmp / ".2025-03-01.md.tmp-user-file", "not ours");
+    {
+        std::lock_guard<std::mutex> guard(NOTE_FILE_LOCK);
+        ASSERT_TRUE(rewrite_note(note, "new\n").ok());
+    }
+    EXPECT_EQ(read_file(note), "new\n");
+    EXPECT_FALSE(fs::exists(tmp / ".2025-03-01.md.tmp-Ab12Cd"));
+    EXPECT_TRUE(fs::exists(tmp / ".2025-03-02.md.tmp-Ab12Cd"));
+    EXPECT_TRUE(fs::exists(tmp / ".2025-03-01.md.tmp-user-file"));
+}
+
 TEST(RewriteNote, ThroughALinkRewritesTheTarget) {
     TempDir tmp;
     write_file(tmp / "real" / "n.md", "old\n");
