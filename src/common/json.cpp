@@ -341,10 +341,11 @@ Value parsed_value(Value v) {
         std::vector<std::pair<std::string, Value>> members;
         members.reserve(v.members.size());
         // Later occurrences replace earlier ones.
-        for (auto& [key, member] : v.members) {
+        for (auto& member : v.members) {
+            const std::string& key = member.first;
             auto same = std::find_if(members.begin(), members.end(), [&](const auto& m) { return m.first == key; });
             if (same != members.end()) members.erase(same);
-            members.emplace_back(std::move(key), parsed_value(std::move(member)));
+            members.emplace_back(std::move(member.first), parsed_value(std::move(member.second)));
         }
         std::stable_sort(members.begin(), members.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         v.members = std::move(members);
