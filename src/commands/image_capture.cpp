@@ -17,16 +17,6 @@ namespace fennick {
 
 namespace {
 
-std::string exception_text(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return std::string("task failed: ") + e.what();
-    } catch (...) {
-        return "task failed: unknown exception";
-    }
-}
-
 Result<platform::ClipboardImage> read_image_now() { return platform::read_clipboard_image(); }
 
 // The steps shared by both image savers; `store` makes the attachment and returns its path.
@@ -92,7 +82,7 @@ asio::awaitable<Result<platform::ClipboardImage>> read_clipboard_image() {
         Result<platform::ClipboardImage> image = co_await std::move(read);
         co_return image;
     } catch (...) {
-        co_return Error::make(exception_text(std::current_exception()));
+        co_return Error::make(task_exception_text(std::current_exception()));
     }
 }
 
@@ -117,7 +107,7 @@ asio::awaitable<Result<SaveResult>> save_clipboard_record(SaveClipboardImageRequ
         auto read = spawn_blocking(read_clipboard_markdown);
         clip = co_await std::move(read);
     } catch (...) {
-        clip = Error::make(exception_text(std::current_exception()));
+        clip = Error::make(task_exception_text(std::current_exception()));
     }
     if (!clip || !*clip) {
         std::optional<std::string> reason;

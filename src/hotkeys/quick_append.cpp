@@ -15,16 +15,6 @@ namespace fennick {
 
 namespace {
 
-std::string exception_text(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return std::string("task failed: ") + e.what();
-    } catch (...) {
-        return "task failed: unknown exception";
-    }
-}
-
 Result<platform::ClipboardImage> read_image_now() { return platform::read_clipboard_image(); }
 
 void notify_appended_or_report() {
@@ -39,7 +29,7 @@ asio::awaitable<void> quick_append_image_fallback(std::string processor_id, std:
         auto read = spawn_blocking(read_image_now);
         image.emplace(co_await std::move(read));
     } catch (...) {
-        join_error = exception_text(std::current_exception());
+        join_error = task_exception_text(std::current_exception());
     }
     if (join_error) {
         report_line("failed to join clipboard image read task: " + *join_error);
@@ -87,7 +77,7 @@ asio::awaitable<void> run_quick_append(QuickAppendBusy busy) {
         auto read = spawn_blocking(read_clipboard_markdown);
         clip = co_await std::move(read);
     } catch (...) {
-        clip = Error::make(exception_text(std::current_exception()));
+        clip = Error::make(task_exception_text(std::current_exception()));
     }
     if (!clip || !*clip) {
         // The awaitable is made first and awaited alone: g++ 12 destroys temporaries of a

@@ -71,15 +71,18 @@ asio::thread_pool::executor_type task_executor() { return task_pool().get_execut
 
 void run_on_blocking_pool(std::function<void()> job) { blocking_pool().submit(std::move(job)); }
 
-void report_task_exception(std::exception_ptr error) {
-    std::string text = "unknown exception";
+std::string task_exception_text(std::exception_ptr error) {
     try {
         std::rethrow_exception(error);
     } catch (const std::exception& e) {
-        text = e.what();
+        return std::string("task failed: ") + e.what();
     } catch (...) {
+        return "task failed: unknown exception";
     }
-    std::fprintf(stderr, "task failed: %s\n", text.c_str());
+}
+
+void report_task_exception(std::exception_ptr error) {
+    std::fprintf(stderr, "%s\n", task_exception_text(error).c_str());
     std::fflush(stderr);
 }
 

@@ -53,7 +53,9 @@ asio::thread_pool::executor_type task_executor();
 // free, so blocking work never waits behind other blocking work. Exceptions must not escape `job`.
 void run_on_blocking_pool(std::function<void()> job);
 
-// Writes "task failed: <what>" for an exception that ended a task.
+// "task failed: <what>" for an exception that ended a task.
+std::string task_exception_text(std::exception_ptr error);
+// Writes task_exception_text to standard error.
 void report_task_exception(std::exception_ptr error);
 
 // Starts a task on the task pool; nobody waits for it.
