@@ -8,19 +8,27 @@ cd "$(dirname "$0")/.."
 seconds=${1:-20}
 shift || true
 build=build/fuzz
-# libc++: clang 14 with libstdc++ 12 refuses the JSON tree (a pair of an incomplete type).
-# No "function" check: clang 14 cannot emit it for coroutines ("difference across sections").
+# clang 16 with libc++ 16: clang 14 cannot compile the core (lambdas that capture structured
+# bindings; with libstdc++ 12 also the JSON tree, a pair of an incomplete type) and libc++ 14 lacks
+# std::boyer_moore_horspool_searcher.
+cc=clang-16
+cxx=clang++-16
 flags="-stdlib=libc++ -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=function"
 flags+=" -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
 
-if ! command -v clang++ >/dev/null; then
-  echo "fuzz: clang++ is missing (Debian packages clang, libclang-rt-14-dev, libc++-14-dev)"
+if ! command -v "$cxx" >/dev/null; then
+  echo "fuzz: $cxx is missing (Debian packages clang-16, libclang-rt-16-dev, libc++-16-dev, libc++abi-16-dev)"
   exit 1
 fi
-if ! CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+# A build folder made with another compiler is made again.
+if [ -f "$build/CMakeCache.txt" ] && ! grep -q "CMAKE_CXX_COMPILER:[A-Z]*=.*$cxx\$" "$build/CMakeCache.txt"; then
+  rm -rf "$build"
+fi
+mkdir -p "$build"
+if ! CC=$cc CXX=$cxx cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
      -DFENNICK_FUZZ=ON -DFENNICK_BUILD_APP=OFF -DFENNICK_BUILD_BENCH=OFF \
-     "-DCMAKE_C_FLAGS=$flags" "-DCMAKE_CXX_FLAGS=$flags" >"$build.configure.log" 2>&1; then
-  cat "$build.configure.log"
+     "-DCMAKE_C_FLAGS=$flags" "-DCMAKE_CXX_FLAGS=$flags" >"$build/configure.log" 2>&1; then
+  cat "$build/configure.log"
   echo "fuzz: configuring $build failed"
   exit 1
 fi
