@@ -110,6 +110,17 @@ describe('editing and saving', () => {
 		expect(sent.processors.items[2].default_tags).toEqual(['思想', '读书']);
 	});
 
+	it('counts a tags input that keeps the list as a processor edit', async () => {
+		await mount();
+		await fireEvent.input(el('processor-tags'), { target: { value: '思想, ' } });
+		expect(el<HTMLInputElement>('processor-tags').value).toBe('思想, ');
+		const fresh = settings();
+		fresh.processors.default_manual_processor_id = 'method_summary';
+		const sent = await save(fresh);
+		expect(sent.processors.default_manual_processor_id).toBe('auto');
+		expect(sent.processors.items[2].default_tags).toEqual(['思想']);
+	});
+
 	it('leaves processors as stored when only templates changed', async () => {
 		await mount();
 		await fireEvent.click(entryButtons()[2]);
