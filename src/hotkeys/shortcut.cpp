@@ -31,6 +31,9 @@ constexpr std::pair<std::string_view, std::uint32_t> named_keys[] = {
     {"minus", '-'},         {"equal", '='},          {"comma", ','},         {"period", '.'},
     {"slash", '/'},         {"backslash", '\\'},     {"semicolon", ';'},     {"quote", '\''},
     {"backquote", '`'},     {"bracketleft", '['},    {"bracketright", ']'},
+    // The keypad, as the settings page records it (NumpadAdd, NumpadEnter…; digits come as Num5).
+    {"numpadadd", 0xffab},  {"numpadsubtract", 0xffad}, {"numpadmultiply", 0xffaa}, {"numpaddivide", 0xffaf},
+    {"numpaddecimal", 0xffae}, {"numpadenter", 0xff8d}, {"numpadequal", 0xffbd},   {"numpadcomma", 0xffac},
 };
 
 constexpr std::string_view punctuation = "-=,./\\;'`[]";
@@ -45,6 +48,12 @@ std::optional<std::uint32_t> keysym_of(std::string_view lower) {
     // Key codes as browsers name them: KeyJ, Digit1.
     if (lower.size() == 4 && lower.substr(0, 3) == "key" && lower[3] >= 'a' && lower[3] <= 'z') return lower[3];
     if (lower.size() == 6 && lower.substr(0, 5) == "digit" && lower[5] >= '0' && lower[5] <= '9') return lower[5];
+    // Keypad digits: "Num5" as the settings page writes them, "Numpad5" as browsers name them.
+    for (std::string_view prefix : {std::string_view("num"), std::string_view("numpad")}) {
+        if (lower.size() == prefix.size() + 1 && lower.substr(0, prefix.size()) == prefix && lower.back() >= '0' &&
+            lower.back() <= '9')
+            return 0xffb0 + static_cast<std::uint32_t>(lower.back() - '0');
+    }
     if (lower[0] == 'f' && lower.size() <= 3) {
         int n = 0;
         for (char c : lower.substr(1)) {

@@ -37,6 +37,13 @@ TEST(ParseShortcut, NamesAUserWouldWrite) {
         {"Ctrl+KeyJ", modifier_ctrl, 'j'},
         {"Ctrl+Digit0", modifier_ctrl, '0'},
         {"F9", 0, 0xffc6},
+        // Keypad keys as the settings page records them.
+        {"Ctrl+Alt+Num0", modifier_ctrl | modifier_alt, 0xffb0},
+        {"Ctrl+Alt+Num9", modifier_ctrl | modifier_alt, 0xffb9},
+        {"Ctrl+Alt+Numpad5", modifier_ctrl | modifier_alt, 0xffb5},
+        {"Ctrl+Alt+NumpadAdd", modifier_ctrl | modifier_alt, 0xffab},
+        {"Ctrl+Alt+NumpadEnter", modifier_ctrl | modifier_alt, 0xff8d},
+        {"Ctrl+Alt+NumpadDecimal", modifier_ctrl | modifier_alt, 0xffae},
     };
     for (const Good& c : cases) {
         auto s = parse_shortcut(c.text);
@@ -73,6 +80,7 @@ TEST(ParseShortcut, ErrorsNameTheHotkey) {
         {"Ctrl+F25", "unknown key `F25` in hotkey `Ctrl+F25`"},
         {"Ctrl+F0", "unknown key `F0` in hotkey `Ctrl+F0`"},
         {"Ctrl+é", "unknown key `é` in hotkey `Ctrl+é`"},
+        {"Ctrl+Num10", "unknown key `Num10` in hotkey `Ctrl+Num10`"},
     };
     for (const auto& [text, error] : cases) {
         auto s = parse_shortcut(text);
