@@ -178,39 +178,56 @@ def descendants(pid):
     return out
 
 
-def pss_mib(pid):
-    total = 0
+def tree_memory(pid):
+    """PSS and private (unshared) memory of the process tree, in MiB, and its process count."""
+    pss = private = count = 0
     for p in descendants(pid):
         try:
             with open(f"/proc/{p}/smaps_rollup") as f:
+                count += 1
                 for line in f:
                     if line.startswith("Pss:"):
-                        total += int(line.split()[1])
+                        pss += int(line.split()[1])
+                    elif line.startswith(("Private_Clean:", "Private_Dirty:")):
+                        private += int(line.split()[1])
         except OSError:
             pass
-    return round(total / 1024, 1)
+    return pss / 1024, private / 1024, count
+
+
+def pss_mib(pid, samples=5):
+    """Medians over a few samples a second apart (other programs on the machine move PSS)."""
+    taken = []
+    for i in range(samples):
+        taken.append(tree_memory(pid))
+        if i + 1 < samples:
+            time.sleep(1)
+    return {"pss": round(statistics.median(t[0] for t in taken), 1),
+            "private": round(statistics.median(t[1] for t in taken), 1),
+            "processes": max(t[2] for t in taken)}
 
 
 def bench_memory(args):
+    """The program and a bare page run side by side, so that both see the same sharing of the
+    engine's libraries with each other and with whatever else runs on the machine."""
     desk = Desktop(args.build)
     result = {}
     try:
         bare_binary = os.path.join(args.build, "tests/app/fennick_bare_page")
-        for windows in (1, 2):
-            bare = desk.spawn([bare_binary, str(windows)])
-            time.sleep(8)
-            result[f"bare_{windows}_window"] = pss_mib(bare.pid)
-            stop(bare)
-
         port = 31000
+        bare = desk.spawn([bare_binary, "1"])
         app = start_app(desk, port)
+        wait_until(lambda: cdp_eval(port, "fennick://localhost/", "document.readyState === 'complete'"), 30, 0.2)
         time.sleep(8)
-        result["fennick_main_shown"] = pss_mib(app.pid)
+        result["main_shown"] = {"fennick": pss_mib(app.pid), "bare_1_window": pss_mib(bare.pid)}
+        stop(bare)
+
+        bare = desk.spawn([bare_binary, "2"])
         cdp_eval(port, "fennick://localhost/",
                  "(() => { const a = [...document.querySelectorAll('a')].find((e) => e.textContent.trim() === 'Settings');"
                  " a.click(); return true })()")
         time.sleep(8)
-        result["fennick_both_windows"] = pss_mib(app.pid)
+        result["both_windows"] = {"fennick": pss_mib(app.pid), "bare_2_windows": pss_mib(bare.pid)}
         for title in ("Fennick Settings", "Fennick"):
             wid = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"], env=desk.env,
                                  capture_output=True, text=True).stdout.split()
@@ -219,17 +236,22 @@ def bench_memory(args):
                 subprocess.run(["xdotool", "key", "alt+F4"], env=desk.env)
                 time.sleep(1)
         time.sleep(60)
-        result["fennick_hidden_60s"] = pss_mib(app.pid)
+        result["hidden_60s"] = {"fennick": pss_mib(app.pid), "bare_2_windows": pss_mib(bare.pid)}
         samples = []
         for minute in range(args.idle_minutes):
-            time.sleep(60)
+            time.sleep(55)
             samples.append(pss_mib(app.pid))
-        if samples:
-            result["fennick_hidden_idle_per_minute"] = samples
-            growth = (samples[-1] - result["fennick_hidden_60s"]) / len(samples)
-            result["idle_growth_mib_per_hour_extrapolated"] = round(growth * 60, 1)
-        result["own_share_main_mib"] = round(result["fennick_main_shown"] - result["bare_1_window"], 1)
-        result["own_share_both_mib"] = round(result["fennick_both_windows"] - result["bare_2_window"], 1)
+        if len(samples) >= 2:
+            result["hidden_idle_per_minute"] = samples
+            for kind in ("pss", "private"):
+                growth = (samples[-1][kind] - samples[0][kind]) / (len(samples) - 1)
+                result[f"idle_growth_{kind}_mib_per_hour_extrapolated"] = round(growth * 60, 1)
+        for case, bare_key in (("main_shown", "bare_1_window"), ("both_windows", "bare_2_windows"),
+                               ("hidden_60s", "bare_2_windows")):
+            for kind in ("pss", "private"):
+                result[case][f"own_share_{kind}_mib"] = round(
+                    result[case]["fennick"][kind] - result[case][bare_key][kind], 1)
+        stop(bare)
         stop(app)
     finally:
         desk.close()
