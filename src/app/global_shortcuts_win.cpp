@@ -45,6 +45,7 @@ UINT win_key(std::uint32_t keysym) {
     if (keysym >= 'a' && keysym <= 'z') return keysym - 'a' + 'A';
     if (keysym >= '0' && keysym <= '9') return keysym;
     if (keysym >= 0xffbe && keysym <= 0xffd5) return VK_F1 + (keysym - 0xffbe);
+    if (keysym >= 0xffb0 && keysym <= 0xffb9) return VK_NUMPAD0 + (keysym - 0xffb0);
     switch (keysym) {
         case 0x20: return VK_SPACE;
         case 0xff0d: return VK_RETURN;
@@ -61,6 +62,24 @@ UINT win_key(std::uint32_t keysym) {
         case 0xff54: return VK_DOWN;
         case 0xff51: return VK_LEFT;
         case 0xff53: return VK_RIGHT;
+        case 0xffab: return VK_ADD;
+        case 0xffad: return VK_SUBTRACT;
+        case 0xffaa: return VK_MULTIPLY;
+        case 0xffaf: return VK_DIVIDE;
+        case 0xffae: return VK_DECIMAL;
+        case 0xffac: return VK_SEPARATOR;
+        case 0xff8d: return VK_RETURN;
+        case '-': return VK_OEM_MINUS;
+        case '=': return VK_OEM_PLUS;
+        case ',': return VK_OEM_COMMA;
+        case '.': return VK_OEM_PERIOD;
+        case '/': return VK_OEM_2;
+        case '`': return VK_OEM_3;
+        case '[': return VK_OEM_4;
+        case '\\': return VK_OEM_5;
+        case ']': return VK_OEM_6;
+        case '\'': return VK_OEM_7;
+        case ';': return VK_OEM_1;
         default: return 0;
     }
 }
