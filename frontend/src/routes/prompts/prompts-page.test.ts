@@ -176,6 +176,11 @@ describe('editing and saving', () => {
 		expect(sent.ai.active_prompt_id).toBe('long-content-default');
 	});
 
+	it('names the panel for assistive technology', async () => {
+		await mount();
+		expect(screen.getByRole('region', { name: 'Prompt 设置' }).classList).toContain('settings-panel');
+	});
+
 	it('never submits on Enter', async () => {
 		await mount();
 		const form = document.querySelector('.prompt-form') as HTMLFormElement;

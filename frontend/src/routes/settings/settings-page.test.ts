@@ -226,6 +226,11 @@ describe('saving', () => {
 		expect(b.saveSettings).not.toHaveBeenCalled();
 	});
 
+	it('names the panel for assistive technology', async () => {
+		await mount();
+		expect(screen.getByRole('region', { name: '设置' }).classList).toContain('settings-panel');
+	});
+
 	it('closes the window from the close link without navigating', async () => {
 		await mount();
 		const click = new MouseEvent('click', { bubbles: true, cancelable: true });
