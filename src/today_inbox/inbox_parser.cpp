@@ -348,12 +348,14 @@ std::string record_id(std::string_view time, std::string_view header_rest, std::
 std::vector<InboxRecord> parse_today_records(std::string_view note_text) {
     std::string without_summary;
     std::string_view cleaned = remove_summary_blocks_into(note_text, without_summary);
-    // Without an old-style record the conversion would only rejoin the same lines.
+    // Without an old-style record the conversion would only rejoin the same lines, unless a line
+    // ends in "\r\r\n": rejoined with "\n", such a line sheds a second "\r" when read.
     std::string converted;
     static constexpr std::string_view SOURCE_LINE = "原文：";
     // Its first byte starts every third Chinese character: a plain find would stop at each.
     const std::boyer_moore_horspool_searcher source_line(SOURCE_LINE.begin(), SOURCE_LINE.end());
-    if (std::search(cleaned.begin(), cleaned.end(), source_line) != cleaned.end()) {
+    if (cleaned.find("\r\r\n") != std::string_view::npos ||
+        std::search(cleaned.begin(), cleaned.end(), source_line) != cleaned.end()) {
         converted = normalize_legacy_records(cleaned);
         cleaned = converted;
     }

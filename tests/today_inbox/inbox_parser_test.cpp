@@ -215,6 +215,19 @@ TEST(ParseTodayRecords, SameTextSameId) {
     EXPECT_EQ(rs[0].id, rs[1].id);
 }
 
+// The note's lines are rebuilt once before they are read, so each line break sheds one "\r" more
+// than a single split would: "\r\r\n" (a note converted twice) reads as a plain line break.
+TEST(ParseTodayRecords, DoubleCarriageReturnsReadAsTheRebuiltLines) {
+    for (const std::string note : {"- 09:30 a\r\r\n  > x\r\r\n  > y\r\r\n", "- 09:30 a\n  > x\r\r\n  > y"}) {
+        const auto rs = parse_today_records(note);
+        ASSERT_EQ(rs.size(), 1u);
+        EXPECT_EQ(rs[0].id, record_id("09:30", "a", "x\ny")) << note;
+    }
+    const auto kept = parse_today_records("- 09:30 a\n  > x\r\r\r\n  > y\n");
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].id, record_id("09:30", "a", "x\r\ny"));
+}
+
 TEST(ParseTodayRecords, HashWordsAreTags) {
     const auto rs = parse_today_records("- 09:30 fix #bug in #core now #\n");
     ASSERT_EQ(rs.size(), 1u);
