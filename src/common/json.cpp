@@ -338,16 +338,18 @@ Value parsed_value(Value v) {
     v.start = v.end = Pos{0, 0};
     for (auto& item : v.items) item = parsed_value(std::move(item));
     if (v.kind == Kind::Object) {
+        for (auto& member : v.members) member.second = parsed_value(std::move(member.second));
+        // Sorted stably, equal keys stay in the order written, so the last of each run is the later
+        // occurrence, which replaces the earlier ones. One sort: a page's object of many keys must
+        // not cost a search per key.
+        std::stable_sort(v.members.begin(), v.members.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
         std::vector<std::pair<std::string, Value>> members;
         members.reserve(v.members.size());
-        // Later occurrences replace earlier ones.
-        for (auto& member : v.members) {
-            const std::string& key = member.first;
-            auto same = std::find_if(members.begin(), members.end(), [&](const auto& m) { return m.first == key; });
-            if (same != members.end()) members.erase(same);
-            members.emplace_back(std::move(member.first), parsed_value(std::move(member.second)));
+        for (size_t i = 0; i < v.members.size(); ++i) {
+            if (i + 1 < v.members.size() && v.members[i + 1].first == v.members[i].first) continue;
+            members.push_back(std::move(v.members[i]));
         }
-        std::stable_sort(members.begin(), members.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         v.members = std::move(members);
     }
     return v;

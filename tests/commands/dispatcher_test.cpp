@@ -146,6 +146,25 @@ TEST_F(Dispatcher, RepeatedArgumentKeysTakeTheLastValue) {
     EXPECT_EQ(stored->save_dir, notes().string());
 }
 
+// A page may send an object of very many keys: each key is not searched for among the others
+// (that stalled the UI thread for minutes), and of repeated keys the last still counts.
+TEST_F(Dispatcher, ManyArgumentKeysAnsweredWithTheLastOfRepeatedOnes) {
+    write_default_settings();
+    std::string request = R"({"content":"first")";
+    for (int i = 0; i < 60000; ++i) {
+        request += ",\"k" + std::to_string(i) + "\":" + std::to_string(i);
+        if (i % 20000 == 0) request += R"(,"content":"again )" + std::to_string(i) + "\"";
+    }
+    request += R"(,"tags":[],"content":"last","source_type":"text"})";
+    auto r = call("save_text_record", R"({"request":)" + request + "}");
+    ASSERT_TRUE(r.answered);
+    ASSERT_TRUE(r.answer.ok) << r.answer.json;
+    const std::string note = read_file(today_note());
+    EXPECT_THAT(note, HasSubstr("last"));
+    EXPECT_THAT(note, Not(HasSubstr("again")));
+    EXPECT_THAT(note, Not(HasSubstr("first")));
+}
+
 TEST_F(Dispatcher, HugeContentRefusedBeforeParsing) {
     write_default_settings();
     const std::string content(10 * 1024 * 1024, 'a');
