@@ -110,7 +110,7 @@ QtMessageHandler previous_handler = nullptr;
 
 void message_handler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     if (type == QtFatalMsg && building_application)
-        fatal("error while running fennick: " + message.toStdString());
+        fatal("error while running fennick: " + message.simplified().toStdString());  // one line
     if (previous_handler) previous_handler(type, context, message);
 }
 

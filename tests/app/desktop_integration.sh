@@ -338,5 +338,11 @@ check "without X11 the hotkeys fail with a clear line" \
 check "without X11 the program keeps running" kill -0 "$nox11_pid"
 kill "$nox11_pid" 2>/dev/null
 
+# --- the application cannot be built (no display): one line, exit code 101 ---------------------
+DISPLAY=:9999 QT_QPA_PLATFORM=xcb timeout 30 "$fennick" >"$work/nodisplay.out" 2>"$work/nodisplay.err"
+code=$?
+check "no display: exit code 101 (got $code)" [ "$code" = 101 ]
+check "no display: one line names the failure" grep -q '^error while running fennick: .*platform plugin' "$work/nodisplay.err"
+
 echo "$failures failure(s)"
 [ "$failures" = 0 ]
