@@ -27,6 +27,11 @@ std::optional<std::string> confined_attachment(std::string_view obsidian_path) {
     std::replace(p.begin(), p.end(), '\\', '/');
     if (!text::starts_with(p, "attachments/")) return std::nullopt;
     if (p.find('\0') != std::string::npos) return std::nullopt;
+    // The extension of the whole path: one that ends in "/" or "/." names no image file.
+    const size_t dot = p.rfind('.');
+    if (dot == std::string::npos || !is_image_extension(text::ascii_lower(std::string_view(p).substr(dot + 1)))) {
+        return std::nullopt;
+    }
     std::vector<std::string_view> parts;
     std::string_view rest = p;
     while (!rest.empty()) {
@@ -42,11 +47,6 @@ std::optional<std::string> confined_attachment(std::string_view obsidian_path) {
         parts.push_back(part);
     }
     if (parts.size() < 2 || parts.front() != "attachments") return std::nullopt;
-    const std::string_view name = parts.back();
-    const size_t dot = name.rfind('.');
-    if (dot == std::string_view::npos || !is_image_extension(text::ascii_lower(name.substr(dot + 1)))) {
-        return std::nullopt;
-    }
     std::string out;
     for (std::string_view part : parts) {
         if (!out.empty()) out += '/';

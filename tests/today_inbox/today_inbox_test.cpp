@@ -145,6 +145,8 @@ TEST(ResolveAttachments, ThumbnailRuleAndConfinement) {
         {"images/x.png", std::nullopt},
         {"notes/plan.md", std::nullopt},
         {"attachments/a.png", std::nullopt},
+        {"attachments/2024/05/x.png/", std::nullopt},
+        {"attachments/2024/05/x.png/.", std::nullopt},
         {"attachments/missing.png", std::nullopt},
         {"attachments/../secret.png", std::nullopt},
         {"attachments/../../outside.png", std::nullopt},
