@@ -30,13 +30,16 @@ constexpr std::pair<std::string_view, std::uint32_t> named_keys[] = {
     {"arrowleft", 0xff51},  {"arrowright", 0xff53},  {"printscreen", 0xff61}, {"pause", 0xff13},
     {"minus", '-'},         {"equal", '='},          {"comma", ','},         {"period", '.'},
     {"slash", '/'},         {"backslash", '\\'},     {"semicolon", ';'},     {"quote", '\''},
-    {"backquote", '`'},     {"bracketleft", '['},    {"bracketright", ']'},
+    {"backquote", '`'},     {"bracketleft", '['},    {"bracketright", ']'},  {"plus", '+'},
     // The keypad, as the settings page records it (NumpadAdd, NumpadEnter…; digits come as Num5).
     {"numpadadd", 0xffab},  {"numpadsubtract", 0xffad}, {"numpadmultiply", 0xffaa}, {"numpaddivide", 0xffaf},
     {"numpaddecimal", 0xffae}, {"numpadenter", 0xff8d}, {"numpadequal", 0xffbd},   {"numpadcomma", 0xffac},
 };
 
-constexpr std::string_view punctuation = "-=,./\\;'`[]";
+// Every printable ASCII character that is no letter or digit is a key of some layout ("#" and "<"
+// are keys of their own on German keyboards); X11 names them by their code. "+" is the separator:
+// it is written "Plus", or as the last part after a separator ("Ctrl+Alt++").
+constexpr std::string_view punctuation = "!\"#$%&'()*,-./:;<=>?@[\\]^_`{|}~";
 
 std::optional<std::uint32_t> keysym_of(std::string_view lower) {
     if (lower.size() == 1) {
@@ -76,10 +79,15 @@ Result<Shortcut> parse_shortcut(std::string_view hotkey) {
     if (text::is_blank(hotkey)) return fail("empty hotkey " + quoted);
     Shortcut s;
     std::optional<std::uint32_t> key;
+    std::string_view parts = hotkey;
+    if (const std::string_view t = text::trim_end(hotkey); t.size() >= 2 && t.substr(t.size() - 2) == "++") {
+        key = '+';
+        parts = t.substr(0, t.size() - 2);
+    }
     size_t pos = 0;
     while (true) {
-        const size_t plus = hotkey.find('+', pos);
-        const std::string_view part = text::trim(hotkey.substr(pos, plus == std::string_view::npos ? hotkey.npos : plus - pos));
+        const size_t plus = parts.find('+', pos);
+        const std::string_view part = text::trim(parts.substr(pos, plus == std::string_view::npos ? parts.npos : plus - pos));
         if (part.empty()) return fail("empty part in hotkey " + quoted);
         const std::string lower = text::ascii_lower(part);
         if (const auto m = modifier_of(lower)) {

@@ -24,7 +24,8 @@ struct Shortcut {
 // digits, F1–F24, Space, Enter/Return, Tab, Escape/Esc, Backspace, Delete/Del, Insert, Home, End,
 // PageUp, PageDown, Up/Down/Left/Right (also ArrowUp…), keypad keys (Num0–Num9 or
 // Numpad0–Numpad9, NumpadAdd, NumpadEnter…), and the punctuation keys by character or
-// name (Minus, Equal, Comma, Period, Slash, Semicolon, Quote, Backquote, BracketLeft…).
+// name (Minus, Equal, Comma, Period, Slash, Semicolon, Quote, Backquote, BracketLeft…), every
+// other printable ASCII character, and "+" as Plus or as the last part ("Ctrl+Alt++").
 // Fails with a text that names the hotkey and what is wrong with it.
 Result<Shortcut> parse_shortcut(std::string_view text);
 

@@ -44,6 +44,12 @@ TEST(ParseShortcut, NamesAUserWouldWrite) {
         {"Ctrl+Alt+NumpadAdd", modifier_ctrl | modifier_alt, 0xffab},
         {"Ctrl+Alt+NumpadEnter", modifier_ctrl | modifier_alt, 0xff8d},
         {"Ctrl+Alt+NumpadDecimal", modifier_ctrl | modifier_alt, 0xffae},
+        // Characters that are keys of their own on some layouts, as the settings page writes them.
+        {"Ctrl+Alt+#", modifier_ctrl | modifier_alt, '#'},
+        {"Ctrl+Alt+<", modifier_ctrl | modifier_alt, '<'},
+        {"Ctrl+Alt+?", modifier_ctrl | modifier_alt, '?'},
+        {"Ctrl+Alt++", modifier_ctrl | modifier_alt, '+'},
+        {"Ctrl+Alt+Plus", modifier_ctrl | modifier_alt, '+'},
     };
     for (const Good& c : cases) {
         auto s = parse_shortcut(c.text);
@@ -81,6 +87,8 @@ TEST(ParseShortcut, ErrorsNameTheHotkey) {
         {"Ctrl+F0", "unknown key `F0` in hotkey `Ctrl+F0`"},
         {"Ctrl+é", "unknown key `é` in hotkey `Ctrl+é`"},
         {"Ctrl+Num10", "unknown key `Num10` in hotkey `Ctrl+Num10`"},
+        {"++", "empty part in hotkey `++`"},
+        {"Ctrl+J++", "more than one key in hotkey `Ctrl+J++`"},
     };
     for (const auto& [text, error] : cases) {
         auto s = parse_shortcut(text);
