@@ -33,7 +33,7 @@ const row = (...cells) => rows.push(`| ${cells.join(' | ')} |`);
 
 console.log('| measurement | ours | reference | ratio |');
 console.log('|---|---|---|---|');
-for (const name of Object.keys(label)) {
+for (const name of Object.keys(label).filter((n) => n in ours)) {
   const bytes = sizes[name];
   const mbs = (s) => { const v = bytes / 1e6 / s; return (v < 0.1 ? v.toFixed(3) : v.toFixed(1)) + ' MB/s'; };
   row(`HTML→Markdown, ${label[name]}`, `${ms(ours[name])} (${mbs(ours[name])})`,
@@ -69,8 +69,19 @@ if (cap.capture_p50) {
 const start = json('app_startup.json');
 if (start) row('application start-up (median of 3)', `first paint ${start.first_paint_ms?.median} ms, tray icon ${start.tray_icon_ms?.median} ms`, '–', '–');
 const mem = json('app_memory.json');
-if (mem) row('application PSS', `main shown ${mem.fennick_main_shown} MiB, both windows ${mem.fennick_both_windows} MiB, hidden ${mem.fennick_hidden_60s} MiB`,
-  `bare web view ${mem.bare_1_window} MiB (2 windows ${mem.bare_2_window} MiB)`, `own share ${mem.own_share_main_mib} MiB`);
+if (mem?.main_shown) {
+  // PSS of the process tree beside a bare web view with as many windows, in the same run.
+  for (const [key, what] of [['main_shown', 'main shown'], ['both_windows', 'main and settings shown'], ['hidden_60s', 'hidden, after 60 s']]) {
+    const m = mem[key];
+    if (!m) continue;
+    const bare = m.bare_1_window ?? m.bare_2_windows;
+    row(`application PSS, ${what}`, `${m.fennick.pss} MiB (private ${m.fennick.private} MiB)`,
+      `bare web view ${bare.pss} MiB (private ${bare.private} MiB)`, `own share ${m.own_share_pss_mib} MiB PSS`);
+  }
+} else if (mem) {
+  row('application PSS', `main shown ${mem.fennick_main_shown} MiB, both windows ${mem.fennick_both_windows} MiB, hidden ${mem.fennick_hidden_60s} MiB`,
+    `bare web view ${mem.bare_1_window} MiB (2 windows ${mem.bare_2_window} MiB)`, `own share ${mem.own_share_main_mib} MiB`);
+}
 const hot = json('app_hotkey.json');
 if (hot) row('quick-append hotkey to note', `p50 ${hot.p50_ms} ms, p90 ${hot.p90_ms} ms (${hot.presses} presses)`, '–', '–');
 console.log(rows.join('\n'));
