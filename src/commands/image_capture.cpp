@@ -63,7 +63,14 @@ asio::awaitable<Result<SaveResult>> save_clipboard_image_fallback(SaveClipboardI
 
 Result<SaveResult> save_image_record(const SaveImageRequest& request) {
     return save_image_capture(request.note, request.tags, SourceType::image,
-                              [&](std::string_view dir, std::string_view date, std::string_view stamp) {
+                              [&](std::string_view dir, std::string_view date,
+                                  std::string_view stamp) -> Result<std::string> {
+                                  // The system ends a path at a NUL: "secret\0.png" would pass the
+                                  // extension test and copy "secret" where the pages can see it.
+                                  if (request.source_file_path.find('\0') != std::string::npos) {
+                                      return fail("image source is not a file: " +
+                                                  text::to_valid_utf8(request.source_file_path));
+                                  }
                                   return copy_image_attachment(dir, date, stamp,
                                                                std::filesystem::path(request.source_file_path));
                               });

@@ -73,6 +73,12 @@ const BadImage bad_images[] = {
      [](const auto& p) { return "image source is not a file: " + p.string(); }},
     {"no_extension", [](const auto& h) { write_file(h / "picture", "x"); return h / "picture"; },
      [](const auto& p) { return "image source has no extension: " + p.string(); }},
+    {"nul_before_an_image_extension",
+     [](const auto& h) {
+         write_file(h / "secret", "private");
+         return std::filesystem::path((h / "secret").string() + std::string(1, '\0') + ".png");
+     },
+     [](const auto& p) { return "image source is not a file: " + p.string(); }},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, BadImages, ::testing::ValuesIn(bad_images),
