@@ -25,6 +25,7 @@
 #include "settings/defaults.hpp"
 #include "settings/settings_file.hpp"
 #include "settings/settings_json.hpp"
+#include "storage/attachments.hpp"
 #include "storage/note_files.hpp"
 #include "test_support.hpp"
 #include "today_inbox/today_inbox.hpp"
@@ -157,6 +158,29 @@ protected:
         EXPECT_EQ(text->kind, json::Kind::String) << answer.json;
         EXPECT_TRUE(starts_with(text->text, append_error)) << answer.json;
 
+        // Attachments: a copied image file and a clipboard PNG, directly and through the command.
+        const fs::path photo = dir.path / "photo.png";
+        testing::write_file(photo, std::string(200000, 'p'));
+        auto copied = copy_image_attachment(notes.string(), kDate, "20260102-100000", photo);
+        ASSERT_FALSE(copied.ok());
+        EXPECT_TRUE(starts_with(copied.error().message(), "failed to ")) << copied.error().full();
+        std::string rgba(512 * 512 * 4, '\0');
+        for (size_t i = 0; i < rgba.size(); ++i) rgba[i] = static_cast<char>((i * 2654435761u) >> 13);
+        auto png = save_png_attachment(notes.string(), kDate, "20260102-100001", rgba, 512, 512);
+        ASSERT_FALSE(png.ok());
+        EXPECT_TRUE(starts_with(png.error().message(), "failed to ")) << png.error().full();
+        json::Json image_request = {{"source_file_path", photo.string()}, {"note", "n"}, {"tags", json::Json::array()},
+                                    {"processor_id", nullptr}};
+        const CommandAnswer image_answer =
+            call("save_image_record", json::to_compact(json::Json{{"request", image_request}}));
+        EXPECT_FALSE(image_answer.ok) << image_answer.json;
+        EXPECT_GT(image_answer.json.size(), 2u) << "a rejection without its text";
+        size_t attachment_files = 0;
+        if (fs::exists(notes / "attachments"))
+            for (const auto& e : fs::recursive_directory_iterator(notes / "attachments"))
+                if (e.is_regular_file()) ++attachment_files;
+        EXPECT_EQ(attachment_files, 0u) << "a failed attachment write left a file";
+
         const Stored after = stored();
         EXPECT_EQ(after.note, before.note);
         EXPECT_EQ(after.today_note, before.today_note);
@@ -164,7 +188,8 @@ protected:
         EXPECT_TRUE(parse_settings_json(after.settings).ok());
         EXPECT_NE(after.note.find("<!-- fennick-processor:" + std::string(kMarkerId) + " -->"), std::string::npos);
         std::set<std::string> names;
-        for (const auto& e : fs::directory_iterator(notes)) names.insert(e.path().filename().string());
+        for (const auto& e : fs::directory_iterator(notes))
+            if (e.path().filename() != "attachments") names.insert(e.path().filename().string());
         EXPECT_EQ(names, (std::set<std::string>{std::string(kDate) + ".md", today + ".md"})) << "a temporary file stayed";
         names.clear();
         for (const auto& e : fs::directory_iterator(settings_file().parent_path())) names.insert(e.path().filename().string());
