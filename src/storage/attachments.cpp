@@ -46,6 +46,7 @@ std::filesystem::path name_with_counter(const std::filesystem::path& first, std:
 struct Claimed {
     int fd = -1;
     std::filesystem::path path;
+    int error = 0;  // why the name could not be claimed, when fd < 0
 };
 
 // Choosing a free name and creating the file are one step: O_EXCL fails on anything already at
@@ -60,9 +61,10 @@ Result<Claimed> claim_attachment(std::string_view save_dir, std::string_view dat
     for (unsigned long n = 1;; ++n) {
         auto path = name_with_counter(first, date, stamp, ext, n);
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd >= 0) return Claimed{fd, std::move(path)};
-        if (errno == EEXIST) continue;
-        return Claimed{-1, std::move(path)};  // errno tells the caller why
+        if (fd >= 0) return Claimed{fd, std::move(path), 0};
+        const int err = errno;
+        if (err == EEXIST) continue;
+        return Claimed{-1, std::move(path), err};
     }
 }
 
@@ -147,7 +149,7 @@ Result<std::string> save_png_attachment(std::string_view save_dir, std::string_v
     auto claimed = claim_attachment(save_dir, date, stamp, "png");
     if (!claimed) return std::move(claimed).error();
     Claimed c = std::move(*claimed);
-    if (c.fd < 0) return file_io::system_error().context("failed to create PNG attachment " + display(c.path));
+    if (c.fd < 0) return file_io::system_error(c.error).context("failed to create PNG attachment " + display(c.path));
 
     PngSink sink{c.fd, {}, 0};
     sink.buffer.reserve(PNG_BUFFER_SIZE);
@@ -201,7 +203,7 @@ Result<std::string> copy_image_attachment(std::string_view save_dir, std::string
     if (!claimed) return std::move(claimed).error();
     Claimed c = std::move(*claimed);
     const std::string copy_text = "failed to copy image attachment from " + display(source) + " to " + display(c.path);
-    if (c.fd < 0) return file_io::system_error().context(copy_text);
+    if (c.fd < 0) return file_io::system_error(c.error).context(copy_text);
 
     const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <set>
 #include <thread>
 
@@ -219,6 +221,22 @@ TEST(CopyImage, FolderInTheWayOfTheAttachmentFolder) {
     auto r = copy_image_attachment(tmp.path.string(), DATE, STAMP, tmp / "src.png");
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error().message(), "failed to create attachment directory " + (tmp / "attachments" / "2025" / "03").string());
+}
+
+// A name the file system refuses: the outer text names the file, the inner one says why.
+TEST(Attachments, NameThatCannotBeCreatedCarriesTheSystemReason) {
+    TempDir tmp;
+    const std::string save = tmp.path.string();
+    const std::string stamp(300, '9');
+    write_file(tmp / "src.png", "x");
+    const fs::path path = attachment_path(save, DATE, stamp, "png");
+    auto png = save_png_attachment(save, DATE, stamp, pixels(1, 1), 1, 1);
+    ASSERT_FALSE(png.ok());
+    EXPECT_EQ(png.error().full(), "failed to create PNG attachment " + path.string() + ": " + std::strerror(ENAMETOOLONG));
+    auto copy = copy_image_attachment(save, DATE, stamp, tmp / "src.png");
+    ASSERT_FALSE(copy.ok());
+    EXPECT_EQ(copy.error().full(), "failed to copy image attachment from " + (tmp / "src.png").string() + " to " +
+                                       path.string() + ": " + std::strerror(ENAMETOOLONG));
 }
 
 TEST(VaultRelativePath, Table) {
