@@ -5,7 +5,9 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QWidget>
 
+#include <algorithm>
 #include <iostream>
 
 #include "app/icon.hpp"
@@ -29,6 +31,14 @@ public:
 };
 
 bool press_reported_as_click() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
+
+// On X11 Qt draws the icon itself only in an XEmbed tray; with a StatusNotifierItem host the host
+// reports the click (on release) and no icon widget of ours exists.
+bool icon_widget_in_use() {
+    const QWidgetList widgets = QApplication::topLevelWidgets();
+    return std::any_of(widgets.begin(), widgets.end(),
+                       [](const QWidget* w) { return w->inherits("QSystemTrayIconSys"); });
+}
 
 struct MenuItem {
     const char* id;
@@ -57,10 +67,12 @@ Result<void> build_tray() {
     tray->setToolTip(QStringLiteral("Fennick"));
     tray->setIcon(default_qicon());
     tray->setContextMenu(menu);  // opens on a right click only
-    if (press_reported_as_click())
-        qApp->installEventFilter(new TrayReleaseFilter(tray));
-    else
-        QObject::connect(tray, &QSystemTrayIcon::activated, tray, &handle_tray_icon_event);
+    const bool x11 = press_reported_as_click();
+    if (x11) qApp->installEventFilter(new TrayReleaseFilter(tray));
+    QObject::connect(tray, &QSystemTrayIcon::activated, tray, [x11](QSystemTrayIcon::ActivationReason reason) {
+        if (x11 && icon_widget_in_use()) return;  // the release filter answers this click
+        handle_tray_icon_event(reason);
+    });
     QObject::connect(qApp, &QObject::destroyed, menu, [menu] { delete menu; });
     if (!QSystemTrayIcon::isSystemTrayAvailable())
         std::cerr << "failed to show tray icon: no system tray is available\n";

@@ -344,5 +344,26 @@ code=$?
 check "no display: exit code 101 (got $code)" [ "$code" = 101 ]
 check "no display: one line names the failure" grep -q '^error while running fennick: .*platform plugin' "$work/nodisplay.err"
 
+# --- a StatusNotifierItem tray host (as on KDE, or GNOME with AppIndicator): the host reports clicks -
+wait_for 10 bash -c "! kill -0 $app_pid"
+/usr/bin/python3 "$here/helpers/status_notifier_watcher.py" "$work/sni_items.txt" >"$work/sni.log" 2>&1 &
+sni_pid=$!
+children+=($sni_pid)
+wait_for 10 grep -q ready "$work/sni.log"
+QTWEBENGINE_REMOTE_DEBUGGING= "$fennick" >"$work/sni.out" 2>"$work/sni.err" &
+sni_app=$!
+children+=($sni_app)
+check "with a StatusNotifierItem host the window appears" wait_for 20 main_visible
+check "the tray icon registers with the host" wait_for 20 test -s "$work/sni_items.txt"
+item=$(head -1 "$work/sni_items.txt" 2>/dev/null)
+sni_call() { dbus-send --session --type=method_call --dest="$item" /StatusNotifierItem "org.kde.StatusNotifierItem.$1" int32:10 int32:10; }
+close_main
+sni_call SecondaryActivate; sleep 1
+check "a middle click reported by the host does not bring main up" main_hidden
+sni_call Activate
+check "a click reported by the host brings main up" wait_for 10 main_visible
+check "with a StatusNotifierItem host no tray line is written" bash -c "! grep -q '^failed to show tray icon' '$work/sni.err'"
+kill "$sni_app" "$sni_pid" 2>/dev/null
+
 echo "$failures failure(s)"
 [ "$failures" = 0 ]
