@@ -109,13 +109,8 @@ bool is_clipboard_format_error(std::string_view error_text) {
 }
 
 asio::awaitable<Result<SaveResult>> save_clipboard_record(SaveClipboardImageRequest request) {
-    Result<std::optional<std::string>> clip = Error::make("");
-    try {
-        auto read = spawn_blocking(read_clipboard_markdown);
-        clip = co_await std::move(read);
-    } catch (...) {
-        clip = Error::make(task_exception_text(std::current_exception()));
-    }
+    auto read = read_clipboard_markdown_off_workers();
+    Result<std::optional<std::string>> clip = co_await std::move(read);
     if (!clip || !*clip) {
         std::optional<std::string> reason;
         if (!clip) reason = clip.error().message();

@@ -72,13 +72,8 @@ std::string resolve_quick_append_processor() {
 asio::awaitable<void> run_quick_append(QuickAppendBusy busy) {
     (void)busy;  // held until the frame ends
     const std::string processor_id = resolve_quick_append_processor();
-    Result<std::optional<std::string>> clip = Error::make("");
-    try {
-        auto read = spawn_blocking(read_clipboard_markdown);
-        clip = co_await std::move(read);
-    } catch (...) {
-        clip = Error::make(task_exception_text(std::current_exception()));
-    }
+    auto read = read_clipboard_markdown_off_workers();
+    Result<std::optional<std::string>> clip = co_await std::move(read);
     if (!clip || !*clip) {
         // The awaitable is made first and awaited alone: g++ 12 destroys temporaries of a
         // co_await expression twice.
