@@ -365,5 +365,32 @@ check "a click reported by the host brings main up" wait_for 10 main_visible
 check "with a StatusNotifierItem host no tray line is written" bash -c "! grep -q '^failed to show tray icon' '$work/sni.err'"
 kill "$sni_app" "$sni_pid" 2>/dev/null
 
+# --- configured hotkeys: one parse failure replaces both texts; our own two on one combination ---
+wait_for 10 bash -c "! kill -0 $sni_app"
+settings_file=$XDG_CONFIG_HOME/Fennick/settings.json
+mkdir -p "$(dirname "$settings_file")"
+# name | show_capture | quick_append_clipboard | the one line expected on standard error
+while IFS='|' read -r name show quick line; do
+  printf '{"save_dir":"%s","hotkeys":{"show_capture":"%s","quick_append_clipboard":"%s"},"tags":[],"ai":{"enabled":false,"api_key":null,"model":"m","active_prompt_id":"p","prompts":[]}}' \
+    "$notes" "$show" "$quick" >"$settings_file"
+  QTWEBENGINE_REMOTE_DEBUGGING= "$fennick" >"$work/hk-$name.out" 2>"$work/hk-$name.err" &
+  hk_app=$!
+  children+=($hk_app)
+  wait_for 20 main_visible
+  sleep 1
+  # (no tray host runs here any more: its own line is left out of the count)
+  check "hotkeys $name: one line on standard error" \
+    bash -c "[ \"\$(grep -v '^failed to show tray icon' '$work/hk-$name.err' | grep -c '^failed to')\" = 1 ] && grep -qxF -- '$line' '$work/hk-$name.err'"
+  close_main
+  xdotool key ctrl+alt+j
+  check "hotkeys $name: Ctrl+Alt+J shows main" wait_for 10 main_visible
+  kill "$hk_app" 2>/dev/null; wait "$hk_app" 2>/dev/null
+done <<'CASES'
+bad_show|Ctrl+Alt+Nope|Ctrl+Alt+K|failed to parse configured hotkeys, using defaults: unknown key `Nope` in hotkey `Ctrl+Alt+Nope`
+bad_quick|Ctrl+Alt+K|Ctrl+Alt+Nope|failed to parse configured hotkeys, using defaults: unknown key `Nope` in hotkey `Ctrl+Alt+Nope`
+same_combination|Ctrl+Alt+J|alt+ctrl+j|failed to register global hotkeys: hotkey alt+ctrl+j is already registered by this program
+CASES
+rm -f "$settings_file"
+
 echo "$failures failure(s)"
 [ "$failures" = 0 ]
