@@ -2,6 +2,7 @@
 // Small helpers shared by the unit tests: a temporary folder removed at the end, whole-file I/O.
 #include <filesystem>
 #include <fstream>
+#include <ctime>
 #include <random>
 #include <sstream>
 #include <string>
@@ -24,6 +25,18 @@ struct TempDir {
     TempDir& operator=(const TempDir&) = delete;
     std::filesystem::path operator/(const std::string& name) const { return path / name; }
 };
+
+// A broken-down local time for tests that pass the clock in.
+inline std::tm local_tm(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
+    std::tm t{};
+    t.tm_year = year - 1900;
+    t.tm_mon = month - 1;
+    t.tm_mday = day;
+    t.tm_hour = hour;
+    t.tm_min = minute;
+    t.tm_sec = second;
+    return t;
+}
 
 inline std::string read_file(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);

@@ -28,15 +28,7 @@ const std::string START = "%% fennick-daily-summary:start %%";
 const std::string END = "%% fennick-daily-summary:end %%";
 constexpr const char* DATE = "2024-05-01";
 
-std::tm at(int y, int mo, int d, int h, int mi) {
-    std::tm t{};
-    t.tm_year = y - 1900;
-    t.tm_mon = mo - 1;
-    t.tm_mday = d;
-    t.tm_hour = h;
-    t.tm_min = mi;
-    return t;
-}
+std::tm at(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) { return ::fennick::testing::local_tm(y, mo, d, h, mi, s); }
 
 struct SummaryFixture : ::testing::Test {
     TempDir dir;

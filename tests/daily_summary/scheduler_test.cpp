@@ -23,16 +23,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::tm at(int y, int mo, int d, int h, int mi, int s = 0) {
-    std::tm t{};
-    t.tm_year = y - 1900;
-    t.tm_mon = mo - 1;
-    t.tm_mday = d;
-    t.tm_hour = h;
-    t.tm_min = mi;
-    t.tm_sec = s;
-    return t;
-}
+std::tm at(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) { return ::fennick::testing::local_tm(y, mo, d, h, mi, s); }
 
 struct SchedulerFixture : ::testing::Test {
     TempDir dir;
