@@ -6,6 +6,7 @@
 #include "daily_summary/local_time.hpp"
 #include "daily_summary/summary_outcome.hpp"
 #include "storage/summary_blocks.hpp"
+#include "test_support.hpp"
 
 using namespace fennick;
 
