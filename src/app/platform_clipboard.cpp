@@ -30,7 +30,8 @@ Result<std::string> read_clipboard_text() {
         },
         clipboard_timeout);
     if (!text) return timed_out();
-    if (!*text || (*text)->empty()) return fail(std::string(clipboard_empty_message));
+    // No text target at all is the service's "not available"; an empty text is read as empty.
+    if (!*text) return fail(std::string(clipboard_empty_message));
     return std::move(**text);
 }
 
