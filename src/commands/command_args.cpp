@@ -23,15 +23,12 @@ Error invalid_length(const json::Value& array, size_t n, std::string_view expect
 Result<void> read_record(const json::Value& v, std::string_view type_name, std::string_view count_text,
                          const std::vector<Field>& fields) {
     if (v.kind == json::Kind::Object) {
-        std::vector<const std::pair<std::string, json::Value>*> members;
-        members.reserve(v.members.size());
-        for (const auto& m : v.members) members.push_back(&m);
-        std::stable_sort(members.begin(), members.end(), [](auto* a, auto* b) { return a->first < b->first; });
+        // A parsed value holds each key once, in ascending order: the first fault in key order wins.
         std::vector<bool> seen(fields.size(), false);
-        for (const auto* m : members) {
+        for (const auto& [key, member] : v.members) {
             for (size_t i = 0; i < fields.size(); ++i) {
-                if (fields[i].key != m->first) continue;
-                FENNICK_TRY(fields[i].read(m->second));
+                if (fields[i].key != key) continue;
+                FENNICK_TRY(fields[i].read(member));
                 seen[i] = true;
             }
         }

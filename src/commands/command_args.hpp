@@ -38,9 +38,9 @@ struct SaveResult {
     bool ai_started = false;
 };
 
-// Each takes the record as a JSON object or as an array of its fields in order; members are
-// read in ascending byte order of their keys, so of several faults the first in that order is
-// reported. Error texts are serde-like with the place: "missing field `content` at line 1 column 2".
+// Each takes the record, from a `json::parsed_value`, as a JSON object or as an array of its
+// fields in order; members are met in ascending byte order of their keys, so of several faults the
+// first in that order is reported. Error texts are serde-like without a place: "missing field `content`".
 Result<SaveTextRequest> read_save_text_request(const json::Value& value);
 Result<SaveImageRequest> read_save_image_request(const json::Value& value);
 Result<SaveClipboardImageRequest> read_save_clipboard_image_request(const json::Value& value);

@@ -8,7 +8,7 @@ namespace {
 json::Value parsed(std::string_view text) {
     auto v = json::parse(text);
     EXPECT_TRUE(v.ok()) << text;
-    return v.ok() ? *v : json::Value{};
+    return v.ok() ? json::parsed_value(std::move(*v)) : json::Value{};
 }
 
 struct ReadCase {
@@ -32,35 +32,35 @@ TEST_P(TextRequestErrors, Reads) {
 
 const ReadCase text_cases[] = {
     {"minimal", R"({"content":"a","tags":[],"source_type":"text"})", ""},
-    {"missing_source_type", R"({"content":"a","tags":[]})", "missing field `source_type` at line 1 column 25"},
-    {"missing_content_and_tags_names_content", R"({"source_type":"text"})", "missing field `content` at line 1 column 22"},
+    {"missing_source_type", R"({"content":"a","tags":[]})", "missing field `source_type`"},
+    {"missing_content_and_tags_names_content", R"({"source_type":"text"})", "missing field `content`"},
     {"content_number_before_tags_in_key_order", R"({"tags":"x","content":5,"source_type":"text"})",
-     "invalid type: integer `5`, expected a string at line 1 column 23"},
+     "invalid type: integer `5`, expected a string"},
     {"unknown_variant_capital", R"({"content":"","tags":[],"source_type":"Text"})",
-     "unknown variant `Text`, expected one of `text`, `clipboard`, `screenshot`, `image`, `code`, `error_log` at line 1 column 44"},
+     "unknown variant `Text`, expected one of `text`, `clipboard`, `screenshot`, `image`, `code`, `error_log`"},
     {"unknown_variant_dash", R"({"content":"","tags":[],"source_type":"error-log"})",
-     "unknown variant `error-log`, expected one of `text`, `clipboard`, `screenshot`, `image`, `code`, `error_log` at line 1 column 49"},
+     "unknown variant `error-log`, expected one of `text`, `clipboard`, `screenshot`, `image`, `code`, `error_log`"},
     {"unknown_variant_empty", R"({"content":"","tags":[],"source_type":""})",
-     "unknown variant ``, expected one of `text`, `clipboard`, `screenshot`, `image`, `code`, `error_log` at line 1 column 40"},
+     "unknown variant ``, expected one of `text`, `clipboard`, `screenshot`, `image`, `code`, `error_log`"},
     {"variant_as_unit_map", R"({"content":"","tags":[],"source_type":{"code":null}})", ""},
     {"variant_map_with_value", R"({"content":"","tags":[],"source_type":{"code":1}})",
-     "invalid type: integer `1`, expected unit at line 1 column 47"},
+     "invalid type: integer `1`, expected unit"},
     {"variant_empty_map", R"({"content":"","tags":[],"source_type":{}})",
-     "invalid value: map, expected map with a single key at line 1 column 39"},
+     "invalid value: map, expected map with a single key"},
     {"variant_null", R"({"content":"","tags":[],"source_type":null})",
-     "invalid type: null, expected string or map at line 1 column 42"},
+     "invalid type: null, expected string or map"},
     {"tags_holding_number", R"({"content":"","tags":[1],"source_type":"text"})",
-     "invalid type: integer `1`, expected a string at line 1 column 23"},
+     "invalid type: integer `1`, expected a string"},
     {"tags_null", R"({"content":"","tags":null,"source_type":"text"})",
-     "invalid type: null, expected a sequence at line 1 column 25"},
+     "invalid type: null, expected a sequence"},
     {"processor_id_number", R"({"content":"","tags":[],"source_type":"text","processor_id":3})",
-     "invalid type: integer `3`, expected a string at line 1 column 61"},
+     "invalid type: integer `3`, expected a string"},
     {"unknown_keys_ignored", R"({"content":"","tags":[],"source_type":"text","extra":{"x":[1]}})", ""},
     {"array_form", R"(["c",[],"text",null])", ""},
-    {"array_too_short", R"(["c",[],"text"])", "invalid length 3, expected struct SaveTextRequest with 4 elements at line 1 column 15"},
-    {"array_too_long", R"(["c",[],"text",null,1])", "invalid length 5, expected fewer elements in array at line 1 column 22"},
-    {"request_null", "null", "invalid type: null, expected struct SaveTextRequest at line 1 column 4"},
-    {"request_string", R"("x")", "invalid type: string \"x\", expected struct SaveTextRequest at line 1 column 3"},
+    {"array_too_short", R"(["c",[],"text"])", "invalid length 3, expected struct SaveTextRequest with 4 elements"},
+    {"array_too_long", R"(["c",[],"text",null,1])", "invalid length 5, expected fewer elements in array"},
+    {"request_null", "null", "invalid type: null, expected struct SaveTextRequest"},
+    {"request_string", R"("x")", "invalid type: string \"x\", expected struct SaveTextRequest"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, TextRequestErrors, ::testing::ValuesIn(text_cases),
@@ -89,20 +89,20 @@ TEST(SaveImageRequest, OtherKeysIgnoredAndNoteRequired) {
     EXPECT_EQ(r->source_file_path, "/a.png");
     auto missing = read_save_image_request(parsed(R"({"source_file_path":"/a.png","tags":[]})"));
     ASSERT_FALSE(missing.ok());
-    EXPECT_EQ(missing.error().message(), "missing field `note` at line 1 column 39");
+    EXPECT_EQ(missing.error().message(), "missing field `note`");
 }
 
 TEST(SaveClipboardImageRequest, NoteRequiredNullNoteAndNullRequest) {
     auto missing = read_save_clipboard_image_request(parsed(R"({"tags":[]})"));
     ASSERT_FALSE(missing.ok());
-    EXPECT_EQ(missing.error().message(), "missing field `note` at line 1 column 11");
+    EXPECT_EQ(missing.error().message(), "missing field `note`");
     auto null_note = read_save_clipboard_image_request(parsed(R"({"note":null,"tags":[]})"));
     ASSERT_FALSE(null_note.ok());
-    EXPECT_EQ(null_note.error().message(), "invalid type: null, expected a string at line 1 column 12");
+    EXPECT_EQ(null_note.error().message(), "invalid type: null, expected a string");
     auto null_request = read_save_clipboard_image_request(parsed("null"));
     ASSERT_FALSE(null_request.ok());
     EXPECT_EQ(null_request.error().message(),
-              "invalid type: null, expected struct SaveClipboardImageRequest at line 1 column 4");
+              "invalid type: null, expected struct SaveClipboardImageRequest");
     auto ok = read_save_clipboard_image_request(parsed(R"({"note":"","tags":[]})"));
     ASSERT_TRUE(ok.ok());
     EXPECT_FALSE(ok->processor_id.has_value());

@@ -7,9 +7,10 @@
 #include "settings/settings_json.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const auto parsed = fennick::json::parse(fennick::fuzz::as_text(data, size));
+    auto parsed = fennick::json::parse(fennick::fuzz::as_text(data, size));
     if (!parsed.ok()) return 0;
-    const auto& value = *parsed;
+    // As the dispatcher hands arguments to the readers.
+    const auto value = fennick::json::parsed_value(std::move(*parsed));
     (void)fennick::read_save_text_request(value);
     (void)fennick::read_save_image_request(value);
     (void)fennick::read_save_clipboard_image_request(value);
