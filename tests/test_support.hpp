@@ -7,6 +7,9 @@
 #include <sstream>
 #include <string>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace fennick::testing {
 
 struct TempDir {
@@ -50,5 +53,31 @@ inline void write_file(const std::filesystem::path& p, const std::string& bytes)
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
     out << bytes;
 }
+
+// Standard error redirected into a file for as long as this lives; text() reads what was written so
+// far without ending the capture, so a test can poll for lines other threads write.
+struct StderrFile {
+    TempDir dir;
+    std::filesystem::path file = dir / "stderr.txt";
+    int saved = -1;
+    StderrFile() {
+        std::fflush(stderr);
+        saved = ::dup(2);
+        int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(fd, 2);
+        ::close(fd);
+    }
+    ~StderrFile() {
+        std::fflush(stderr);
+        ::dup2(saved, 2);
+        ::close(saved);
+    }
+    StderrFile(const StderrFile&) = delete;
+    StderrFile& operator=(const StderrFile&) = delete;
+    std::string text() const {
+        std::fflush(stderr);
+        return read_file(file);
+    }
+};
 
 }  // namespace fennick::testing

@@ -1,5 +1,7 @@
 #include "runtime/runtime.hpp"
 
+#include "test_support.hpp"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -51,18 +53,17 @@ TEST(Runtime, SpawnRunsTheTask) {
 }
 
 TEST(Runtime, ThrowingTaskIsReportedAndTheProcessGoesOn) {
-    testing::internal::CaptureStderr();
-    fennick::spawn(throws());
-    fennick::spawn_fn([] { throw std::logic_error("boom in fn"); });
-    // Poll the captured text until both reports are there (or give up after a few seconds).
     std::string err;
-    for (int i = 0; i < 500; ++i) {
-        std::this_thread::sleep_for(10ms);
-        fflush(stderr);
-        err = testing::internal::GetCapturedStderr();
-        if (err.find("boom in task") != std::string::npos && err.find("boom in fn") != std::string::npos) break;
-        testing::internal::CaptureStderr();
-        std::fputs(err.c_str(), stderr);
+    {
+        fennick::testing::StderrFile captured;
+        fennick::spawn(throws());
+        fennick::spawn_fn([] { throw std::logic_error("boom in fn"); });
+        // Poll until both reports are there (or give up after half a minute on a loaded machine).
+        for (int i = 0; i < 3000; ++i) {
+            err = captured.text();
+            if (err.find("boom in task") != std::string::npos && err.find("boom in fn") != std::string::npos) break;
+            std::this_thread::sleep_for(10ms);
+        }
     }
     EXPECT_NE(err.find("task failed: boom in task\n"), std::string::npos) << err;
     EXPECT_NE(err.find("task failed: boom in fn\n"), std::string::npos) << err;
