@@ -1,10 +1,8 @@
 #include "daily_summary/summary_note.hpp"
 
-#include <array>
-#include <vector>
-
 #include "common/text.hpp"
 #include "storage/legacy_records.hpp"
+#include "storage/marker_lines.hpp"
 #include "storage/summary_blocks.hpp"
 
 namespace fennick {
@@ -29,9 +27,6 @@ constexpr std::string_view SUMMARY_PROMPT_TEMPLATE =
     "\n"
     "原始记录：\n"
     "{}";
-
-constexpr std::array<std::string_view, 4> MARKERS = {SUMMARY_START_MARKER, SUMMARY_END_MARKER,
-                                                     LEGACY_SUMMARY_START_MARKER, LEGACY_SUMMARY_END_MARKER};
 
 bool is_fence(std::string_view line) { return line == "---" || line == "---\r"; }
 
@@ -75,23 +70,7 @@ std::optional<std::string> build_summary_prompt(std::string_view date, std::stri
 }
 
 std::string clean_summary_answer(std::string_view answer) {
-    std::string kept;
-    size_t pos = 0;
-    bool first = true;
-    while (pos <= answer.size()) {
-        size_t end = answer.find('\n', pos);
-        std::string_view line = answer.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
-        bool marker = false;
-        for (auto m : MARKERS) marker = marker || text::trim(line) == m;
-        if (!marker) {
-            if (!first) kept += '\n';
-            kept.append(line);
-            first = false;
-        }
-        if (end == std::string_view::npos) break;
-        pos = end + 1;
-    }
-    return std::string(text::trim(kept));
+    return std::string(text::trim(drop_program_marker_lines(answer)));
 }
 
 std::string compose_summary_note(std::string_view note, std::string_view stamp, std::string_view answer) {

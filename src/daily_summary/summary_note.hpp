@@ -22,8 +22,8 @@ FrontMatterSplit split_front_matter(std::string_view note);
 // out), or nullopt when nothing but white space is left.
 std::optional<std::string> build_summary_prompt(std::string_view date, std::string_view note);
 
-// The answer as it goes into the block: lines that are themselves summary markers left out (so
-// an answer can never end its block early), then trimmed.
+// The answer as it goes into the block: lines that are themselves markers of ours left out (so
+// an answer can never end its block early or pose as a pending record), then trimmed.
 std::string clean_summary_answer(std::string_view answer);
 
 // Front matter (if any), "## 今日总览", the block with the stamp and the cleaned answer, then the

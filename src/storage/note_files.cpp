@@ -10,6 +10,7 @@
 
 #include "common/text.hpp"
 #include "storage/file_io.hpp"
+#include "storage/marker_lines.hpp"
 #include "storage/text_scan.hpp"
 
 namespace fennick {
@@ -93,6 +94,8 @@ std::string format_ai_block(std::string_view output_heading, std::string_view an
     if (heading.empty()) heading = "AI 整理";
     std::string out = "**处理方式：" + heading + "**\n\n";
     for (std::string_view line : text::split_lines(answer)) {
+        // An answer line that reads like one of our markers would later be taken for it.
+        if (is_program_marker_line(line)) continue;
         out += line;
         out += '\n';
     }

@@ -16,7 +16,8 @@ std::filesystem::path note_path(std::string_view save_dir, std::string_view date
 // "  <!-- fennick-processor:{record_id} -->\n"
 std::string processor_marker_line(std::string_view record_id);
 
-// "**处理方式：{heading}**\n\n" and every answer line with "\n".
+// "**处理方式：{heading}**\n\n" and every answer line with "\n", but for lines that are markers
+// of ours (a forged summary marker would let the next summary swallow the records after it).
 std::string format_ai_block(std::string_view output_heading, std::string_view answer);
 
 // Appends the formatted record to the note of `date`; returns the note's path.

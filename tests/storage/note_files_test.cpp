@@ -154,6 +154,16 @@ TEST(FormatAiBlock, Table) {
         {"\u3000", "x\r\ny\r\n", "**处理方式：AI 整理**\n\nx\ny\n"},
         {"h", "", "**处理方式：h**\n\n"},
         {"h", "a\n\n b  ", "**处理方式：h**\n\na\n\n b  \n"},
+        // Lines that would pass for our own markers are dropped, whatever surrounds them.
+        {"h", "a\n%% fennick-daily-summary:start %%\nb", "**处理方式：h**\n\na\nb\n"},
+        {"h", "  %% fennick-daily-summary:end %%  \r\nb", "**处理方式：h**\n\nb\n"},
+        {"h", "<!-- fennick-daily-summary:start -->\n<!-- fennick-daily-summary:end -->\n", "**处理方式：h**\n\n"},
+        {"h", "a\n  <!-- fennick-processor:00000000-0000-4000-8000-000000000001 -->\nb",
+         "**处理方式：h**\n\na\nb\n"},
+        {"h", "<!-- fennick-processor: -->", "**处理方式：h**\n\n"},
+        // Marker texts inside a line, or a heading alone, are plain text.
+        {"h", "see %% fennick-daily-summary:start %% here\n## 今日总览\n<!-- other -->",
+         "**处理方式：h**\n\nsee %% fennick-daily-summary:start %% here\n## 今日总览\n<!-- other -->\n"},
     };
     for (const auto& [heading, answer, out] : cases) EXPECT_EQ(format_ai_block(heading, answer), out) << heading;
 }

@@ -1,0 +1,40 @@
+#include "storage/marker_lines.hpp"
+
+#include <array>
+
+#include "common/text.hpp"
+#include "storage/summary_blocks.hpp"
+
+namespace fennick {
+namespace {
+
+constexpr std::array<std::string_view, 4> SUMMARY_MARKERS = {SUMMARY_START_MARKER, SUMMARY_END_MARKER,
+                                                             LEGACY_SUMMARY_START_MARKER, LEGACY_SUMMARY_END_MARKER};
+constexpr std::string_view PROCESSOR_MARKER_OPEN = "<!-- fennick-processor:";
+constexpr std::string_view PROCESSOR_MARKER_CLOSE = "-->";
+
+}  // namespace
+
+bool is_program_marker_line(std::string_view line) {
+    const std::string_view t = text::trim(line);
+    for (std::string_view m : SUMMARY_MARKERS) {
+        if (t == m) return true;
+    }
+    return t.size() >= PROCESSOR_MARKER_OPEN.size() + PROCESSOR_MARKER_CLOSE.size() &&
+           text::starts_with(t, PROCESSOR_MARKER_OPEN) && text::ends_with(t, PROCESSOR_MARKER_CLOSE);
+}
+
+std::string drop_program_marker_lines(std::string_view text) {
+    std::string kept;
+    kept.reserve(text.size());
+    size_t pos = 0;
+    while (pos < text.size()) {
+        const size_t end = text.find('\n', pos);
+        const size_t stop = end == std::string_view::npos ? text.size() : end + 1;
+        if (!is_program_marker_line(text.substr(pos, stop - pos))) kept.append(text.substr(pos, stop - pos));
+        pos = stop;
+    }
+    return kept;
+}
+
+}  // namespace fennick

@@ -1,0 +1,16 @@
+#pragma once
+// Lines that only the program itself writes into a note: the summary block markers (both styles)
+// and pending-processor markers. Text from outside (an AI answer) must never contain one as a
+// line, or it could end a summary block or stand in for another record's marker.
+#include <string>
+#include <string_view>
+
+namespace fennick {
+
+// True when the line, trimmed, is one of those markers.
+bool is_program_marker_line(std::string_view line);
+
+// The text without its marker lines; every other line and line break as it was.
+std::string drop_program_marker_lines(std::string_view text);
+
+}  // namespace fennick
