@@ -13,6 +13,31 @@ namespace fennick::file_io {
 Error system_error(int err) { return Error::make(std::strerror(err)); }
 Error system_error() { return system_error(errno); }
 
+Result<int> open_regular(const std::filesystem::path& path, int flags, mode_t mode, int* failed_errno) {
+    if (failed_errno) *failed_errno = 0;
+    const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, mode);
+    if (fd < 0) {
+        const int err = errno;
+        if (failed_errno) *failed_errno = err;
+        // A FIFO without a reader (or a socket) refuses a non-blocking writer with ENXIO.
+        if (err == ENXIO) return Error::make("not a regular file");
+        return system_error(err);
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int err = errno;
+        ::close(fd);
+        return system_error(err);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return Error::make(S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file");
+    }
+    const int fl = ::fcntl(fd, F_GETFL);
+    if (fl != -1) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+    return fd;
+}
+
 Result<void> write_all(int fd, std::string_view bytes, size_t* written) {
     size_t done = 0;
     const auto report = [&] {

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include <sys/types.h>
+
 #include "common/result.hpp"
 
 namespace fennick::file_io {
@@ -11,6 +13,12 @@ namespace fennick::file_io {
 // strerror of the current errno, as an Error.
 Error system_error();
 Error system_error(int err);
+
+// Opens a file that must be a regular one (or a link to one) without ever waiting: a FIFO or a
+// device in its place is refused at once ("not a regular file") instead of blocking the caller,
+// who may hold the note lock. `flags` are open(2)'s; the descriptor returned blocks as usual.
+// `failed_errno` (when given) receives open(2)'s errno when the open itself failed, else 0.
+Result<int> open_regular(const std::filesystem::path& path, int flags, mode_t mode = 0, int* failed_errno = nullptr);
 
 // Writes every byte, retrying interrupted and short writes; a write that takes nothing is an error.
 // `written` (when given) counts the bytes that went out, also on failure.

@@ -48,13 +48,15 @@ Result<std::filesystem::path> append_locked(std::string_view save_dir, std::stri
 }
 
 Result<void> append_bytes(const std::filesystem::path& path, std::string_view text, std::string_view save_dir) {
-    constexpr int flags = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC;
-    int fd = ::open(path.c_str(), flags, 0666);
-    if (fd < 0 && (errno == ENOENT || errno == ENOTDIR) && !save_dir.empty()) {
+    constexpr int flags = O_WRONLY | O_APPEND | O_CREAT;
+    int err = 0;
+    auto opened = file_io::open_regular(path, flags, 0666, &err);
+    if (!opened && (err == ENOENT || err == ENOTDIR) && !save_dir.empty()) {
         FENNICK_TRY(create_save_dir(save_dir));
-        fd = ::open(path.c_str(), flags, 0666);
+        opened = file_io::open_regular(path, flags, 0666);
     }
-    if (fd < 0) return file_io::system_error().context("failed to open note file for append " + display(path));
+    if (!opened) return std::move(opened).error().context("failed to open note file for append " + display(path));
+    const int fd = *opened;
     size_t done = 0;
     auto written = file_io::write_all(fd, text, &done);
     if (!written) {
@@ -107,12 +109,13 @@ Result<void> append_to_file(const std::filesystem::path& path, std::string_view 
 }
 
 Result<std::string> read_utf8_file(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return file_io::system_error();
+    auto opened = file_io::open_regular(path, O_RDONLY);
+    if (!opened) return std::move(opened).error();
+    const int fd = *opened;
     std::string out;
     struct stat st {};
     size_t expected = 0;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) expected = static_cast<size_t>(st.st_size);
+    if (::fstat(fd, &st) == 0 && st.st_size > 0) expected = static_cast<size_t>(st.st_size);
     // Read straight into the string; it grows when the file grew meanwhile.
     out.resize(expected + 1);
     size_t done = 0;
