@@ -29,9 +29,21 @@ bool valid_header_value(std::string_view value) {
     return true;
 }
 
+struct HttpReply {
+    long status = 0;
+    std::string body;
+    bool too_large = false;  // the body went past MAX_REPLY_BODY_BYTES and the transfer was stopped
+};
+
 size_t collect_body(char* data, size_t size, size_t count, void* user) {
-    static_cast<std::string*>(user)->append(data, size * count);
-    return size * count;
+    auto* reply = static_cast<HttpReply*>(user);
+    const size_t n = size * count;
+    if (reply->body.size() + n > MAX_REPLY_BODY_BYTES) {
+        reply->too_large = true;
+        return 0;  // curl ends the transfer with a write error
+    }
+    reply->body.append(data, n);
+    return n;
 }
 
 struct CurlEasyDeleter {
@@ -39,11 +51,6 @@ struct CurlEasyDeleter {
 };
 struct CurlListDeleter {
     void operator()(curl_slist* l) const { curl_slist_free_all(l); }
-};
-
-struct HttpReply {
-    long status = 0;
-    std::string body;
 };
 
 std::string status_error_text(long status, std::string_view url) {
@@ -91,7 +98,7 @@ Result<HttpReply> post_json(const std::string& url, const std::string& api_key, 
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, collect_body);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &reply.body);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &reply);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error_buffer);
 
     CURLcode code = curl_easy_perform(c);
@@ -100,6 +107,10 @@ Result<HttpReply> post_json(const std::string& url, const std::string& api_key, 
         std::string text = error_buffer[0] != '\0' ? std::string(error_buffer) : curl_easy_strerror(code);
         // An error status stands whatever happened to its body (which is never read).
         if (reply.status >= 400 && reply.status <= 599) return reply;
+        if (reply.too_large) {
+            return Error::make("the reply body is larger than " + std::to_string(MAX_REPLY_BODY_BYTES >> 20) + " MiB")
+                .context(std::string(PARSE_CONTEXT));
+        }
         // The reply's head came but its body broke off: a reading failure, unless time ran out.
         if (reply.status != 0 && code != CURLE_OPERATION_TIMEDOUT) {
             return Error::make("error reading response body: " + text).context(std::string(PARSE_CONTEXT));
@@ -157,6 +168,10 @@ Result<std::string> read_chat_response(std::string_view body) {
     auto first = parse_first_content(body);
     if (!first) return std::move(first).context(std::string(PARSE_CONTEXT)).error();
     if (!*first) return Error::make("DeepSeek response did not include a message choice");
+    if ((*first)->size() > MAX_ANSWER_BYTES) {
+        return Error::make("the message content is larger than " + std::to_string(MAX_ANSWER_BYTES >> 10) + " KiB")
+            .context(std::string(PARSE_CONTEXT));
+    }
     return std::move(**first);
 }
 

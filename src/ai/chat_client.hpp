@@ -2,6 +2,7 @@
 // One chat-completions call to DeepSeek: the request body, the strict reading of the reply, and
 // the HTTPS POST itself (libcurl, run on the blocking pool so no task worker waits on the network).
 #include <chrono>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,10 @@ namespace fennick {
 
 inline constexpr std::string_view DEEPSEEK_CHAT_COMPLETIONS_URL = "https://api.deepseek.com/chat/completions";
 inline constexpr std::string_view DEEPSEEK_PROVIDER = "deepseek";
+
+// Replies are read into memory whole and answers go into a note whole: bounds on both.
+inline constexpr size_t MAX_REPLY_BODY_BYTES = size_t{1} << 20;  // 1 MiB
+inline constexpr size_t MAX_ANSWER_BYTES = size_t{256} << 10;    // 256 KiB
 
 struct ChatTarget {
     std::string provider;  // must be exactly "deepseek"
@@ -34,7 +39,8 @@ std::string chat_request_body(std::string_view model, std::string_view prompt);
 
 // The first choice's message content, untrimmed. Errors: the JSON reader's texts naming
 // "struct DeepSeekResponse", "struct DeepSeekChoice", "struct DeepSeekResponseMessage" under
-// "failed to parse DeepSeek response", or "DeepSeek response did not include a message choice".
+// "failed to parse DeepSeek response" (also for content over MAX_ANSWER_BYTES), or "DeepSeek
+// response did not include a message choice".
 Result<std::string> read_chat_response(std::string_view body);
 
 // Sends the prompt as one user message and returns the answer. `api_key` is trimmed and not blank;

@@ -161,6 +161,35 @@ TEST(ChatClient, FailuresCarryTheirContextAndNeverTheKey) {
     }
 }
 
+TEST(ChatClient, RepliesAndAnswersPastTheirBoundsAreRefused) {
+    ChatTestServer server;
+    const std::string small = chat_reply("\"x\"");
+    const auto padded = [&](size_t total) { return small + std::string(total - small.size(), ' '); };
+    const auto content_of = [](size_t n) { return chat_reply("\"" + std::string(n, 'a') + "\""); };
+    struct Case {
+        std::string body;
+        std::string chain;  // empty: accepted
+    };
+    const Case cases[] = {
+        {padded(fennick::MAX_REPLY_BODY_BYTES), ""},
+        {padded(fennick::MAX_REPLY_BODY_BYTES + 1), "failed to parse DeepSeek response: the reply body is larger than 1 MiB"},
+        {padded(60 << 20), "failed to parse DeepSeek response: the reply body is larger than 1 MiB"},
+        {content_of(fennick::MAX_ANSWER_BYTES), ""},
+        {content_of(fennick::MAX_ANSWER_BYTES + 1),
+         "failed to parse DeepSeek response: the message content is larger than 256 KiB"},
+    };
+    for (const auto& c : cases) {
+        server.answer(200, c.body);
+        auto r = call("p", local(server));
+        if (c.chain.empty()) {
+            EXPECT_TRUE(r.ok()) << c.body.size() << ": " << r.error().full();
+        } else {
+            ASSERT_FALSE(r.ok()) << c.body.size();
+            EXPECT_EQ(r.error().full(), c.chain);
+        }
+    }
+}
+
 TEST(ChatClient, BodyThatBreaksOffIsAReadingFailure) {
     ChatTestServer server;
     server.truncate_body = true;

@@ -95,6 +95,18 @@ TEST(RecordTask, FailuresGoToStandardErrorAndKeepTheMarker) {
     EXPECT_EQ(read_file(dir / "2024-05-01.md"), before);
 }
 
+TEST(RecordTask, AnswerPastItsBoundWritesNothingAndKeepsTheMarker) {
+    TempDir dir;
+    ChatTestServer server;
+    ASSERT_TRUE(append_record_with_marker(dir.path.string(), DATE, record_of("x"), id_of(3)).ok());
+    const std::string before = read_file(dir / "2024-05-01.md");
+    server.answer(200, chat_reply("\"" + std::string(MAX_ANSWER_BYTES + 1, 'a') + "\""));
+    std::string err = run_task(job_of(), record_of("x"), dir, id_of(3), local(server));
+    EXPECT_EQ(err, "failed to process record with AI: failed to parse DeepSeek response: the message content is "
+                   "larger than 256 KiB\n");
+    EXPECT_EQ(read_file(dir / "2024-05-01.md"), before);
+}
+
 TEST(RecordTask, MissingMarkerAppendsAndMissingNoteIsReported) {
     TempDir dir;
     ChatTestServer server;
