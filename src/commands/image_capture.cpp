@@ -29,8 +29,10 @@ Result<SaveResult> save_image_capture(std::string_view note, const std::vector<s
     if (!settings) return Error::make(settings.error().message());
 
     const CaptureTime now = capture_time_now();
+    const auto new_folders = absent_attachment_folders(settings->save_dir, now.date);
     Result<std::string> attachment = store(settings->save_dir, now.date, now.stamp);
     if (!attachment) return Error::make(attachment.error().message());
+    const std::string relative = *attachment;
 
     NoteRecord record;
     record.time = now.time;
@@ -39,7 +41,11 @@ Result<SaveResult> save_image_capture(std::string_view note, const std::vector<s
     record.attachments.push_back(std::move(*attachment));
     record.source_type = source_type;
     auto written = append_record(settings->save_dir, now.date, record);
-    if (!written) return Error::make(written.error().message());
+    if (!written) {
+        // An attachment no record points at would only clutter the vault.
+        remove_attachment(settings->save_dir, relative, new_folders);
+        return Error::make(written.error().message());
+    }
     return SaveResult{text::to_valid_utf8(written->string()), false};
 }
 

@@ -58,12 +58,20 @@ Result<Claimed> claim_attachment(std::string_view save_dir, std::string_view dat
     std::error_code ec;
     std::filesystem::create_directories(first.parent_path(), ec);
     if (ec) return Error::make(ec.message()).context("failed to create attachment directory " + display(first.parent_path()));
+    bool folder_again = true;
     for (unsigned long n = 1;; ++n) {
         auto path = name_with_counter(first, date, stamp, ext, n);
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0) return Claimed{fd, std::move(path), 0};
         const int err = errno;
         if (err == EEXIST) continue;
+        // A failed capture beside this one may have just taken back the folder it made.
+        if (err == ENOENT && folder_again) {
+            folder_again = false;
+            std::filesystem::create_directories(first.parent_path(), ec);
+            --n;
+            continue;
+        }
         return Claimed{-1, std::move(path), err};
     }
 }
@@ -235,6 +243,26 @@ Result<std::string> copy_image_attachment(std::string_view save_dir, std::string
         return file_io::system_error(err).context(copy_text);
     }
     return vault_relative_path(save_dir, c.path);
+}
+
+std::vector<std::filesystem::path> absent_attachment_folders(std::string_view save_dir, std::string_view date) {
+    std::vector<std::filesystem::path> chain;
+    for (auto folder = attachment_path(save_dir, date, "000000", "png").parent_path(); !folder.empty();
+         folder = folder.parent_path()) {
+        struct stat st {};
+        if (::lstat(folder.c_str(), &st) == 0) break;
+        chain.insert(chain.begin(), folder);
+        if (folder == folder.parent_path()) break;
+    }
+    return chain;
+}
+
+void remove_attachment(std::string_view save_dir, std::string_view relative,
+                       const std::vector<std::filesystem::path>& created_folders) {
+    ::unlink((std::filesystem::path(save_dir) / std::filesystem::path(relative)).c_str());
+    for (auto it = created_folders.rbegin(); it != created_folders.rend(); ++it) {
+        if (::rmdir(it->c_str()) != 0) break;  // not empty: another capture uses it
+    }
 }
 
 std::string vault_relative_path(std::string_view save_dir, const std::filesystem::path& file) {

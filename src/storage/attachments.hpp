@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/result.hpp"
 
@@ -28,6 +29,15 @@ Result<std::string> save_png_attachment(std::string_view save_dir, std::string_v
 // Copies an image file (png, jpg, jpeg, gif, webp, bmp); returns the path relative to save_dir.
 Result<std::string> copy_image_attachment(std::string_view save_dir, std::string_view date, std::string_view stamp,
                                           const std::filesystem::path& source);
+
+// The folders that an attachment of `date` would need and that do not exist yet, outermost first
+// (save_dir included): what a capture creates, so that a capture that fails can take it back.
+std::vector<std::filesystem::path> absent_attachment_folders(std::string_view save_dir, std::string_view date);
+
+// Removes an attachment (given relative to save_dir) and then, innermost first, those of
+// `created_folders` that are empty. Never removes anything else.
+void remove_attachment(std::string_view save_dir, std::string_view relative,
+                       const std::vector<std::filesystem::path>& created_folders);
 
 // The part of `file` below `save_dir` with "/" separators, or the whole path when not below.
 std::string vault_relative_path(std::string_view save_dir, const std::filesystem::path& file);

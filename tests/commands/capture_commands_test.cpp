@@ -176,6 +176,37 @@ TEST_F(Captures, ImageSaveFailureOfAnotherKindIsPrefixed) {
     EXPECT_EQ(js(fake::notification_bodies()[0]), r.answer.json);
 }
 
+// A record that cannot be written takes its attachment back, and the folders made for it; what
+// was there before stays.
+TEST_F(Captures, FailedRecordLeavesNoAttachmentBehind) {
+    struct Case {
+        const char* command;
+        bool folders_before;
+    };
+    const Case cases[] = {{"save_image_record", false}, {"save_image_record", true},
+                          {"save_clipboard_image_record", false}, {"save_clipboard_image_record", true}};
+    write_file(home.path / "drop" / "a.png", "png bytes");
+    fake::set_clipboard_image(1, 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + (c.folders_before ? " into existing folders" : " into new folders"));
+        std::filesystem::remove_all(notes());
+        std::filesystem::create_directories(today_note());  // a folder in the note's place
+        if (c.folders_before) write_file(notes() / "attachments" / "kept.png", "earlier");
+        const std::string args = std::string(c.command) == "save_image_record" ? image_request(home.path / "drop" / "a.png")
+                                                                               : std::string(clipboard_request);
+        auto r = call(c.command, args);
+        ASSERT_TRUE(r.answered);
+        EXPECT_FALSE(r.answer.ok);
+        EXPECT_EQ(r.answer.json, js("failed to open note file for append " + today_note().string()));
+        if (c.folders_before) {
+            EXPECT_THAT(files_below(notes() / "attachments"), ElementsAre("kept.png"));
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(notes() / "attachments"));
+        }
+    }
+    EXPECT_EQ(read_file(home.path / "drop" / "a.png"), "png bytes");  // the source is never touched
+}
+
 TEST_F(Captures, FailedClipboardTextSaveIsAnsweredOnly) {
     write_file(settings_file(), "{\"save_dir\":");
     fake::set_clipboard_text("text");
