@@ -10,6 +10,7 @@
 #include <string>
 #include <system_error>
 
+#include "common/file_io.hpp"
 #include "common/text.hpp"
 #include "platform/credential_store.hpp"
 #include "platform/known_folders.hpp"
@@ -27,13 +28,15 @@ std::string errno_text(int err) { return std::error_code(err, std::generic_categ
 
 // Reads at most max_settings_bytes; a bigger file is refused before it fills memory.
 Result<std::string> read_settings_text(const fs::path& path) {
-    // Non-blocking, so that a pipe or device in place of the file cannot stall every load.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return Error::make(errno_text(errno)).context("cannot read " + display(path));
+    // A pipe or device in place of the file must not stall every load.
+    auto opened = file_io::open_regular(path, O_RDONLY);
+    if (!opened) return std::move(opened).error().context("cannot read " + display(path));
+    const int fd = *opened;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd, &st) != 0) {
+        const int err = errno;
         ::close(fd);
-        return Error::make("not a regular file").context("cannot read " + display(path));
+        return Error::make(errno_text(err)).context("cannot read " + display(path));
     }
     if (static_cast<unsigned long long>(st.st_size) > max_settings_bytes) {
         ::close(fd);
@@ -89,57 +92,6 @@ Result<void> store_api_key(const std::optional<std::string>& key) {
         return platform::write_api_key_credential(*key).context("cannot store the API key in the credential store");
     }
     return platform::remove_api_key_credential().context("cannot remove the API key from the credential store");
-}
-
-Result<void> write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return fail(errno_text(errno));
-        }
-        bytes.remove_prefix(static_cast<size_t>(n));
-    }
-    return {};
-}
-
-// Writes a temporary file beside `path`, flushes it to disk and renames it over `path`, so that a
-// reader sees the old or the new content, never a part. On failure the temporary file is gone.
-Result<void> replace_file(const fs::path& path, std::string_view bytes) {
-    fs::path tmp = path;
-    tmp += ".tmp";
-    // A temporary file left by a crash is ours to replace; a folder in its place is not.
-    if (::unlink(tmp.c_str()) != 0 && errno != ENOENT && errno != EISDIR && errno != EPERM) {
-        return fail("cannot remove " + display(tmp) + ": " + errno_text(errno));
-    }
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) return fail("cannot create " + display(tmp) + ": " + errno_text(errno));
-
-    auto discard = [&](std::string what) {
-        ::unlink(tmp.c_str());
-        return fail(std::move(what));
-    };
-    if (auto w = write_all(fd, bytes); !w) {
-        ::close(fd);
-        return discard("cannot write " + display(tmp) + ": " + w.error().full());
-    }
-    if (::fsync(fd) != 0) {
-        const int err = errno;
-        ::close(fd);
-        return discard("cannot flush " + display(tmp) + ": " + errno_text(err));
-    }
-    if (::close(fd) != 0) return discard("cannot close " + display(tmp) + ": " + errno_text(errno));
-    if (::rename(tmp.c_str(), path.c_str()) != 0) {
-        return discard("cannot rename " + display(tmp) + ": " + errno_text(errno));
-    }
-    // Make the rename itself durable; the new content is in place already if this fails.
-    const fs::path dir = path.has_parent_path() ? path.parent_path() : fs::path(".");
-    const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
-    return {};
 }
 
 }  // namespace
@@ -213,7 +165,8 @@ Result<void> save_settings_file(const fs::path& path, const AppSettings& setting
     } catch (const std::exception& e) {
         return Error::make(e.what()).context("cannot serialize settings");
     }
-    return replace_file(path, bytes).context("cannot write " + display(path));
+    // Through a link to its target and with the file's mode kept, as a hand-made setup expects.
+    return file_io::replace_file_atomically(path, bytes).context("cannot write " + display(path));
 }
 
 }  // namespace fennick

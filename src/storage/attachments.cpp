@@ -11,8 +11,8 @@
 
 #include <spng.h>
 
+#include "common/file_io.hpp"
 #include "common/text.hpp"
-#include "storage/file_io.hpp"
 
 namespace fennick {
 namespace {

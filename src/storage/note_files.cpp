@@ -8,8 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/file_io.hpp"
 #include "common/text.hpp"
-#include "storage/file_io.hpp"
 #include "storage/marker_lines.hpp"
 #include "storage/text_scan.hpp"
 

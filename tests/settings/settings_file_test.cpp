@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <functional>
+#include <vector>
 
 #include "fakes/fake_credential_store.hpp"
 #include "fakes/fake_known_folders.hpp"
@@ -259,7 +260,6 @@ TEST_F(SettingsFile, SaveWritesExactBytesAndMovesTheKeyToTheStore) {
     ASSERT_TRUE(r) << r.error().full();
     EXPECT_EQ(read_file(path), kSampleFile);
     EXPECT_EQ(fake::credential_store().stored, std::optional<std::string>("sk-secret "));  // not trimmed
-    EXPECT_FALSE(fs::exists(path.string() + ".tmp"));
     EXPECT_EQ(std::distance(fs::directory_iterator(path.parent_path()), fs::directory_iterator()), 1);
 }
 
@@ -310,7 +310,14 @@ TEST_F(SettingsFile, SaveCreatesMissingFoldersAndReportsABlockedOne) {
     EXPECT_EQ(r.error().message(), "cannot create " + blocked.parent_path().string());
 }
 
-fs::path temp_of(const fs::path& p) { return p.string() + ".tmp"; }
+// What a folder holds besides `keep`: a temporary file left by a save shows up here.
+std::vector<std::string> others_in(const fs::path& folder, const std::string& keep) {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(folder)) {
+        if (e.path().filename() != keep) out.push_back(e.path().filename().string());
+    }
+    return out;
+}
 
 TEST_F(SettingsFile, FailedSavesLeaveTheOldFileAndNoTemporaryFile) {
     struct Case {
@@ -322,8 +329,6 @@ TEST_F(SettingsFile, FailedSavesLeaveTheOldFileAndNoTemporaryFile) {
     rlimit saved{};
     getrlimit(RLIMIT_FSIZE, &saved);
     const Case cases[] = {
-        {"folder in place of the temporary name", [](const fs::path& p) { fs::create_directories(temp_of(p) / "x"); },
-         [] {}, "File exists"},
         {"write fails half way (file size limit)",
          [&](const fs::path&) {
              std::signal(SIGXFSZ, SIG_IGN);
@@ -346,7 +351,7 @@ TEST_F(SettingsFile, FailedSavesLeaveTheOldFileAndNoTemporaryFile) {
         EXPECT_NE(r.error().full().find(c.cause), std::string::npos) << r.error().full();
         EXPECT_EQ(r.error().full().find("sk-x"), std::string::npos);
         EXPECT_EQ(read_file(p), "old content");
-        EXPECT_FALSE(fs::is_regular_file(temp_of(p)));
+        EXPECT_TRUE(others_in(here.path, "settings.json").empty());
     }
 }
 
@@ -355,15 +360,36 @@ TEST_F(SettingsFile, FailedRenameRemovesTheTemporaryFile) {
     auto r = save_settings_file(path, sample(std::nullopt));
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().message(), "cannot write " + path.string());
-    EXPECT_FALSE(fs::exists(temp_of(path)));
+    EXPECT_TRUE(others_in(path.parent_path(), "settings.json").empty());
     EXPECT_TRUE(fs::exists(path / "occupied"));
 }
 
 TEST_F(SettingsFile, StaleTemporaryFileIsReplaced) {
-    write_file(temp_of(path), "left by a crash");
+    write_file(path.parent_path() / ".settings.json.tmp-Ab12Cd", "left by a crash");
     ASSERT_TRUE(save_settings_file(path, sample(std::nullopt)));
     EXPECT_EQ(read_file(path), kSampleFile);
-    EXPECT_FALSE(fs::exists(temp_of(path)));
+    EXPECT_TRUE(others_in(path.parent_path(), "settings.json").empty());
+}
+
+TEST_F(SettingsFile, SaveKeepsTheModeAndWritesThroughALink) {
+    write_file(path, "old");
+    ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+    ASSERT_TRUE(save_settings_file(path, sample(std::nullopt)));
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+
+    const fs::path target = dir.path / "dotfiles" / "fennick.json";
+    write_file(target, "old");
+    ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+    fs::remove(path);
+    fs::create_symlink(target, path);
+    ASSERT_TRUE(save_settings_file(path, sample(std::nullopt)));
+    EXPECT_TRUE(fs::is_symlink(path));
+    EXPECT_EQ(read_file(target), kSampleFile);
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_TRUE(others_in(target.parent_path(), "fennick.json").empty());
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "storage/file_io.hpp"
+#include "common/file_io.hpp"
 
 #include <cerrno>
 #include <cstdlib>
@@ -87,8 +87,8 @@ mode_t current_umask() {
 }  // namespace
 
 // A writer killed between creating its temporary file and the rename leaves ".<name>.tmp-XXXXXX"
-// behind. Every writer of a note holds the note's cross-process lock, so under it no such file can
-// belong to a live writer: the next rewrite clears them away.
+// behind. The caller is the file's only writer, so no such file can belong to a live one: the
+// next replacement clears them away.
 static void remove_stale_temporaries(const std::filesystem::path& folder, const std::string& name) {
     const std::string prefix = "." + name + ".tmp-";
     std::error_code ec;
@@ -104,9 +104,9 @@ Result<void> replace_file_atomically(const std::filesystem::path& path, std::str
     std::filesystem::path target = path;
     struct stat lst {};
     if (::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
-        // Rewrite the note the link points at; replacing the link itself would detach it.
+        // Rewrite the file the link points at; replacing the link itself would detach it.
         std::error_code ec;
-        auto resolved = std::filesystem::canonical(path, ec);
+        auto resolved = std::filesystem::weakly_canonical(path, ec);
         if (ec) return Error::make(ec.message());
         target = resolved;
     }

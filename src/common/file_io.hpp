@@ -1,5 +1,5 @@
 #pragma once
-// Low-level file steps shared by the note writers and the attachment savers.
+// Low-level file steps shared by the settings file, the note writers and the attachment savers.
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -25,8 +25,9 @@ Result<int> open_regular(const std::filesystem::path& path, int flags, mode_t mo
 Result<void> write_all(int fd, std::string_view bytes, size_t* written = nullptr);
 
 // New content for `path` through a file in the same folder renamed over it, flushed first and
-// keeping the old file's permissions; on failure the old file stays and no temporary remains.
-// The caller holds the file's cross-process note lock: temporaries of killed writers are removed.
+// keeping the old file's permissions; a link is written through to its target. On failure the
+// old file stays and no temporary remains. Temporaries that killed writers left are removed: the
+// caller is the file's only writer (notes: the note lock; settings: the one thread that saves).
 Result<void> replace_file_atomically(const std::filesystem::path& path, std::string_view bytes);
 
 // The display text of a path.
