@@ -1,8 +1,10 @@
-// The real credential store; run by with_keyring.sh against a private gnome-keyring, or with no
-// session bus at all for the "store unavailable" case.
+// The real credential store; run by with_keyring.sh against a private gnome-keyring, with no
+// session bus at all for the "store unavailable" case, or on a bus without any Secret Service
+// (bare_session.conf).
 #include "platform/credential_store.hpp"
 
 #include <gtest/gtest.h>
+
 
 namespace fennick::platform {
 namespace {
@@ -36,6 +38,14 @@ TEST(CredentialStoreUnavailable, EveryCallFailsWithoutTheKey) {
     ASSERT_FALSE(w);
     EXPECT_EQ(w.error().full().find("sk-not-in-error"), std::string::npos);
     EXPECT_FALSE(remove_api_key_credential());
+}
+
+TEST(CredentialStoreAbsent, SaveWithoutKeySucceedsAndAKeyStillFails) {
+    EXPECT_TRUE(remove_api_key_credential()) << remove_api_key_credential().error().full();
+    auto w = write_api_key_credential("sk-not-in-error");
+    ASSERT_FALSE(w);
+    EXPECT_EQ(w.error().full().find("sk-not-in-error"), std::string::npos);
+    EXPECT_FALSE(read_api_key_credential());  // reported, so a load can say why there is no key
 }
 
 }  // namespace

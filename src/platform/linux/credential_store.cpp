@@ -24,6 +24,11 @@ const SecretSchema* schema() {
     return &s;
 }
 
+// No program on the session bus offers the Secret Service, and none can be started for it.
+bool no_secret_service(const GError* error) {
+    return error != nullptr && g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN);
+}
+
 // The store's own message; it never contains the secret.
 std::string take_message(GError* error) {
     std::string message = error != nullptr && error->message != nullptr ? error->message : "unknown error";
@@ -64,7 +69,15 @@ Result<void> remove_api_key_credential() {
     GError* error = nullptr;
     // FALSE without an error only means that nothing was stored.
     secret_password_clear_sync(schema(), nullptr, &error, attribute_name, target_name, nullptr);
-    if (error != nullptr) return fail(take_message(error));
+    if (error != nullptr) {
+        // Without any Secret Service in the session nothing can be stored here, so there is
+        // nothing to remove: a save without a key goes through on such a desktop.
+        if (no_secret_service(error)) {
+            g_error_free(error);
+            return {};
+        }
+        return fail(take_message(error));
+    }
     return {};
 }
 
