@@ -3,7 +3,12 @@
 
 #include <libsecret/secret.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
+
+#include "platform/linux/secret_service_limits.hpp"
 
 namespace fennick::platform {
 namespace {
@@ -29,21 +34,73 @@ bool no_secret_service(const GError* error) {
     return error != nullptr && g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN);
 }
 
-// The store's own message; it never contains the secret.
-std::string take_message(GError* error) {
+// The store's own message, or the time-out's; it never contains the secret.
+std::string take_message(GError* error, bool timed_out, std::chrono::milliseconds limit) {
     std::string message = error != nullptr && error->message != nullptr ? error->message : "unknown error";
+    if (timed_out) {
+        message = "the secret service did not answer within " +
+                  std::to_string(std::chrono::duration_cast<std::chrono::seconds>(limit).count()) + " s";
+    }
     if (error != nullptr) g_error_free(error);
     return message;
 }
 
+// A cancellable that is cancelled once `limit` has passed, unless finished first.
+class Deadline {
+public:
+    explicit Deadline(std::chrono::milliseconds limit) : limit_(limit), cancellable_(g_cancellable_new()) {
+        watchdog_ = std::thread([this] {
+            std::unique_lock lock(mutex_);
+            if (!done_cv_.wait_for(lock, limit_, [this] { return done_; })) g_cancellable_cancel(cancellable_);
+        });
+    }
+    ~Deadline() {
+        finish();
+        g_object_unref(cancellable_);
+    }
+    Deadline(const Deadline&) = delete;
+    Deadline& operator=(const Deadline&) = delete;
+
+    GCancellable* cancellable() const { return cancellable_; }
+    std::chrono::milliseconds limit() const { return limit_; }
+    // Stops the watchdog; true when the call was cut off.
+    bool finish() {
+        if (watchdog_.joinable()) {
+            {
+                std::lock_guard lock(mutex_);
+                done_ = true;
+            }
+            done_cv_.notify_one();
+            watchdog_.join();
+        }
+        return g_cancellable_is_cancelled(cancellable_);
+    }
+
+private:
+    std::chrono::milliseconds limit_;
+    GCancellable* cancellable_;
+    std::mutex mutex_;
+    std::condition_variable done_cv_;
+    bool done_ = false;
+    std::thread watchdog_;
+};
+
 }  // namespace
 
+SecretServiceLimits& secret_service_limits() {
+    static SecretServiceLimits limits;
+    return limits;
+}
+
 Result<std::optional<std::string>> read_api_key_credential() {
+    Deadline deadline(secret_service_limits().lookup);
     GError* error = nullptr;
-    SecretValue* value = secret_password_lookup_binary_sync(schema(), nullptr, &error, attribute_name, target_name, nullptr);
+    SecretValue* value = secret_password_lookup_binary_sync(schema(), deadline.cancellable(), &error, attribute_name,
+                                                            target_name, nullptr);
+    const bool timed_out = deadline.finish();
     if (error != nullptr) {
         if (value != nullptr) secret_value_unref(value);
-        return fail(take_message(error));
+        return fail(take_message(error, timed_out, deadline.limit()));
     }
     if (value == nullptr) return std::optional<std::string>{};
     gsize length = 0;
@@ -56,27 +113,32 @@ Result<std::optional<std::string>> read_api_key_credential() {
 Result<void> write_api_key_credential(std::string_view key) {
     // Stored as bytes with their length, so that the key comes back exactly as written.
     SecretValue* value = secret_value_new(key.data(), static_cast<gssize>(key.size()), "text/plain");
+    Deadline deadline(secret_service_limits().change);
     GError* error = nullptr;
     const gboolean ok = secret_password_store_binary_sync(schema(), SECRET_COLLECTION_DEFAULT, item_label, value,
-                                                          nullptr, &error, attribute_name, target_name, nullptr);
+                                                          deadline.cancellable(), &error, attribute_name, target_name,
+                                                          nullptr);
+    const bool timed_out = deadline.finish();
     secret_value_unref(value);
-    if (error != nullptr) return fail(take_message(error));
+    if (error != nullptr) return fail(take_message(error, timed_out, deadline.limit()));
     if (!ok) return fail("the secret service did not store the item");
     return {};
 }
 
 Result<void> remove_api_key_credential() {
+    Deadline deadline(secret_service_limits().change);
     GError* error = nullptr;
     // FALSE without an error only means that nothing was stored.
-    secret_password_clear_sync(schema(), nullptr, &error, attribute_name, target_name, nullptr);
+    secret_password_clear_sync(schema(), deadline.cancellable(), &error, attribute_name, target_name, nullptr);
+    const bool timed_out = deadline.finish();
     if (error != nullptr) {
         // Without any Secret Service in the session nothing can be stored here, so there is
         // nothing to remove: a save without a key goes through on such a desktop.
-        if (no_secret_service(error)) {
+        if (no_secret_service(error) && !timed_out) {
             g_error_free(error);
             return {};
         }
-        return fail(take_message(error));
+        return fail(take_message(error, timed_out, deadline.limit()));
     }
     return {};
 }
