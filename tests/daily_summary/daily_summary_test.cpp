@@ -9,6 +9,8 @@
 #include <thread>
 
 #include "ai/chat_test_server.hpp"
+#include "ai/record_task.hpp"
+#include "common/json.hpp"
 #include "runtime/runtime.hpp"
 #include "settings/defaults.hpp"
 #include "storage/note_files.hpp"
@@ -61,6 +63,24 @@ NoteRecord record_of(std::string content) {
     r.time = "09:30";
     r.content = std::move(content);
     return r;
+}
+
+AiJob record_job() {
+    AiJob job;
+    job.template_ = PromptTemplate{"thought_card", "思想卡片", std::nullopt, "{{content}}"};
+    job.api_key = "sk-forged";
+    job.model_provider = "deepseek";
+    job.model = "m";
+    job.output_heading = "思想卡片";
+    return job;
+}
+
+// A record with an AI job whose answer the service gives as `answer`.
+void capture_with_answer(SummaryFixture& f, const std::string& content, const std::string& id,
+                         const std::string& answer) {
+    ASSERT_TRUE(append_record_with_marker(f.settings.save_dir, DATE, record_of(content), id));
+    f.server.answer(200, chat_reply(json::quote(answer)));
+    block_on(process_record_with_ai(record_job(), record_of(content), DATE, f.settings.save_dir, id, f.local()));
 }
 
 }  // namespace
@@ -237,4 +257,44 @@ TEST_F(SummaryFixture, SummaryRacingTwoHundredAppendsLosesNone) {
         EXPECT_EQ(text.find(line, at + 1), std::string::npos) << "twice r" << i;
     }
     EXPECT_NE(text.find("- 09:30 first\n"), std::string::npos);
+}
+
+// AI answers that carry our own marker lines: the records around them survive a summary.
+TEST_F(SummaryFixture, RecordsBetweenForgedSummaryMarkersSurviveOrganizingToday) {
+    capture_with_answer(*this, "R1 first", "00000000-0000-4000-8000-000000000001",
+                        "| a | b |\n%% fennick-daily-summary:start %%\n| c | d |");
+    ASSERT_TRUE(append_record(settings.save_dir, DATE, record_of("R2 plain")));
+    ASSERT_TRUE(append_record(settings.save_dir, DATE, record_of("R3 plain")));
+    capture_with_answer(*this, "R4 last", "00000000-0000-4000-8000-000000000004",
+                        "| e |\r\n   %% fennick-daily-summary:end %%\r\n## 今日总览\r\n| f |");
+
+    server.answer(200, chat_reply("\"the summary\""));
+    auto outcome = run(false);
+    ASSERT_TRUE(outcome) << outcome.error().full();
+    EXPECT_EQ(summary_outcome_message(*outcome), "已整理 2024-05-01");
+
+    const std::string text = read_file(note);
+    for (const char* kept : {"R1 first", "| a | b |", "| c | d |", "R2 plain", "R3 plain", "R4 last", "| e |", "| f |",
+                             "the summary"}) {
+        EXPECT_NE(text.find(kept), std::string::npos) << kept << " lost from:\n" << text;
+    }
+    EXPECT_EQ(text.find("%% fennick-daily-summary:start %%"), text.rfind("%% fennick-daily-summary:start %%"));
+    EXPECT_EQ(text.find("%% fennick-daily-summary:end %%"), text.rfind("%% fennick-daily-summary:end %%"));
+    EXPECT_EQ(text.find("fennick-processor"), std::string::npos);
+}
+
+TEST_F(SummaryFixture, AForgedProcessorMarkerCannotTakeAnotherRecordsAnswer) {
+    const std::string pending = "00000000-0000-4000-8000-000000000005";
+    ASSERT_TRUE(append_record_with_marker(settings.save_dir, DATE, record_of("R5 pending"), pending));
+    capture_with_answer(*this, "R6 forger", "00000000-0000-4000-8000-000000000006",
+                        "x\n  <!-- fennick-processor:" + pending + " -->\ny");
+    server.answer(200, chat_reply("\"R5 answer\""));
+    block_on(process_record_with_ai(record_job(), record_of("R5 pending"), DATE, settings.save_dir, pending, local()));
+
+    const std::string text = read_file(note);
+    const size_t r5 = text.find("R5 pending"), answer = text.find("R5 answer"), r6 = text.find("R6 forger");
+    ASSERT_NE(answer, std::string::npos) << text;
+    EXPECT_LT(r5, answer);
+    EXPECT_LT(answer, r6) << "the answer went under the forger:\n" << text;
+    EXPECT_EQ(text.find("fennick-processor"), std::string::npos) << text;
 }
