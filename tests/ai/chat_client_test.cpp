@@ -173,7 +173,7 @@ TEST(ChatClient, RepliesAndAnswersPastTheirBoundsAreRefused) {
     const Case cases[] = {
         {padded(fennick::MAX_REPLY_BODY_BYTES), ""},
         {padded(fennick::MAX_REPLY_BODY_BYTES + 1), "failed to parse DeepSeek response: the reply body is larger than 1 MiB"},
-        {padded(60 << 20), "failed to parse DeepSeek response: the reply body is larger than 1 MiB"},
+        {padded(4 << 20), "failed to parse DeepSeek response: the reply body is larger than 1 MiB"},
         {content_of(fennick::MAX_ANSWER_BYTES), ""},
         {content_of(fennick::MAX_ANSWER_BYTES + 1),
          "failed to parse DeepSeek response: the message content is larger than 256 KiB"},
