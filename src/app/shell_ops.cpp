@@ -80,7 +80,7 @@ Result<WindowOptions> create_options(const json::Value& args) {
         if (!args.find(f.key)) continue;
         auto v = required_int(args, f.key);
         if (!v) return std::move(v).error();
-        if (*v < 0 || *v > 20000) return fail(std::string("invalid ") + f.key);
+        if (*v < 0) return fail(std::string("invalid ") + f.key);  // too large ones are fitted to the screen
         *f.out = *v;
     }
     struct BoolField { const char* key; bool* out; };

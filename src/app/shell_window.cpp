@@ -29,6 +29,16 @@ std::map<std::string, ShellView*, std::less<>>& windows() {
     return map;
 }
 
+// A size no larger than the screen's available area (less the window's frame where it has one):
+// a page can ask for any size, and the backing store of a huge window exhausts memory.
+QSize within_screen(const QWidget& w, QSize size) {
+    const QScreen* screen = w.screen() ? w.screen() : QGuiApplication::primaryScreen();
+    if (!screen) return size;
+    const QSize frame = w.frameGeometry().size() - w.size();
+    const QSize area = screen->availableGeometry().size() - frame;
+    return size.boundedTo(area.expandedTo(QSize(1, 1)));
+}
+
 }  // namespace
 
 ShellPage::ShellPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent) {
@@ -55,9 +65,10 @@ ShellView::ShellView(const WindowOptions& options, QWebEngineProfile* profile) :
 
     setWindowTitle(QString::fromStdString(options.title));
     setWindowIcon(default_qicon());
-    setMinimumSize(options.min_width, options.min_height);
-    resize(options.width, options.height);
-    if (!options.resizable) setFixedSize(options.width, options.height);
+    const QSize size = within_screen(*this, QSize(options.width, options.height));
+    setMinimumSize(within_screen(*this, QSize(options.min_width, options.min_height)));
+    resize(size);
+    if (!options.resizable) setFixedSize(size);
     if (!options.decorations) setWindowFlag(Qt::FramelessWindowHint, true);
     if (!options.shadow) setWindowFlag(Qt::NoDropShadowWindowHint, true);
     if (options.transparent) {
@@ -199,7 +210,7 @@ Result<void> hide(ShellView& w) {
 
 Result<void> set_size(ShellView& w, int width, int height) {
     if (width <= 0 || height <= 0) return fail("invalid window size");
-    w.resize(width, height);
+    w.resize(within_screen(w, QSize(width, height)));
     return {};
 }
 

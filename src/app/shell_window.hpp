@@ -66,6 +66,7 @@ Result<void> center(ShellView& w);
 Result<void> show(ShellView& w);
 Result<void> focus(ShellView& w);
 Result<void> hide(ShellView& w);
+// Sizes beyond the screen's available area are fitted to it (so are those of create_window).
 Result<void> set_size(ShellView& w, int width, int height);
 
 }  // namespace fennick::app

@@ -518,30 +518,48 @@ export async function readNote(h, date) {
   return fsp.readFile(h.notePath(date), 'utf8');
 }
 
-/** The shell's bridge object of a page, for calls the pages make themselves. */
-export async function invoke(page, command, args = {}) {
+/**
+ * One call through a page's bridge object, as the pages make it: `kind` 'invoke' for a command of
+ * the program, 'call' for one of the shell's own operations. Resolves with {ok, payload, ms}, `ms`
+ * the time from the call to its answer as the page saw it.
+ */
+export async function bridgeCall(page, kind, name, args = {}) {
   return page.evaluate(
-    (command, argsJson) =>
+    (kind, name, argsJson) =>
       new Promise((resolve) => {
         const shell = window.__fennickE2eShell;
         const go = (s) => {
           const id = 900000 + Math.floor(Math.random() * 99999);
+          const started = performance.now();
           const onAnswer = (callId, ok, payload) => {
             if (callId !== id) return;
             s.answered.disconnect(onAnswer);
-            resolve({ ok, payload });
+            resolve({ ok, payload, ms: performance.now() - started });
           };
           s.answered.connect(onAnswer);
-          s.invoke(id, command, argsJson);
+          s[kind](id, name, argsJson);
         };
         if (shell) return go(shell);
-        // eslint-disable-next-line no-undef
-        new QWebChannel(qt.webChannelTransport, (ch) => {
-          window.__fennickE2eShell = ch.objects.shell;
-          go(ch.objects.shell);
-        });
+        // A channel of the test's own, with Qt's client script (the page's is inside its bundle);
+        // from then on the page's own channel gets no answers.
+        const connect = () =>
+          // eslint-disable-next-line no-undef
+          new QWebChannel(qt.webChannelTransport, (ch) => {
+            window.__fennickE2eShell = ch.objects.shell;
+            go(ch.objects.shell);
+          });
+        if (window.QWebChannel) return connect();
+        const script = document.createElement('script');
+        script.src = 'qrc:///qtwebchannel/qwebchannel.js';
+        script.onload = connect;
+        script.onerror = () => resolve({ ok: false, payload: 'qwebchannel.js did not load', ms: 0 });
+        document.head.append(script);
       }),
-    command,
+    kind,
+    name,
     JSON.stringify(args),
   );
 }
+
+/** A command of the program, called through the page's bridge object. */
+export const invoke = (page, command, args = {}) => bridgeCall(page, 'invoke', command, args);

@@ -56,6 +56,56 @@ test('start shows the tray icon and the capture window', { skip, timeout: 90000 
   await h.screenshot(page, 'main');
 });
 
+test('window sizes beyond the screen are fitted to its available area', { skip, timeout: 90000 }, async () => {
+  assert.ok(app, 'the first instance runs');
+  const page = await h.capturePage(app);
+  const screen = await h.screenSize();
+  const mainGeometry = async () => h.geometry((await h.windowsOf(app.proc.pid, 'Fennick'))[0]);
+  const fits = (g) => g.width <= screen.width && g.height <= screen.height;
+  // width, height asked of window.set_size
+  for (const [width, height] of [
+    [3000, 2500],
+    [1e9, 1e9],
+    [100000, 300],
+  ]) {
+    const answer = await h.bridgeCall(page, 'call', 'window.set_size', { label: 'main', width, height });
+    assert.deepEqual([answer.ok, answer.payload], [true, 'null'], `set_size ${width} x ${height}`);
+    await h.sleep(500);
+    const g = await mainGeometry();
+    assert.ok(fits(g), `set_size ${width} x ${height} gave ${JSON.stringify(g)} on ${JSON.stringify(screen)}`);
+    assert.ok(app.running(), 'the program survives the size');
+  }
+  // Sizes that fit are kept exactly.
+  await h.bridgeCall(page, 'call', 'window.set_size', { label: 'main', width: 540, height: 560 });
+  await h.waitFor('main back at 540 x 560', async () => {
+    const g = await mainGeometry();
+    return g.width === 540 && g.height === 560;
+  });
+
+  // The settings window created larger than the screen, with a minimum larger than the screen: its
+  // page's own 960 x 680 is then held up by the fitted minimum.
+  const created = await h.bridgeCall(page, 'call', 'window.create', {
+    label: 'settings',
+    url: '/settings',
+    title: 'Fennick Settings',
+    width: 5000,
+    height: 4000,
+    min_width: 3000,
+    min_height: 1e9,
+  });
+  assert.deepEqual([created.ok, created.payload], [true, 'null']);
+  await h.pageAt(app, '/settings');
+  await h.sleep(1500);
+  const [settingsId] = await h.waitFor('the settings window', async () => {
+    const w = await h.windowsOf(app.proc.pid, 'Fennick Settings');
+    return w.length ? w : false;
+  });
+  const g = await h.geometry(settingsId);
+  assert.ok(fits(g), `the settings window is ${JSON.stringify(g)} on ${JSON.stringify(screen)}`);
+  assert.ok(g.width > 960 && g.height > 680, `its minimum, fitted to the screen, holds: ${JSON.stringify(g)}`);
+  assert.ok(app.running(), 'the program survives the creation');
+});
+
 test('a second instance reports the refused hotkeys and keeps running', { skip, timeout: 60000 }, async () => {
   assert.ok(app, 'the first instance runs');
   second = await h.launchApp(app.home, { label: 'second', connect: false });
