@@ -27,9 +27,8 @@ void ShellObject::invoke(int callId, const QString& command, const QString& args
         return;
     }
     const std::string name = command.toStdString();
-    Invocation invocation{name, argsJson.toStdString(), [this, callId](CommandAnswer a) {
-                              answer(callId, a.ok, a.json);
-                          }};
+    Invocation invocation{name, argsJson.toStdString(),
+                          [this, callId](CommandAnswer a) { answer(callId, a.ok, a.json); }, queue_};
     if (!dispatch_command(std::move(invocation)))
         answer(callId, false, json::quote("Command " + name + " not found"));
 }

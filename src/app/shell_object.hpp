@@ -5,6 +5,10 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
+
+#include "runtime/serial_queue.hpp"
+
 class QWebEnginePage;
 
 namespace fennick::app {
@@ -33,6 +37,8 @@ signals:
 private:
     QString label_;
     QWebEnginePage* page_;
+    // This page's file commands run here, off the UI thread, answered in the order of its calls.
+    std::shared_ptr<SerialQueue> queue_ = std::make_shared<SerialQueue>();
 };
 
 }  // namespace fennick::app

@@ -1,6 +1,8 @@
 #include "commands/dispatcher.hpp"
 
 #include <exception>
+#include <memory>
+#include <mutex>
 #include <utility>
 
 #include "commands/command_args.hpp"
@@ -113,13 +115,20 @@ std::string internal_error(std::exception_ptr error) {
     }
 }
 
-void run_sync(Command command, const std::string& args_json, Answer& answer) {
+void greet(const std::string& args_json, Answer& answer) {
+    auto name = read_argument(args_json, answer.command(), "name", read_name);
+    if (!name) return answer.reject(name.error().message());
+    answer.ok(json::quote("Hello, " + *name + "! Fennick is listening."));
+}
+
+// Saves from different callers' queues never overlap: the settings file is written through one
+// temporary file of a fixed name.
+std::mutex settings_save_mutex;
+
+// The commands that read or write files (and the credential store) without waiting for anything
+// but them: run on the caller's queue.
+void run_queued(Command command, const std::string& args_json, Answer& answer) {
     switch (command) {
-        case Command::greet: {
-            auto name = read_argument(args_json, answer.command(), "name", read_name);
-            if (!name) return answer.reject(name.error().message());
-            return answer.ok(json::quote("Hello, " + *name + "! Fennick is listening."));
-        }
         case Command::get_settings: {
             auto path = settings_path();
             if (!path) return answer.reject(path.error().message());
@@ -132,6 +141,7 @@ void run_sync(Command command, const std::string& args_json, Answer& answer) {
             if (!settings) return answer.reject(settings.error().message());
             auto path = settings_path();
             if (!path) return answer.reject(path.error().message());
+            std::lock_guard lock(settings_save_mutex);
             auto saved = save_settings_file(*path, *settings);
             if (!saved) return answer.reject(saved.error().message());
             return answer.ok("null");
@@ -205,6 +215,11 @@ asio::awaitable<void> run_async(Command command, std::string args_json, Answer a
     }
 }
 
+std::shared_ptr<SerialQueue> shared_queue() {
+    static auto* queue = new std::shared_ptr<SerialQueue>(std::make_shared<SerialQueue>());
+    return *queue;
+}
+
 }  // namespace
 
 bool dispatch_command(Invocation invocation) {
@@ -212,19 +227,32 @@ bool dispatch_command(Invocation invocation) {
     if (!command) return false;
     Answer answer(std::move(invocation.command), std::move(invocation.respond));
     switch (*command) {
+        case Command::greet:
+            try {
+                greet(invocation.args_json, answer);
+            } catch (...) {
+                answer.reject(internal_error(std::current_exception()));
+            }
+            return true;
         case Command::save_text_record:
         case Command::save_clipboard_record:
         case Command::save_clipboard_image_record:
         case Command::organize_today_note:
             spawn(run_async(*command, std::move(invocation.args_json), std::move(answer)));
             return true;
-        default:
-            try {
-                run_sync(*command, invocation.args_json, answer);
-            } catch (...) {
-                answer.reject(internal_error(std::current_exception()));
-            }
+        default: {
+            const std::shared_ptr<SerialQueue> queue = invocation.queue ? invocation.queue : shared_queue();
+            // std::function needs a copyable job: the answer travels in a shared holder.
+            auto held = std::make_shared<Answer>(std::move(answer));
+            queue->post([command = *command, args_json = std::move(invocation.args_json), held] {
+                try {
+                    run_queued(command, args_json, *held);
+                } catch (...) {
+                    held->reject(internal_error(std::current_exception()));
+                }
+            });
             return true;
+        }
     }
 }
 

@@ -3,6 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <mutex>
+#include <vector>
+
 #include "commands/command_harness.hpp"
 #include "settings/settings_json.hpp"
 
@@ -268,6 +273,94 @@ TEST_F(Dispatcher, TwoAsynchronousCommandsInARowBothAnswered) {
     EXPECT_THAT(note, HasSubstr("one"));
     EXPECT_THAT(note, HasSubstr("two"));
     EXPECT_THAT(note, HasSubstr("代码"));
+}
+
+// The settings, inbox and image-file commands never hold the calling (UI) thread: with the
+// credential store hanging and a large note, every dispatch returns at once and `greet` is answered
+// meanwhile; once the store answers, each caller's answers come in the order of its calls.
+TEST_F(Dispatcher, FileCommandsWaitForNothingAndAnswerInCallOrder) {
+    write_default_settings();
+    std::string note;
+    for (int i = 0; i < 60000; ++i) note += "- 09:15 #idea record " + std::to_string(i) + " with some words\n";
+    write_file(today_note(), note);
+    std::promise<void> release;
+    fake::credential_store().hold = release.get_future().share();
+
+    std::mutex mutex;
+    std::vector<std::pair<std::string, CommandAnswer>> answers;
+    auto queue = std::make_shared<SerialQueue>();
+    auto other_page = std::make_shared<SerialQueue>();
+    AppSettings changed = settings_with_notes();
+    changed.tags = {"after-save"};
+    const std::string image = (home.path / "in.png").string();
+    write_file(image, "not really a png");
+    const std::pair<std::string, std::string> calls[] = {
+        {"get_settings", "{}"},
+        {"get_today_inbox", "{}"},
+        {"save_settings", R"({"settings":)" + settings_response_body(changed) + "}"},
+        {"save_image_record", R"({"request":{"source_file_path":")" + image + R"(","note":"","tags":[]}})"},
+        {"get_settings", "{}"},
+    };
+    std::vector<std::chrono::steady_clock::duration> took;
+    auto dispatching = std::async(std::launch::async, [&] {
+        for (int i = 0; const auto& [command, args] : calls) {
+            const auto start = std::chrono::steady_clock::now();
+            dispatch_command({command, args,
+                              [&, name = command + "#" + std::to_string(i++)](CommandAnswer a) {
+                                  std::lock_guard lock(mutex);
+                                  answers.emplace_back(name, std::move(a));
+                              },
+                              queue});
+            took.push_back(std::chrono::steady_clock::now() - start);
+        }
+        const auto start = std::chrono::steady_clock::now();
+        dispatch_command({"get_today_inbox", "{}", [&](CommandAnswer a) {
+                              std::lock_guard lock(mutex);
+                              answers.emplace_back("other page", std::move(a));
+                          },
+                          other_page});
+        took.push_back(std::chrono::steady_clock::now() - start);
+    });
+    const bool dispatched = dispatching.wait_for(std::chrono::seconds(1)) == std::future_status::ready;
+    const auto greet_start = std::chrono::steady_clock::now();
+    auto greeting = call("greet", R"({"name":"Ada"})");
+    const auto greet_took = std::chrono::steady_clock::now() - greet_start;
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_TRUE(answers.empty()) << "nothing answers before the store does";
+    }
+    release.set_value();
+    dispatching.wait();
+
+    EXPECT_TRUE(dispatched) << "dispatching waited for the credential store";
+    for (auto t : took) EXPECT_LT(t, std::chrono::milliseconds(100));
+    EXPECT_TRUE(greeting.answer.ok);
+    EXPECT_LT(greet_took, std::chrono::milliseconds(100));
+    for (int i = 0; i < 2000; ++i) {
+        {
+            std::lock_guard lock(mutex);
+            if (answers.size() == 6) break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::lock_guard lock(mutex);
+    std::vector<std::string> page_order;
+    for (const auto& [name, answer] : answers)
+        if (name != "other page") page_order.push_back(name);
+    EXPECT_EQ(page_order, (std::vector<std::string>{"get_settings#0", "get_today_inbox#1", "save_settings#2",
+                                                     "save_image_record#3", "get_settings#4"}));
+    ASSERT_EQ(answers.size(), 6u);
+    auto answer_of = [&](std::string_view name) {
+        for (const auto& [n, a] : answers)
+            if (n == name) return a;
+        return CommandAnswer{false, "no answer"};
+    };
+    for (const char* name : {"get_settings#0", "get_today_inbox#1", "save_settings#2", "get_settings#4", "other page"})
+        EXPECT_TRUE(answer_of(name).ok) << name << ": " << answer_of(name).json;
+    EXPECT_THAT(answer_of("get_today_inbox#1").json, HasSubstr("record 59999"));
+    EXPECT_THAT(answer_of("other page").json, HasSubstr("record 59999"));
+    EXPECT_THAT(answer_of("get_settings#0").json, Not(HasSubstr("after-save")));
+    EXPECT_THAT(answer_of("get_settings#4").json, HasSubstr("after-save"));
 }
 
 }  // namespace

@@ -13,17 +13,23 @@ void reset_credential_store() { credential_store() = CredentialStore{}; }
 namespace fennick::platform {
 namespace {
 constexpr const char* unavailable_text = "the secret service is not available";
+
+fake::CredentialStore& store_after_hold() {
+    auto& s = fake::credential_store();
+    if (s.hold.valid()) s.hold.wait();
+    return s;
+}
 }
 
 Result<std::optional<std::string>> read_api_key_credential() {
-    auto& s = fake::credential_store();
+    auto& s = store_after_hold();
     ++s.reads;
     if (s.unavailable) return fail(unavailable_text);
     return s.stored;
 }
 
 Result<void> write_api_key_credential(std::string_view key) {
-    auto& s = fake::credential_store();
+    auto& s = store_after_hold();
     ++s.writes;
     if (s.unavailable) return fail(unavailable_text);
     s.stored = std::string(key);
@@ -31,7 +37,7 @@ Result<void> write_api_key_credential(std::string_view key) {
 }
 
 Result<void> remove_api_key_credential() {
-    auto& s = fake::credential_store();
+    auto& s = store_after_hold();
     ++s.removes;
     if (s.unavailable) return fail(unavailable_text);
     s.stored.reset();

@@ -525,36 +525,34 @@ export async function readNote(h, date) {
  */
 export async function bridgeCall(page, kind, name, args = {}) {
   return page.evaluate(
-    (kind, name, argsJson) =>
-      new Promise((resolve) => {
-        const shell = window.__fennickE2eShell;
-        const go = (s) => {
-          const id = 900000 + Math.floor(Math.random() * 99999);
-          const started = performance.now();
-          const onAnswer = (callId, ok, payload) => {
-            if (callId !== id) return;
-            s.answered.disconnect(onAnswer);
-            resolve({ ok, payload, ms: performance.now() - started });
-          };
-          s.answered.connect(onAnswer);
-          s[kind](id, name, argsJson);
-        };
-        if (shell) return go(shell);
-        // A channel of the test's own, with Qt's client script (the page's is inside its bundle);
-        // from then on the page's own channel gets no answers.
-        const connect = () =>
-          // eslint-disable-next-line no-undef
-          new QWebChannel(qt.webChannelTransport, (ch) => {
-            window.__fennickE2eShell = ch.objects.shell;
-            go(ch.objects.shell);
-          });
+    (kind, name, argsJson) => {
+      // One channel of the test's own per page, with Qt's client script (the page's is inside its
+      // bundle); from then on the page's own channel gets no answers.
+      window.__fennickE2eShell ??= new Promise((resolve, reject) => {
+        // eslint-disable-next-line no-undef
+        const connect = () => new QWebChannel(qt.webChannelTransport, (ch) => resolve(ch.objects.shell));
         if (window.QWebChannel) return connect();
         const script = document.createElement('script');
         script.src = 'qrc:///qtwebchannel/qwebchannel.js';
         script.onload = connect;
-        script.onerror = () => resolve({ ok: false, payload: 'qwebchannel.js did not load', ms: 0 });
+        script.onerror = () => reject(new Error('qwebchannel.js did not load'));
         document.head.append(script);
-      }),
+      });
+      return window.__fennickE2eShell.then(
+        (s) =>
+          new Promise((resolve) => {
+            const id = 900000 + Math.floor(Math.random() * 99999);
+            const started = performance.now();
+            const onAnswer = (callId, ok, payload) => {
+              if (callId !== id) return;
+              s.answered.disconnect(onAnswer);
+              resolve({ ok, payload, ms: performance.now() - started });
+            };
+            s.answered.connect(onAnswer);
+            s[kind](id, name, argsJson);
+          }),
+      );
+    },
     kind,
     name,
     JSON.stringify(args),

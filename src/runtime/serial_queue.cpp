@@ -1,0 +1,39 @@
+#include "runtime/serial_queue.hpp"
+
+#include "runtime/runtime.hpp"
+
+namespace fennick {
+
+SerialQueue::SerialQueue() : state_(std::make_shared<State>()) {}
+
+void SerialQueue::post(std::function<void()> job) {
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->jobs.push_back(std::move(job));
+        if (state_->running) return;
+        state_->running = true;
+    }
+    run_on_blocking_pool([state = state_] { drain(state); });
+}
+
+void SerialQueue::drain(const std::shared_ptr<State>& state) {
+    for (;;) {
+        std::function<void()> job;
+        {
+            std::lock_guard lock(state->mutex);
+            if (state->jobs.empty()) {
+                state->running = false;
+                return;
+            }
+            job = std::move(state->jobs.front());
+            state->jobs.pop_front();
+        }
+        try {
+            job();
+        } catch (...) {
+            report_task_exception(std::current_exception());
+        }
+    }
+}
+
+}  // namespace fennick
