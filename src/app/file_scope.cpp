@@ -1,6 +1,12 @@
 #include "app/file_scope.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <string>
 
 namespace fennick::app {
 
@@ -47,7 +53,26 @@ bool strict_percent_decode(std::string_view s, std::string& out) {
     return true;
 }
 
+// The path of the file an open descriptor refers to, as the system resolved it when opening.
+bool own_path(int fd, fs::path& out) {
+    std::error_code ec;
+    out = fs::read_symlink("/proc/self/fd/" + std::to_string(fd), ec);
+    return !ec && out.is_absolute();
+}
+
 }  // namespace
+
+OpenFile& OpenFile::operator=(OpenFile&& o) noexcept {
+    if (this != &o) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = std::exchange(o.fd_, -1);
+    }
+    return *this;
+}
+
+OpenFile::~OpenFile() {
+    if (fd_ >= 0) ::close(fd_);
+}
 
 void add_dropped_path(FileScope& scope, const fs::path& path) {
     std::error_code ec;
@@ -77,16 +102,24 @@ LocalFileAnswer resolve_local_file(FileScope& scope, std::string_view encoded_pa
     if (!strict_percent_decode(encoded_path.substr(1), path)) return answer;
     if (path.empty() || path.front() != '/' || path.find('\0') != std::string::npos) return answer;
 
-    std::error_code ec;
-    fs::path canonical = fs::canonical(fs::path(path), ec);
-    if (ec) {
+    // Opened first, a link at the last component refused, without waiting on a FIFO or device;
+    // then judged by what was opened.
+    OpenFile file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+    if (file.get() < 0) {
+        const int err = errno;
+        std::error_code ec;
         // A missing file is only "not found" when its place would be in the scope.
         fs::path weak = fs::weakly_canonical(fs::path(path), ec);
-        if (!ec && scope_allows(scope, weak)) answer.refusal = LocalFileRefusal::not_found;
+        if ((err == ENOENT || err == ENOTDIR) && !ec && scope_allows(scope, weak))
+            answer.refusal = LocalFileRefusal::not_found;
         return answer;
     }
-    if (!fs::is_regular_file(canonical, ec) || !scope_allows(scope, canonical)) return answer;
-    answer.canonical = std::move(canonical);
+    struct stat st {};
+    if (::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) return answer;
+    fs::path opened;
+    if (!own_path(file.get(), opened) || !scope_allows(scope, opened)) return answer;
+    answer.file = std::move(file);
+    answer.path = std::move(opened);
     answer.served = true;
     return answer;
 }

@@ -5,6 +5,8 @@
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 
+#include <unistd.h>
+
 #include <iostream>
 
 #include "app/link_policy.hpp"
@@ -72,13 +74,15 @@ void LocalFileSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
                                                                 : QWebEngineUrlRequestJob::RequestDenied);
         return;
     }
-    // Opened by its canonical path, the one the scope was checked against.
-    auto* file = new QFile(QString::fromStdString(answer.canonical.string()), job);
-    if (!file->open(QIODevice::ReadOnly)) {
-        job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+    // Served from the descriptor whose own path was checked, never opened again by name.
+    auto* file = new QFile(job);
+    const int fd = answer.file.release();
+    if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        job->fail(QWebEngineUrlRequestJob::RequestFailed);
         return;
     }
-    job->reply(QByteArray::fromStdString(content_type_for(answer.canonical.filename().string())), file);
+    job->reply(QByteArray::fromStdString(content_type_for(answer.path.filename().string())), file);
 }
 
 }  // namespace fennick::app

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <filesystem>
+#include <thread>
 
 #include "app/file_scope.hpp"
 #include "test_support.hpp"
@@ -29,12 +34,22 @@ struct Fixture {
     std::string encoded(const fs::path& p) const { return local_file_url(p.string()).substr(std::string("fennick-file://localhost").size()); }
 };
 
+// What is left to read from a served descriptor.
+std::string read_all(const OpenFile& file) {
+    std::string out;
+    char buffer[256];
+    ssize_t n;
+    while ((n = ::pread(file.get(), buffer, sizeof buffer, static_cast<off_t>(out.size()))) > 0) out.append(buffer, n);
+    return out;
+}
+
 TEST(LocalFiles, ServesAttachmentsOnly) {
     Fixture f;
     FileScope scope;
     auto served = resolve_local_file(scope, f.encoded(f.image));
     ASSERT_TRUE(served.served);
-    EXPECT_EQ(served.canonical, fs::canonical(f.image));
+    EXPECT_EQ(served.path, fs::canonical(f.image));
+    EXPECT_EQ(read_all(served.file), "PNG");
     EXPECT_FALSE(resolve_local_file(scope, f.encoded(f.outside)).served);
 }
 
@@ -62,6 +77,60 @@ TEST(LocalFiles, RefusesEverythingOutsideItsScope) {
         EXPECT_FALSE(answer.served) << c;
         EXPECT_EQ(answer.refusal, LocalFileRefusal::denied) << c;
     }
+}
+
+// Links at the last component are never followed, even to a file inside the scope; special files
+// are refused without waiting on them.
+TEST(LocalFiles, RefusesLinksAndSpecialFilesAsTheyAreOpened) {
+    Fixture f;
+    FileScope scope;
+    const fs::path a = f.vault / "attachments";
+    fs::create_symlink(f.image, a / "inner-link.png");
+    ASSERT_EQ(::mkfifo((a / "fifo.png").c_str(), 0600), 0);
+    fs::create_directory_symlink(a / "2024", a / "dir-link");
+    for (const fs::path& p : {a / "inner-link.png", a / "fifo.png", fs::path("/dev/null")}) {
+        auto answer = resolve_local_file(scope, f.encoded(p));
+        EXPECT_FALSE(answer.served) << p;
+        EXPECT_EQ(answer.refusal, LocalFileRefusal::denied) << p;
+    }
+    // A link to a folder in the middle of the path is followed; the file's own path decides.
+    auto through_dir_link = resolve_local_file(scope, f.encoded(a / "dir-link/05/2024-05-01-101010.png"));
+    ASSERT_TRUE(through_dir_link.served);
+    EXPECT_EQ(through_dir_link.path, fs::canonical(f.image));
+}
+
+// A folder of the path swapped for a link to outside the scope while requests run: what is served
+// is always the file that was checked, never the one outside.
+TEST(LocalFiles, AFolderSwappedForALinkNeverServesWhatLiesOutside) {
+    testing::TempDir dir;
+    const fs::path a = dir / "vault/attachments", outside = dir / "outside";
+    testing::write_file(a / "real/x.png", "INSIDE");
+    testing::write_file(outside / "x.png", "SECRET");
+    fs::create_directory_symlink(outside, a / "link");
+    const std::string request =
+        local_file_url((a / "sub/x.png").string()).substr(std::string("fennick-file://localhost").size());
+    FileScope scope;
+    std::atomic<bool> stop{false};
+    // Renames are atomic: "sub" is always either the real folder or the link.
+    std::thread swapper([&] {
+        while (!stop) {
+            fs::rename(a / "real", a / "sub");
+            fs::rename(a / "sub", a / "real");
+            fs::rename(a / "link", a / "sub");
+            fs::rename(a / "sub", a / "link");
+        }
+    });
+    int served = 0, outside_served = 0;
+    for (int i = 0; i < 20000; ++i) {
+        auto answer = resolve_local_file(scope, request);
+        if (!answer.served) continue;
+        ++served;
+        if (read_all(answer.file) != "INSIDE") ++outside_served;
+    }
+    stop = true;
+    swapper.join();
+    EXPECT_EQ(outside_served, 0) << "of " << served << " served";
+    EXPECT_GT(served, 0);
 }
 
 TEST(LocalFiles, MissingFileInScopeIsNotFound) {
