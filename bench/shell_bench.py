@@ -5,6 +5,8 @@ session bus, as in the integration tests).
   shell_bench.py startup  [--build DIR] [--runs N]   start-up to the first paint of main and to the tray icon
   shell_bench.py memory   [--build DIR] [--idle-minutes M]   PSS of the process tree beside a bare page
   shell_bench.py hotkey   [--build DIR] [--presses N]   quick-append hotkey press to the record in the note
+  shell_bench.py today    [--build DIR] [--runs N] [--records R]   the today view opening R records
+                          beside an empty note, and the renderer's memory above its empty state
 
 DIR is a CMake build folder with the application (default build/release).
 """
@@ -103,7 +105,7 @@ class Desktop:
 def cdp_eval(port, url, expression, timeout=15):
     """Evaluates an expression in the page with that URL (through the integration tests' client)."""
     r = subprocess.run(["node", "--experimental-websocket", os.path.join(ROOT, "tests/app/cdp.mjs"), str(port), url,
-                        expression], capture_output=True, text=True, timeout=timeout + 5)
+                        expression, str(timeout)], capture_output=True, text=True, timeout=timeout + 5)
     try:
         return json.loads(r.stdout.strip().splitlines()[-1])
     except (IndexError, json.JSONDecodeError):
@@ -298,19 +300,112 @@ def bench_hotkey(args):
     }, indent=2))
 
 
+# --- today view ----------------------------------------------------------------------------
+
+# In the capture page: clicks the tab or button with that text and resolves, once `done()` holds
+# and two frames have been drawn, with the milliseconds since the click.
+TIMED_CLICK = """(async () => {
+  const button = [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === %s);
+  const done = () => { %s };
+  const frame = () => new Promise((r) => requestAnimationFrame(() => r()));
+  const t0 = performance.now();
+  button.click();
+  while (!done()) await frame();
+  await frame(); await frame();
+  return performance.now() - t0;
+})()"""
+
+
+def today_note_text(records):
+    lines = []
+    for i in range(records):
+        lines.append(f"- {i // 60 % 24:02d}:{i % 60:02d} #idea record {i} of the day\n")
+    return "".join(lines)
+
+
+def renderer_pss_mib(pid, samples=3):
+    """PSS of the program's render processes, in MiB (median of a few samples a second apart)."""
+    taken = []
+    for i in range(samples):
+        total = 0
+        for p in descendants(pid):
+            try:
+                with open(f"/proc/{p}/cmdline", "rb") as f:
+                    if b"--type=renderer" not in f.read():
+                        continue
+                with open(f"/proc/{p}/smaps_rollup") as f:
+                    total += sum(int(l.split()[1]) for l in f if l.startswith("Pss:"))
+            except OSError:
+                pass
+        taken.append(total / 1024)
+        if i + 1 < samples:
+            time.sleep(1)
+    return statistics.median(taken)
+
+
+def bench_today(args):
+    """One fresh program per run: the today view opened on an empty note (the reference), then, with
+    the note written, opened again on `records` records; the renderer's PSS with the empty view shown
+    and with the records shown."""
+    runs = []
+    for i in range(args.runs):
+        desk = Desktop(args.build)
+        try:
+            port = 33000 + i
+            app = start_app(desk, port)
+            url = "fennick://localhost/"
+            if not wait_until(lambda: cdp_eval(port, url, "!!document.querySelector('textarea.capture-input')"), 30, 0.2):
+                raise SystemExit("the capture page did not load")
+            time.sleep(3)
+            empty_ms = cdp_eval(port, url, TIMED_CLICK % ("'今日'", "return !!document.querySelector('.empty-state')"))
+            time.sleep(3)
+            empty_pss = renderer_pss_mib(app.pid)
+            cdp_eval(port, url, TIMED_CLICK % ("'捕捉'", "return !!document.querySelector('textarea')"))
+            os.makedirs(desk.notes, exist_ok=True)
+            note = os.path.join(desk.notes, datetime.date.today().strftime("%Y-%m-%d.md"))
+            with open(note, "w", encoding="utf-8") as f:
+                f.write(today_note_text(args.records))
+            shown = (f"return document.querySelector('.inbox-toolbar .status')?.textContent.endsWith('今日 {args.records} 条')"
+                     " && !!document.querySelector('.record-card')")
+            open_ms = cdp_eval(port, url, TIMED_CLICK % ("'今日'", shown), timeout=120)
+            time.sleep(3)
+            runs.append({"empty_open_ms": empty_ms, "open_ms": open_ms, "renderer_empty_mib": empty_pss,
+                         "renderer_records_mib": renderer_pss_mib(app.pid),
+                         "cards_in_dom": cdp_eval(port, url, "document.querySelectorAll('.record-card').length")})
+            stop(app)
+        finally:
+            desk.close()
+    numbers = [r for r in runs if isinstance(r["open_ms"], (int, float)) and isinstance(r["empty_open_ms"], (int, float))]
+
+    def median(key):
+        return round(statistics.median(r[key] for r in numbers), 1) if numbers else None
+
+    print(json.dumps({
+        "records": args.records,
+        "note_bytes": len(today_note_text(args.records).encode()),
+        "runs": len(numbers),
+        "open_ms_median": median("open_ms"),
+        "empty_open_ms_median": median("empty_open_ms"),
+        "renderer_above_empty_mib_median": round(statistics.median(
+            r["renderer_records_mib"] - r["renderer_empty_mib"] for r in numbers), 1) if numbers else None,
+        "all": runs,
+    }, indent=2))
+
+
 def main():
     if "FENNICK_BENCH_SESSION" not in os.environ:
         os.environ["FENNICK_BENCH_SESSION"] = "1"
         os.execvp("dbus-run-session", ["dbus-run-session", "--", sys.executable, *sys.argv])
     parser = argparse.ArgumentParser()
-    parser.add_argument("what", choices=["startup", "memory", "hotkey"])
+    parser.add_argument("what", choices=["startup", "memory", "hotkey", "today"])
     parser.add_argument("--build", default=os.path.join(ROOT, "build/release"))
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--idle-minutes", type=int, default=10)
     parser.add_argument("--presses", type=int, default=20)
+    parser.add_argument("--records", type=int, default=50000)
     args = parser.parse_args()
     args.build = os.path.abspath(args.build)
-    {"startup": bench_startup, "memory": bench_memory, "hotkey": bench_hotkey}[args.what](args)
+    {"startup": bench_startup, "memory": bench_memory, "hotkey": bench_hotkey, "today": bench_today}[args.what](args)
 
 
 if __name__ == "__main__":

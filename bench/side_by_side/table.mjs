@@ -84,4 +84,10 @@ if (mem?.main_shown) {
 }
 const hot = json('app_hotkey.json');
 if (hot) row('quick-append hotkey to note', `p50 ${hot.p50_ms} ms, p90 ${hot.p90_ms} ms (${hot.presses} presses)`, '–', '–');
+const today = json('app_today.json');
+if (today?.open_ms_median != null) {
+  row(`today view: open ${today.records} records (${(today.note_bytes / 1e6).toFixed(2)} MB note), median of ${today.runs}`,
+    `${today.open_ms_median} ms; renderer +${today.renderer_above_empty_mib_median} MiB above its empty view`,
+    `empty note ${today.empty_open_ms_median} ms`, `${x(today.open_ms_median / today.empty_open_ms_median)}`);
+}
 console.log(rows.join('\n'));

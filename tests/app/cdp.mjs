@@ -1,9 +1,10 @@
 // Evaluates one expression in a page of the running program over the DevTools protocol and prints
 // its value as JSON. Usage: node --experimental-websocket cdp.mjs <port> <page url> <expression>
-// (the page whose URL is exactly that, or begins with it when it ends in "*").
-const [port, wanted, expression] = process.argv.slice(2);
+// [seconds] (the page whose URL is exactly that, or begins with it when it ends in "*"; the whole
+// call is given `seconds`, 15 by default).
+const [port, wanted, expression, seconds = '15'] = process.argv.slice(2);
 const matches = (url) => (wanted.endsWith('*') ? url.startsWith(wanted.slice(0, -1)) : url === wanted);
-const deadline = Date.now() + 15000;
+const deadline = Date.now() + Number(seconds) * 1000;
 
 async function findPage() {
 	while (Date.now() < deadline) {

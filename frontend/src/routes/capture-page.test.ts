@@ -304,6 +304,63 @@ describe('today view', () => {
 		expect(second.querySelector('.record-main')!.getAttribute('aria-expanded')).toBe('false');
 	});
 
+	describe('a long day', () => {
+		const many = (n: number) =>
+			Array.from({ length: n }, (_, i) => record(`r${i}`, { body: `body ${i}`, tags: [`t${i}`] }));
+		const titles = () => [...document.querySelectorAll('.record-card .record-title')].map((t) => t.textContent);
+		const list = () => document.querySelector('.record-list') as HTMLElement;
+		const track = () => document.querySelector('.record-track') as HTMLElement;
+
+		// The list as the web view lays it out: `height` tall, scrolled to `top`.
+		async function scrollList(top: number, height = 500) {
+			Object.defineProperty(list(), 'clientHeight', { configurable: true, value: height });
+			Object.defineProperty(list(), 'scrollTop', { configurable: true, value: top });
+			await fireEvent.scroll(list());
+			await tick();
+		}
+
+		it('renders only the cards in view, in order, and stands in for the rest', async () => {
+			b.getTodayInbox.mockResolvedValue(inbox(many(5000)));
+			await mount();
+			await openToday();
+			expect(statusLine()).toBe('今日 5000 条');
+			const first = titles();
+			expect(first.length).toBeGreaterThan(0);
+			expect(first.length).toBeLessThan(40);
+			expect(first).toEqual(first.map((_, i) => `title r${i}`));
+
+			// Half way down (unmeasured cards are estimated alike): the cards there, still in order.
+			const slot = parseFloat(track().style.paddingBottom) / (5000 - first.length);
+			await scrollList(2500 * slot);
+			const middle = titles();
+			expect(middle).toContain('title r2500');
+			const from = Number(middle[0]!.slice('title r'.length));
+			expect(middle).toEqual(middle.map((_, i) => `title r${from + i}`));
+			expect(middle.length).toBeLessThan(40);
+			expect(parseFloat(track().style.paddingTop)).toBeCloseTo(from * slot, 3);
+
+			// Cards there behave as every card: expanding, tags, and the state kept across scrolling.
+			const card = [...document.querySelectorAll('.record-card')].find(
+				(c) => c.querySelector('.record-title')!.textContent === 'title r2500'
+			)!;
+			expect(card.querySelector('.tag-chip')!.textContent).toBe('#t2500');
+			await fireEvent.click(card.querySelector('.record-main')!);
+			expect(card.querySelector('.record-body')!.textContent).toBe('body 2500');
+			await scrollList(0);
+			expect(titles()).not.toContain('title r2500');
+			await scrollList(2500 * slot);
+			const again = [...document.querySelectorAll('.record-card')].find(
+				(c) => c.querySelector('.record-title')!.textContent === 'title r2500'
+			)!;
+			expect(again.querySelector('.record-body')!.textContent).toBe('body 2500');
+
+			// The end: the oldest record is the last card, with no space left below it.
+			await scrollList(5000 * slot);
+			expect(titles().at(-1)).toBe('title r4999');
+			expect(parseFloat(track().style.paddingBottom)).toBe(0);
+		});
+	});
+
 	it('keeps the last good list when a refresh fails', async () => {
 		b.getTodayInbox.mockResolvedValue(inbox([record('a')]));
 		await mount();
