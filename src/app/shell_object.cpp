@@ -15,9 +15,12 @@ ShellObject::ShellObject(QString label, QWebEnginePage* page, QObject* parent)
 
 bool ShellObject::page_is_ours() const { return page_ && is_app_url(page_->url()); }
 
-void ShellObject::answer(int callId, bool ok, const std::string& json) {
+void ShellObject::answer(int callId, bool ok, const std::string& json, int generation) {
     QMetaObject::invokeMethod(
-        this, [this, callId, ok, text = QString::fromStdString(json)] { emit answered(callId, ok, text); },
+        this,
+        [this, callId, ok, generation, text = QString::fromStdString(json)] {
+            if (generation == generation_.load()) emit answered(callId, ok, text);
+        },
         Qt::QueuedConnection);
 }
 
@@ -28,7 +31,10 @@ void ShellObject::invoke(int callId, const QString& command, const QString& args
     }
     const std::string name = command.toStdString();
     Invocation invocation{name, argsJson.toStdString(),
-                          [this, callId](CommandAnswer a) { answer(callId, a.ok, a.json); }, queue_};
+                          [this, callId, generation = generation()](CommandAnswer a) {
+                              answer(callId, a.ok, a.json, generation);
+                          },
+                          queue_};
     if (!dispatch_command(std::move(invocation)))
         answer(callId, false, json::quote("Command " + name + " not found"));
 }

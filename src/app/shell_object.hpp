@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <memory>
 
 #include "runtime/serial_queue.hpp"
@@ -26,8 +27,13 @@ public:
     Q_INVOKABLE void invoke(int callId, const QString& command, const QString& argsJson);
     Q_INVOKABLE void call(int callId, const QString& op, const QString& argsJson);
 
-    // Thread-safe: the answer is delivered on the UI thread.
-    void answer(int callId, bool ok, const std::string& json);
+    // Thread-safe: the answer is delivered on the UI thread, unless the page has started a new
+    // document since the call of that `generation` (ids of a dead document mean nothing to the new).
+    void answer(int callId, bool ok, const std::string& json, int generation);
+    void answer(int callId, bool ok, const std::string& json) { answer(callId, ok, json, generation()); }
+    int generation() const { return generation_.load(); }
+    // The page is being loaded anew (after its render process died): pending answers are dropped.
+    void begin_new_document() { ++generation_; }
 
 signals:
     void answered(int callId, bool ok, const QString& payloadJson);
@@ -39,6 +45,7 @@ private:
     QWebEnginePage* page_;
     // This page's file commands run here, off the UI thread, answered in the order of its calls.
     std::shared_ptr<SerialQueue> queue_ = std::make_shared<SerialQueue>();
+    std::atomic<int> generation_{0};
 };
 
 }  // namespace fennick::app

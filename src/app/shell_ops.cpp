@@ -93,10 +93,10 @@ Result<WindowOptions> create_options(const json::Value& args) {
     return o;
 }
 
-// Answers null on success, the error's text otherwise.
-void answer_void(ShellObject& caller, int call_id, const Result<void>& r) {
-    if (r) caller.answer(call_id, true, "null");
-    else caller.answer(call_id, false, json::quote(r.error().message()));
+// Answers null on success, the error's text otherwise (for the page's document of `generation`).
+void answer_void(ShellObject& caller, int call_id, const Result<void>& r, int generation) {
+    if (r) caller.answer(call_id, true, "null", generation);
+    else caller.answer(call_id, false, json::quote(r.error().message()), generation);
 }
 
 Result<std::string> run(ShellObject& caller, int call_id, const std::string& op, const json::Value& args) {
@@ -185,8 +185,8 @@ Result<std::string> run(ShellObject& caller, int call_id, const std::string& op,
         auto body = json::required_string(args, "body");
         if (!body) return std::move(body).error();
         // The service may be slow: wait for it off the UI thread.
-        std::thread([&caller, call_id, title = *title, body = *body] {
-            answer_void(caller, call_id, platform::show_notification(title, body));
+        std::thread([&caller, call_id, generation = caller.generation(), title = *title, body = *body] {
+            answer_void(caller, call_id, platform::show_notification(title, body), generation);
         }).detach();
         return std::string();  // answered by the thread
     }
@@ -194,6 +194,10 @@ Result<std::string> run(ShellObject& caller, int call_id, const std::string& op,
 }
 
 }  // namespace
+
+void forget_listeners(std::string_view label) {
+    std::erase_if(listeners(), [&](const Listener& l) { return l.label == label; });
+}
 
 void run_shell_operation(ShellObject& caller, int call_id, const std::string& op, const std::string& args_json) {
     const std::string label = caller.label().toStdString();

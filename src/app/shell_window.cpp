@@ -6,16 +6,19 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QScreen>
+#include <QTimer>
 #include <QWebChannel>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEngineProfile>
 
+#include <iostream>
 #include <map>
 
 #include "app/file_scope_global.hpp"
 #include "app/icon.hpp"
 #include "app/link_policy.hpp"
 #include "app/shell_object.hpp"
+#include "app/shell_ops.hpp"
 #include "app/window_events.hpp"
 #include "common/json.hpp"
 
@@ -75,7 +78,26 @@ ShellView::ShellView(const WindowOptions& options, QWebEngineProfile* profile) :
         setAttribute(Qt::WA_TranslucentBackground, true);
         page_->setBackgroundColor(Qt::transparent);
     }
-    page_->load(app_url_for_path(QString::fromStdString(options.url)));
+    initial_url_ = app_url_for_path(QString::fromStdString(options.url));
+    connect(page_, &QWebEnginePage::renderProcessTerminated, this,
+            [this](QWebEnginePage::RenderProcessTerminationStatus status, int exit_code) {
+                if (status != QWebEnginePage::NormalTerminationStatus) reload_after_crash(exit_code);
+            });
+    page_->load(initial_url_);
+}
+
+// A page whose render process died (out of memory, killed, crashed) would stay grey for good: it
+// is loaded again. What it held unsaved is lost with its renderer; nothing stored is.
+void ShellView::reload_after_crash(int exit_code) {
+    std::cerr << "failed to keep the page of window " << label_ << ": its render process ended abnormally (exit code "
+              << exit_code << "), loading it again\n";
+    shell_->begin_new_document();
+    forget_listeners(label_);
+    // A page that keeps ending its renderer is not reloaded in a tight loop.
+    const bool again_soon = reloaded_.isValid() && reloaded_.elapsed() < 10000;
+    reloaded_.start();
+    const QUrl url = is_app_url(page_->url()) ? page_->url() : initial_url_;
+    QTimer::singleShot(again_soon ? 3000 : 0, page_, [page = page_, url] { page->load(url); });
 }
 
 void ShellView::closeEvent(QCloseEvent* event) { hide_on_close(*this, *event); }

@@ -1,6 +1,7 @@
 #pragma once
 // The program's windows: one web view each, addressed by label, created once and then only shown
 // and hidden. UI thread only.
+#include <QElapsedTimer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -43,12 +44,15 @@ protected:
 
 private:
     void send_drag_event(const char* type, const QStringList* paths, QPointF position);
+    void reload_after_crash(int exit_code);
 
     std::string label_;
     ShellPage* page_;
     QWebChannel* channel_;
     ShellObject* shell_;
     bool dragging_files_ = false;
+    QUrl initial_url_;
+    QElapsedTimer reloaded_;  // since the last reload after a crash
 };
 
 // The profile and the file scope that every window shares; set once at start-up.
