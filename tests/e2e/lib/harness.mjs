@@ -207,6 +207,28 @@ export async function launchApp(h, { label = 'app', connect = true, extraEnv = {
   return app;
 }
 
+/** The process ids of the application's render processes (its descendants of type renderer). */
+export function renderProcesses(app) {
+  const children = new Map();
+  for (const entry of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const ppid = Number(fs.readFileSync(`/proc/${entry}/stat`, 'utf8').split(') ')[1].split(' ')[1]);
+      children.set(ppid, [...(children.get(ppid) ?? []), Number(entry)]);
+    } catch {}
+  }
+  const found = [];
+  const todo = [...(children.get(app.proc.pid) ?? [])];
+  while (todo.length) {
+    const pid = todo.pop();
+    todo.push(...(children.get(pid) ?? []));
+    try {
+      if (fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('--type=renderer')) found.push(pid);
+    } catch {}
+  }
+  return found;
+}
+
 /** The page of the application whose URL path starts with `route` ("/", "/settings", "/prompts"). */
 export async function pageAt(app, route, { timeout = 20000 } = {}) {
   const matches = (url) => {

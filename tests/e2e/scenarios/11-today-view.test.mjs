@@ -61,13 +61,7 @@ test('a page whose render process dies is loaded again', { skip, timeout: 90000 
   await page.click('.view-tabs button:nth-child(1)');
   await page.waitForSelector('textarea.capture-input');
   await page.type('textarea.capture-input', 'lost with the renderer');
-  const renderers = descendants(app.proc.pid).filter((pid) => {
-    try {
-      return fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('--type=renderer');
-    } catch {
-      return false;
-    }
-  });
+  const renderers = h.renderProcesses(app);
   assert.ok(renderers.length > 0, 'the render process is found');
   for (const pid of renderers) process.kill(pid, 'SIGKILL');
 
@@ -86,22 +80,3 @@ test('a page whose render process dies is loaded again', { skip, timeout: 90000 
   await h.waitForText(again, '.app-header .status', '已保存');
   assert.match(await h.readNote(home), /#idea record 2999\n- \d\d:\d\d saved after the reload\n$/);
 });
-
-function descendants(pid) {
-  const children = new Map();
-  for (const entry of fs.readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const ppid = Number(fs.readFileSync(`/proc/${entry}/stat`, 'utf8').split(') ')[1].split(' ')[1]);
-      children.set(ppid, [...(children.get(ppid) ?? []), Number(entry)]);
-    } catch {}
-  }
-  const out = [];
-  const todo = [pid];
-  while (todo.length) {
-    const p = todo.pop();
-    out.push(p);
-    todo.push(...(children.get(p) ?? []));
-  }
-  return out.slice(1);
-}
