@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -61,14 +62,58 @@ Result<void> write_all(int fd, std::string_view bytes, size_t* written) {
     return {};
 }
 
+std::atomic<FlushObserver> flush_observer{nullptr};
+
 namespace {
 
-void sync_folder(const std::filesystem::path& folder) {
-    const int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd < 0) return;
-    ::fsync(dfd);
-    ::close(dfd);
+void flushed(const std::filesystem::path& p) {
+    if (FlushObserver observe = flush_observer.load(std::memory_order_relaxed)) observe(p);
 }
+
+}  // namespace
+
+Result<void> sync_data(int fd, const std::filesystem::path& path) {
+    while (::fdatasync(fd) != 0) {
+        if (errno != EINTR) return system_error();
+    }
+    flushed(path);
+    return {};
+}
+
+Result<void> sync_folder(const std::filesystem::path& folder) {
+    const std::filesystem::path f = folder.empty() ? std::filesystem::path(".") : folder;
+    const int dfd = ::open(f.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd < 0) return system_error();
+    int rc = 0;
+    while ((rc = ::fsync(dfd)) != 0 && errno == EINTR) {
+    }
+    const int err = errno;
+    ::close(dfd);
+    if (rc != 0) return system_error(err);
+    flushed(f);
+    return {};
+}
+
+Result<void> create_folders(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> missing;  // innermost first
+    for (auto f = folder; !f.empty(); f = f.parent_path()) {
+        struct stat st {};
+        if (::stat(f.c_str(), &st) == 0) {
+            if (!S_ISDIR(st.st_mode)) return system_error(ENOTDIR);
+            break;
+        }
+        missing.push_back(f);
+        if (f == f.parent_path()) break;
+    }
+    if (missing.empty()) return {};
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) return Error::make(ec.message());
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) FENNICK_TRY(sync_folder(it->parent_path()));
+    return {};
+}
+
+namespace {
 
 // Read without changing it: umask(0) would briefly open up files other threads create.
 mode_t current_umask() {
@@ -152,7 +197,8 @@ Result<void> replace_file_atomically(const std::filesystem::path& path, std::str
         ::unlink(tmpl.c_str());
         return system_error(err);
     }
-    sync_folder(folder);
+    // The new content is in place already; a failed flush of the rename changes nothing of that.
+    [[maybe_unused]] auto synced = sync_folder(folder);
     return {};
 }
 

@@ -55,9 +55,9 @@ Result<Claimed> claim_attachment(std::string_view save_dir, std::string_view dat
                                  std::string_view extension) {
     const std::string ext = clean_extension(extension);
     const auto first = attachment_path(save_dir, date, stamp, ext);
-    std::error_code ec;
-    std::filesystem::create_directories(first.parent_path(), ec);
-    if (ec) return Error::make(ec.message()).context("failed to create attachment directory " + display(first.parent_path()));
+    if (auto made = file_io::create_folders(first.parent_path()); !made) {
+        return std::move(made).error().context("failed to create attachment directory " + display(first.parent_path()));
+    }
     bool folder_again = true;
     for (unsigned long n = 1;; ++n) {
         auto path = name_with_counter(first, date, stamp, ext, n);
@@ -68,7 +68,7 @@ Result<Claimed> claim_attachment(std::string_view save_dir, std::string_view dat
         // A failed capture beside this one may have just taken back the folder it made.
         if (err == ENOENT && folder_again) {
             folder_again = false;
-            std::filesystem::create_directories(first.parent_path(), ec);
+            [[maybe_unused]] auto again = file_io::create_folders(first.parent_path());
             --n;
             continue;
         }
@@ -109,6 +109,16 @@ Error png_error(int ret, const PngSink& sink) {
 void discard(const Claimed& c) {
     ::close(c.fd);
     ::unlink(c.path.c_str());
+}
+
+// On disk before its record is written: the file's bytes and its entry in the folder. On
+// failure the file is gone.
+Result<void> keep(const Claimed& c) {
+    auto synced = file_io::sync_data(c.fd, c.path);
+    if (::close(c.fd) != 0 && errno != EINTR && synced) synced = file_io::system_error();
+    if (synced) synced = file_io::sync_folder(c.path.parent_path());
+    if (!synced) ::unlink(c.path.c_str());
+    return synced;
 }
 
 }  // namespace
@@ -186,11 +196,7 @@ Result<std::string> save_png_attachment(std::string_view save_dir, std::string_v
     if (ret != 0) return failed(png_error(ret, sink), "failed to write PNG data ");
     if (auto w = file_io::write_all(c.fd, sink.buffer); !w) return failed(std::move(w).error(), "failed to write PNG data ");
     spng_ctx_free(ctx);
-    if (::close(c.fd) != 0) {
-        const int err = errno;
-        ::unlink(c.path.c_str());
-        return file_io::system_error(err).context("failed to write PNG data " + display(c.path));
-    }
+    if (auto kept = keep(c); !kept) return std::move(kept).error().context("failed to write PNG data " + display(c.path));
     return vault_relative_path(save_dir, c.path);
 }
 
@@ -237,11 +243,7 @@ Result<std::string> copy_image_attachment(std::string_view save_dir, std::string
         }
     }
     ::close(in);
-    if (::close(c.fd) != 0) {
-        const int err = errno;
-        ::unlink(c.path.c_str());
-        return file_io::system_error(err).context(copy_text);
-    }
+    if (auto kept = keep(c); !kept) return std::move(kept).error().context(copy_text);
     return vault_relative_path(save_dir, c.path);
 }
 

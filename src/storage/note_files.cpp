@@ -20,12 +20,8 @@ using file_io::display;
 
 Result<void> create_save_dir(std::string_view save_dir) {
     if (save_dir.empty()) return {};  // the note is then a bare file name in the working folder
-    std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(save_dir), ec);
-    if (ec) {
-        return Error::make(ec.message()).context("failed to create storage directory " + std::string(save_dir));
-    }
-    return {};
+    return file_io::create_folders(std::filesystem::path(save_dir))
+        .context("failed to create storage directory " + std::string(save_dir));
 }
 
 // The marker only where our writer puts it: at the start of a line.
@@ -35,25 +31,51 @@ size_t find_marker(std::string_view text, std::string_view marker) {
     return at;
 }
 
-Result<void> append_bytes(const std::filesystem::path& path, std::string_view text, std::string_view save_dir);
+// A note open for appending, its bytes written but not yet flushed.
+struct Appended {
+    int fd;
+    bool created;  // the note is new: its folder's entry needs a flush too
+};
+
+Result<Appended> append_bytes(const std::filesystem::path& path, std::string_view text, std::string_view save_dir);
+
+// Reported saved only once on disk: the bytes, and the note's entry in its folder when it is new.
+Result<void> flush_and_close(const Appended& appended, const std::filesystem::path& path) {
+    auto synced = file_io::sync_data(appended.fd, path);
+    const bool closed = ::close(appended.fd) == 0 || errno == EINTR;
+    if (synced && !closed) synced = file_io::system_error();
+    if (synced && appended.created) synced = file_io::sync_folder(path.parent_path());
+    return std::move(synced).context("failed to append to note file " + display(path));
+}
 
 // The folder is made only when the note cannot be opened for want of it: the same outcome as
-// creating it first, one system call less on every capture.
+// creating it first, one system call less on every capture. The flush comes after the lock is
+// released, so that captures do not queue behind each other's disk writes.
 Result<std::filesystem::path> append_locked(std::string_view save_dir, std::string_view date,
                                             const std::string& bytes) {
     auto path = note_path(save_dir, date);
-    NoteWriteLock lock(path);
-    FENNICK_TRY(append_bytes(path, bytes, save_dir));
+    Result<Appended> appended = [&] {
+        NoteWriteLock lock(path);
+        return append_bytes(path, bytes, save_dir);
+    }();
+    if (!appended) return std::move(appended).error();
+    FENNICK_TRY(flush_and_close(*appended, path));
     return path;
 }
 
-Result<void> append_bytes(const std::filesystem::path& path, std::string_view text, std::string_view save_dir) {
-    constexpr int flags = O_WRONLY | O_APPEND | O_CREAT;
+Result<Appended> append_bytes(const std::filesystem::path& path, std::string_view text, std::string_view save_dir) {
+    constexpr int flags = O_WRONLY | O_APPEND;
     int err = 0;
-    auto opened = file_io::open_regular(path, flags, 0666, &err);
+    bool created = false;
+    auto opened = file_io::open_regular(path, flags, 0, &err);
+    if (!opened && err == ENOENT) {
+        created = true;
+        opened = file_io::open_regular(path, flags | O_CREAT, 0666, &err);
+    }
     if (!opened && (err == ENOENT || err == ENOTDIR) && !save_dir.empty()) {
         FENNICK_TRY(create_save_dir(save_dir));
-        opened = file_io::open_regular(path, flags, 0666);
+        created = true;
+        opened = file_io::open_regular(path, flags | O_CREAT, 0666);
     }
     if (!opened) return std::move(opened).error().context("failed to open note file for append " + display(path));
     const int fd = *opened;
@@ -71,10 +93,7 @@ Result<void> append_bytes(const std::filesystem::path& path, std::string_view te
         ::close(fd);
         return std::move(written).error().context("failed to append to note file " + display(path));
     }
-    if (::close(fd) != 0 && errno != EINTR) {
-        return file_io::system_error().context("failed to append to note file " + display(path));
-    }
-    return {};
+    return Appended{fd, created};
 }
 
 }  // namespace
@@ -105,7 +124,9 @@ std::string format_ai_block(std::string_view output_heading, std::string_view an
 }
 
 Result<void> append_to_file(const std::filesystem::path& path, std::string_view text) {
-    return append_bytes(path, text, {});
+    auto appended = append_bytes(path, text, {});
+    if (!appended) return std::move(appended).error();
+    return flush_and_close(*appended, path);
 }
 
 Result<std::string> read_utf8_file(const std::filesystem::path& path) {

@@ -4,6 +4,7 @@
 
 #include "commands/command_harness.hpp"
 #include "commands/image_capture.hpp"
+#include "common/file_io.hpp"
 
 namespace fennick::testing {
 namespace {
@@ -205,6 +206,28 @@ TEST_F(Captures, FailedRecordLeavesNoAttachmentBehind) {
         }
     }
     EXPECT_EQ(read_file(home.path / "drop" / "a.png"), "png bytes");  // the source is never touched
+}
+
+TEST_F(Captures, ImageIsOnDiskBeforeItsRecord) {
+    static std::mutex mutex;
+    static std::vector<std::filesystem::path> flushed;
+    flushed.clear();
+    file_io::flush_observer = [](const std::filesystem::path& p) {
+        std::lock_guard lock(mutex);
+        flushed.push_back(p);
+    };
+    write_file(home.path / "drop" / "a.png", "png bytes");
+    auto r = call("save_image_record", image_request(home.path / "drop" / "a.png"));
+    file_io::flush_observer = nullptr;
+    ASSERT_TRUE(r.answer.ok) << r.answer.json;
+    const auto files = files_below(notes() / "attachments");
+    ASSERT_EQ(files.size(), 1u);
+    const auto attachment = notes() / "attachments" / files[0];
+    std::lock_guard lock(mutex);
+    const auto at = [&](const std::filesystem::path& p) { return std::find(flushed.begin(), flushed.end(), p) - flushed.begin(); };
+    EXPECT_LT(at(attachment), at(attachment.parent_path()));
+    EXPECT_LT(at(attachment.parent_path()), at(today_note()));
+    EXPECT_LT(at(today_note()), static_cast<long>(flushed.size()));
 }
 
 TEST_F(Captures, FailedClipboardTextSaveIsAnsweredOnly) {
