@@ -15,7 +15,7 @@ std::optional<std::string> resolve_api_key(const AppSettings& settings, const st
 }
 
 std::optional<TemplateJob> build_template_job(const AppSettings& settings, std::string_view content,
-                                              const std::optional<std::string>& fallback_key) {
+                                              const ApiKeyLookup& key_lookup) {
     if (!settings.ai.enabled) return std::nullopt;
     if (!needs_block_format(content)) return std::nullopt;
     const PromptTemplate* active = nullptr;
@@ -26,20 +26,19 @@ std::optional<TemplateJob> build_template_job(const AppSettings& settings, std::
         }
     }
     if (active == nullptr) return std::nullopt;
-    auto key = resolve_api_key(settings, fallback_key);
+    auto key = key_lookup();
     if (!key) return std::nullopt;
     return TemplateJob{*active, std::move(*key)};
 }
 
 std::optional<AiJob> build_ai_job(const AppSettings& settings, const NoteRecord& record,
-                                  const std::optional<std::string>& processor_id,
-                                  const std::optional<std::string>& fallback_key) {
+                                  const std::optional<std::string>& processor_id, const ApiKeyLookup& key_lookup) {
     if (!settings.ai.enabled) return std::nullopt;
     ResolvedProcessor resolved = resolve_processor(settings, record, processor_id);
     switch (resolved.choice.kind) {
         case ProcessorChoice::Kind::NoProcessor: {
             if (!resolved.was_auto) return std::nullopt;
-            auto job = build_template_job(settings, record.content, fallback_key);
+            auto job = build_template_job(settings, record.content, key_lookup);
             if (!job) return std::nullopt;
             return AiJob{std::move(job->prompt), std::move(job->api_key), std::string(DEEPSEEK_PROVIDER),
                          settings.ai.model, std::string(DEFAULT_AI_OUTPUT_HEADING)};
@@ -47,7 +46,7 @@ std::optional<AiJob> build_ai_job(const AppSettings& settings, const NoteRecord&
         case ProcessorChoice::Kind::NotFound:
             return std::nullopt;
         case ProcessorChoice::Kind::Found: {
-            auto key = resolve_api_key(settings, fallback_key);
+            auto key = key_lookup();
             if (!key) return std::nullopt;
             const ProcessorTemplate& item = *resolved.choice.processor;
             PromptTemplate prompt{item.id, item.name,
@@ -57,6 +56,17 @@ std::optional<AiJob> build_ai_job(const AppSettings& settings, const NoteRecord&
         }
     }
     return std::nullopt;
+}
+
+std::optional<TemplateJob> build_template_job(const AppSettings& settings, std::string_view content,
+                                              const std::optional<std::string>& fallback_key) {
+    return build_template_job(settings, content, [&] { return resolve_api_key(settings, fallback_key); });
+}
+
+std::optional<AiJob> build_ai_job(const AppSettings& settings, const NoteRecord& record,
+                                  const std::optional<std::string>& processor_id,
+                                  const std::optional<std::string>& fallback_key) {
+    return build_ai_job(settings, record, processor_id, [&] { return resolve_api_key(settings, fallback_key); });
 }
 
 std::optional<std::string> api_key_from_environment() {

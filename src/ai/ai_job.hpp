@@ -1,5 +1,6 @@
 #pragma once
 // Whether a prepared text record is sent to the chat-completions service, and with what.
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,10 +28,19 @@ struct TemplateJob {
 // The settings' key when not blank, else the fallback (DEEPSEEK_API_KEY) when not blank; trimmed.
 std::optional<std::string> resolve_api_key(const AppSettings& settings, const std::optional<std::string>& fallback_key);
 
+// The key for a job, asked for only once a job needs one (it may have to ask the credential store).
+using ApiKeyLookup = std::function<std::optional<std::string>()>;
+
 // The active prompt template for a short multi-line, code- or error-like text under "auto".
 std::optional<TemplateJob> build_template_job(const AppSettings& settings, std::string_view content,
-                                              const std::optional<std::string>& fallback_key);
+                                              const ApiKeyLookup& key);
 
+std::optional<AiJob> build_ai_job(const AppSettings& settings, const NoteRecord& record,
+                                  const std::optional<std::string>& processor_id, const ApiKeyLookup& key);
+
+// The same with the key resolved from the settings as they are and `fallback_key`.
+std::optional<TemplateJob> build_template_job(const AppSettings& settings, std::string_view content,
+                                              const std::optional<std::string>& fallback_key);
 std::optional<AiJob> build_ai_job(const AppSettings& settings, const NoteRecord& record,
                                   const std::optional<std::string>& processor_id,
                                   const std::optional<std::string>& fallback_key);

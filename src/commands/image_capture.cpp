@@ -25,7 +25,7 @@ Result<SaveResult> save_image_capture(std::string_view note, const std::vector<s
                                       SourceType source_type, Store store) {
     auto path = settings_path();
     if (!path) return Error::make(path.error().message());
-    auto settings = load_settings(*path);
+    auto settings = load_settings(*path, StoredKey::on_demand);
     if (!settings) return Error::make(settings.error().message());
 
     const CaptureTime now = capture_time_now();

@@ -16,7 +16,7 @@ namespace {
 asio::awaitable<Result<SummaryOutcome>> summarise_today() {
     auto path = settings_path();
     if (!path) co_return path.error();
-    auto settings = load_settings(*path);
+    auto settings = load_settings(*path, StoredKey::on_demand);
     if (!settings) co_return settings.error();
     if (!settings->ai.enabled) co_return outcome(SummaryOutcomeKind::AiDisabled);
     const std::tm now = local_now();

@@ -15,7 +15,7 @@ namespace fennick {
 Result<SaveResult> append_text_record(SaveTextRequest request) {
     auto path = settings_path();
     if (!path) return Error::make(path.error().message());
-    auto settings = load_settings(*path);
+    auto settings = load_settings(*path, StoredKey::on_demand);
     if (!settings) return Error::make(settings.error().message());
 
     const CaptureTime now = capture_time_now();
@@ -26,8 +26,16 @@ Result<SaveResult> append_text_record(SaveTextRequest request) {
     record.source_type = request.source_type;
     record = prepare_record(*settings, std::move(record), request.processor_id);
 
-    const std::optional<std::string> fallback_key = api_key_from_environment();
-    std::optional<AiJob> job = build_ai_job(*settings, record, request.processor_id, fallback_key);
+    // The credential store is asked only when this record could get a job, and then once.
+    bool looked_up = false;
+    const ApiKeyLookup key = [&]() -> std::optional<std::string> {
+        if (!looked_up) {
+            fill_api_key_from_store(*settings);
+            looked_up = true;
+        }
+        return resolve_api_key(*settings, api_key_from_environment());
+    };
+    std::optional<AiJob> job = build_ai_job(*settings, record, request.processor_id, key);
 
     std::string record_id;
     Result<std::filesystem::path> note = job ? (record_id = new_record_id(),

@@ -7,6 +7,7 @@
 #include "common/text.hpp"
 #include "daily_summary/local_time.hpp"
 #include "daily_summary/summary_note.hpp"
+#include "settings/settings_file.hpp"
 #include "storage/note_files.hpp"
 #include "storage/note_lock.hpp"
 #include "storage/summary_blocks.hpp"
@@ -42,6 +43,7 @@ asio::awaitable<Result<SummaryOutcome>> generate_daily_summary(AppSettings setti
     std::optional<std::string> prompt = build_summary_prompt(date, *note);
     if (!prompt) co_return outcome(SummaryOutcomeKind::NoRecords);
 
+    fill_api_key_from_store(settings);  // the one operation of a summary that needs the key
     std::optional<std::string> key = resolve_api_key(settings, api_key_from_environment());
     if (!key) co_return outcome(SummaryOutcomeKind::MissingApiKey);
 

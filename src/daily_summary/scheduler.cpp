@@ -42,7 +42,7 @@ SchedulerHooks default_scheduler_hooks() {
     hooks.load = []() -> Result<AppSettings> {
         auto path = settings_path();
         if (!path) return std::move(path).error();
-        return load_settings(*path);
+        return load_settings(*path, StoredKey::on_demand);
     };
     hooks.sleep = real_sleep;
     return hooks;

@@ -8,7 +8,7 @@ namespace fennick {
 
 HotkeySettings load_hotkey_settings() {
     auto path = settings_path();
-    Result<AppSettings> settings = path ? load_settings(*path) : Result<AppSettings>(path.error());
+    Result<AppSettings> settings = path ? load_settings(*path, StoredKey::on_demand) : Result<AppSettings>(path.error());
     if (!settings) {
         report_line("failed to load settings for hotkeys, using defaults: " + settings.error().message());
         return default_hotkey_settings();

@@ -55,7 +55,7 @@ asio::awaitable<void> quick_append_image_fallback(std::string processor_id, std:
 
 std::string resolve_quick_append_processor() {
     auto path = settings_path();
-    Result<AppSettings> settings = path ? load_settings(*path) : Result<AppSettings>(path.error());
+    Result<AppSettings> settings = path ? load_settings(*path, StoredKey::on_demand) : Result<AppSettings>(path.error());
     if (!settings) {
         report_line("failed to load settings for quick append processor, using auto: " + settings.error().message());
         return "auto";

@@ -5,6 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <ctime>
+#include <mutex>
+#include <optional>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -26,8 +30,13 @@ std::string display(const fs::path& p) { return text::to_valid_utf8(p.string());
 
 std::string errno_text(int err) { return std::error_code(err, std::generic_category()).message(); }
 
+struct SettingsText {
+    std::string text;
+    struct stat st;  // of the file that was read
+};
+
 // Reads at most max_settings_bytes; a bigger file is refused before it fills memory.
-Result<std::string> read_settings_text(const fs::path& path) {
+Result<SettingsText> read_settings_text(const fs::path& path) {
     // A pipe or device in place of the file must not stall every load.
     auto opened = file_io::open_regular(path, O_RDONLY);
     if (!opened) return std::move(opened).error().context("cannot read " + display(path));
@@ -62,7 +71,48 @@ Result<std::string> read_settings_text(const fs::path& path) {
     }
     ::close(fd);
     if (!text::is_valid_utf8(out)) return Error::make("stream did not contain valid UTF-8").context("cannot read " + display(path));
-    return out;
+    return SettingsText{std::move(out), st};
+}
+
+// The last file parsed, kept while it is unchanged: a load then costs one stat instead of a read
+// and a parse. A file changed less than RECENT ago is not kept: a second change within one tick
+// of the file system's clock, of the same size, would leave its time as it was.
+struct ParsedFile {
+    std::string path;
+    dev_t dev;
+    ino_t ino;
+    off_t size;
+    struct timespec mtime;
+    AppSettings settings;  // migrated; the key only when the file holds one
+};
+std::mutex parsed_mutex;
+std::optional<ParsedFile> parsed;
+constexpr std::chrono::seconds RECENT{2};
+
+bool same_file(const ParsedFile& p, const fs::path& path, const struct stat& st) {
+    return p.path == path.native() && p.dev == st.st_dev && p.ino == st.st_ino && p.size == st.st_size &&
+           p.mtime.tv_sec == st.st_mtim.tv_sec && p.mtime.tv_nsec == st.st_mtim.tv_nsec;
+}
+
+bool changed_recently(const struct stat& st) {
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return st.st_mtim.tv_sec >= now.tv_sec - static_cast<time_t>(RECENT.count());
+}
+
+std::optional<AppSettings> kept_copy(const fs::path& path, const struct stat& st) {
+    std::lock_guard lock(parsed_mutex);
+    if (parsed && same_file(*parsed, path, st)) return parsed->settings;
+    return std::nullopt;
+}
+
+void keep_copy(const fs::path& path, const struct stat& st, const AppSettings& settings) {
+    std::lock_guard lock(parsed_mutex);
+    if (changed_recently(st)) {
+        parsed.reset();
+        return;
+    }
+    parsed = ParsedFile{path.native(), st.st_dev, st.st_ino, st.st_size, st.st_mtim, settings};
 }
 
 // One line on standard error, written in one piece so that lines of several threads don't mix.
@@ -75,6 +125,8 @@ void warn_line(std::string line) {
     std::fflush(stderr);
 }
 
+}  // namespace
+
 void fill_api_key_from_store(AppSettings& settings) {
     if (settings.ai.api_key) return;  // a key in the file, even an empty one, wins
     auto stored = platform::read_api_key_credential();
@@ -86,6 +138,8 @@ void fill_api_key_from_store(AppSettings& settings) {
     }
     if (*stored) settings.ai.api_key = std::move(**stored);
 }
+
+namespace {
 
 Result<void> store_api_key(const std::optional<std::string>& key) {
     if (key && !text::is_blank(*key)) {
@@ -135,18 +189,22 @@ void migrate_settings(AppSettings& s) {
     }
 }
 
-Result<AppSettings> load_settings(const fs::path& path) {
-    std::error_code ec;
-    const auto status = fs::status(path, ec);
-    if (ec || status.type() == fs::file_type::not_found) return default_app_settings();
+Result<AppSettings> load_settings(const fs::path& path, StoredKey key) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return default_app_settings();
 
-    auto text = read_settings_text(path);
-    if (!text) return std::move(text).error();
-    auto settings = parse_settings_json(*text);
-    if (!settings) return std::move(settings).context("cannot parse " + display(path));
-    migrate_settings(*settings);
-    fill_api_key_from_store(*settings);
-    return settings;
+    std::optional<AppSettings> settings = kept_copy(path, st);
+    if (!settings) {
+        auto text = read_settings_text(path);
+        if (!text) return std::move(text).error();
+        auto read = parse_settings_json(text->text);
+        if (!read) return std::move(read).context("cannot parse " + display(path));
+        migrate_settings(*read);
+        keep_copy(path, text->st, *read);
+        settings = std::move(*read);
+    }
+    if (key == StoredKey::read) fill_api_key_from_store(*settings);
+    return std::move(*settings);
 }
 
 Result<void> save_settings_file(const fs::path& path, const AppSettings& settings) {

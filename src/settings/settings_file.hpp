@@ -12,9 +12,19 @@ namespace fennick {
 // Looks at nothing on disk.
 Result<std::filesystem::path> settings_path();
 
+// What a load does about the API key when the file holds none: ask the credential store at once
+// (the settings page shows the key), or leave it to the operation, which asks only if it needs one.
+enum class StoredKey { read, on_demand };
+
 // No file (or no access to its metadata): the defaults, nothing created, no store lookup.
-// Errors: "cannot read {path}", "cannot parse {path}".
-Result<AppSettings> load_settings(const std::filesystem::path& path);
+// Errors: "cannot read {path}", "cannot parse {path}". The parsed file is kept while it stays
+// unchanged (size, modification time, inode: one stat a load), so every load still sees the
+// file as last saved, by this program or any other.
+Result<AppSettings> load_settings(const std::filesystem::path& path, StoredKey key = StoredKey::read);
+
+// The credential store's key, into settings whose file held none. A store that cannot be read is
+// one line on standard error; the key then stays absent.
+void fill_api_key_from_store(AppSettings& settings);
 
 // Writes the record as it is given, but for the API key, which goes to the credential store
 // (or is removed from it when absent or blank); the file holds null. Errors: "cannot create {dir}",

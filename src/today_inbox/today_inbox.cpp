@@ -120,7 +120,7 @@ Result<TodayInbox> build_today_inbox_for(std::string_view save_dir, std::string_
 Result<TodayInbox> build_today_inbox() {
     auto path = settings_path();
     if (!path) return std::move(path).error();
-    auto settings = load_settings(*path);
+    auto settings = load_settings(*path, StoredKey::on_demand);
     if (!settings) return std::move(settings).error();
     return build_today_inbox_for(settings->save_dir, local_date_today());
 }
