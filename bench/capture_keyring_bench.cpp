@@ -1,0 +1,104 @@
+// save_text_record through the dispatcher with the real platform (Secret Service, XDG folders),
+// beside a durable plain append (open O_APPEND, write, fdatasync, close) of the same bytes,
+// interleaved call by call so that both see the same machine. Run it against a real keyring
+// (tests/platform/with_keyring.sh) from a folder on a local disk: bench/capture_keyring.sh.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <future>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "commands/capture_time.hpp"
+#include "commands/dispatcher.hpp"
+#include "settings/defaults.hpp"
+#include "settings/settings_file.hpp"
+#include "storage/record_format.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using clock_type = std::chrono::steady_clock;
+
+const std::string content = "Meeting notes: move the release to Thursday, ask Lin about the migration plan";
+const std::string args =
+    R"({"request":{"content":")" + content + R"(","tags":["work"],"source_type":"text","processor_id":"none"}})";
+
+struct Home {
+    fs::path root;
+    explicit Home(bool key_stored) {
+        std::random_device rd;
+        root = fs::current_path() / ("fennick-bench-" + std::to_string(rd()));
+        fs::create_directories(root / "config");
+        ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+        ::unsetenv("DEEPSEEK_API_KEY");
+        fennick::AppSettings s = fennick::default_app_settings();
+        s.save_dir = (root / "notes").string();
+        if (key_stored) s.ai.api_key = "sk-bench-0123456789abcdef0123456789abcdef";
+        auto path = fennick::settings_path();
+        if (!path || !fennick::save_settings_file(*path, s).ok()) std::abort();
+        // Settings saved a moment ago, as on a desktop where they were saved some time before.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    }
+    ~Home() {
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
+};
+
+double p(std::vector<double> v, size_t percent) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[std::min(v.size() - 1, v.size() * percent / 100)];
+}
+
+double since(clock_type::time_point start) {
+    return std::chrono::duration<double, std::micro>(clock_type::now() - start).count();
+}
+
+void BM_CaptureBesideDurableAppend(benchmark::State& state, bool key_stored) {
+    Home home(key_stored);
+    fennick::NoteRecord record;
+    record.time = fennick::capture_time_now().time;
+    record.content = content;
+    record.tags = {"work"};
+    const std::string bytes = fennick::format_record(record);
+    fs::create_directories(home.root / "plain");
+    const std::string plain = (home.root / "plain" / "plain.md").string();
+    std::vector<double> capture_us, plain_us;
+    for (auto _ : state) {
+        auto start = clock_type::now();
+        auto promise = std::make_shared<std::promise<fennick::CommandAnswer>>();
+        auto answer = promise->get_future();
+        fennick::dispatch_command({"save_text_record", args, [promise](fennick::CommandAnswer a) { promise->set_value(a); }});
+        if (!answer.get().ok) state.SkipWithError("capture failed");
+        capture_us.push_back(since(start));
+
+        start = clock_type::now();
+        const int fd = ::open(plain.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
+            ::fdatasync(fd) != 0) {
+            state.SkipWithError("append failed");
+        }
+        ::close(fd);
+        plain_us.push_back(since(start));
+    }
+    state.counters["capture_p50_us"] = p(capture_us, 50);
+    state.counters["capture_p99_us"] = p(capture_us, 99);
+    state.counters["plain_p50_us"] = p(plain_us, 50);
+    state.counters["plain_p99_us"] = p(plain_us, 99);
+    state.counters["ratio_p50"] = p(capture_us, 50) / p(plain_us, 50);
+    state.counters["ratio_p99"] = p(capture_us, 99) / p(plain_us, 99);
+}
+BENCHMARK_CAPTURE(BM_CaptureBesideDurableAppend, no_key_stored, false)->Iterations(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_CaptureBesideDurableAppend, key_stored, true)->Iterations(1000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
