@@ -5,5 +5,8 @@ cd "$(dirname "$0")/.."
 for b in build/release/bench/bench_*; do
   [ -x "$b" ] || continue
   echo "=== $(basename "$b")"
-  "$b" --benchmark_counters_tabular=true
+  case "$b" in
+    *keyring*) bash bench/capture_keyring.sh build/release 1 ;;  # needs its private keyring
+    *) "$b" --benchmark_counters_tabular=true ;;
+  esac
 done
