@@ -38,7 +38,14 @@ void write_in_place(const fs::path& p, const std::string& text) {
 }
 
 const Edit edits[] = {
-    {"in_place_at_once", false, write_in_place},
+    // Saved a moment ago, then changed again within one tick of the file system's clock: size,
+    // time and inode all stay as they were.
+    {"in_place_within_one_clock_tick", false,
+     [](const fs::path& p, const std::string& text) {
+         const struct timespec t = mtime_of(p);
+         write_in_place(p, text);
+         set_mtime(p, t);
+     }},
     {"in_place_same_second_and_size", true,
      [](const fs::path& p, const std::string& text) {
          struct timespec t = mtime_of(p);
