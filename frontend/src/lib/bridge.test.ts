@@ -51,6 +51,17 @@ beforeEach(() => {
 	goto.mockClear();
 });
 
+describe('errorText', () => {
+	it.each([
+		[new Error('boom'), 'boom'],
+		['cannot read /x', 'cannot read /x'],
+		[42, '42'],
+		[null, 'null']
+	])('%j shows %j', (failure, text) => {
+		expect(bridge.errorText(failure)).toBe(text);
+	});
+});
+
 describe('command wrappers', () => {
 	it('pass one argument object per command', async () => {
 		await bridge.organizeTodayNote();

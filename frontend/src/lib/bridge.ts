@@ -11,6 +11,11 @@ import type {
 	TodayInbox
 } from './types';
 
+/** The text shown for a failed call: a native command rejects with its plain error text. */
+export function errorText(failure: unknown): string {
+	return failure instanceof Error ? failure.message : String(failure);
+}
+
 export const SETTINGS_LABEL = 'settings';
 export const NAVIGATE_EVENT = 'fennick:navigate-settings-window';
 

@@ -2,7 +2,6 @@ import { describe, expect, it } from 'vitest';
 import {
 	captureChoices,
 	collectTags,
-	errorText,
 	hashtags,
 	imagesSavedStatus,
 	inboxCountStatus,
@@ -101,17 +100,6 @@ describe('imagesSavedStatus', () => {
 		[3, 'thought_card', '已保存 3 张图片，未进行文字处理']
 	])('%i images with %j', (n, id, text) => {
 		expect(imagesSavedStatus(n, id)).toBe(text);
-	});
-});
-
-describe('errorText', () => {
-	it.each([
-		[new Error('boom'), 'boom'],
-		['cannot read /x', 'cannot read /x'],
-		[42, '42'],
-		[null, 'null']
-	])('%j shows %j', (failure, text) => {
-		expect(errorText(failure)).toBe(text);
 	});
 });
 

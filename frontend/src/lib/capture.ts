@@ -1,17 +1,8 @@
 // Pure rules of the capture page and its today view.
+import { baseProcessorChoices } from './settings-form';
 import type { Choice, InboxAttachment, InboxRecord } from './types';
 
 export const defaultCaptureTags: readonly string[] = ['思想', '方法', '行为', '表达', '技巧', '科研'];
-
-export const baseProcessorChoices: readonly Choice[] = [
-	{ id: 'auto', name: '自动判断' },
-	{ id: 'none', name: '不处理' }
-];
-
-/** The text shown for a failed call: a native command rejects with its plain error text. */
-export function errorText(failure: unknown): string {
-	return failure instanceof Error ? failure.message : String(failure);
-}
 
 export function normaliseTag(text: string): string | null {
 	const tag = text.trim().replace(/^#+/, '');

@@ -6,7 +6,7 @@ import { record, settings } from '$lib/testing/fixtures';
 import type { TodayInbox } from '$lib/types';
 import Page from './+page.svelte';
 
-vi.mock('$lib/bridge', async () => (await import('$lib/testing/fake-bridge')).fake.bridge);
+vi.mock('$lib/bridge', async (real) => (await import('$lib/testing/fake-bridge')).bridgeModule(real));
 vi.mock('$lib/shell', async () => ({
 	shell: (await import('$lib/testing/fake-bridge')).fake.shell,
 	convertFileSrc: (path: string) => `fennick-file://localhost/${encodeURIComponent(path)}`

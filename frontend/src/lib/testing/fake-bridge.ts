@@ -47,6 +47,11 @@ export function fakeBridge() {
 /** One fake shared by a test file and its module mocks; `reset` before each test. */
 export const fake = fakeBridge();
 
+/** The bridge module as the pages see it in a test: the fake's wrappers and helpers, the real rest. */
+export async function bridgeModule(real: () => Promise<unknown>) {
+	return { ...(await real() as object), ...fake.bridge };
+}
+
 export function reset() {
 	for (const spy of Object.values(fake.bridge)) {
 		if (vi.isMockFunction(spy)) spy.mockReset();

@@ -6,7 +6,7 @@ import { processor, settings } from '$lib/testing/fixtures';
 import type { AppSettings } from '$lib/types';
 import Page from './+page.svelte';
 
-vi.mock('$lib/bridge', async () => (await import('$lib/testing/fake-bridge')).fake.bridge);
+vi.mock('$lib/bridge', async (real) => (await import('$lib/testing/fake-bridge')).bridgeModule(real));
 
 const b = fake.bridge;
 const el = <T extends HTMLElement>(id: string) => document.getElementById(id) as T;

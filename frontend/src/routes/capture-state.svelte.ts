@@ -1,0 +1,216 @@
+// The capture page's state and actions: what its two panes show and do, and the refresh of the
+// today view that follows every successful action.
+import {
+	errorText,
+	fitCaptureWindow,
+	getSettings,
+	getTodayInbox,
+	openSettingsWindow,
+	organizeTodayNote,
+	saveClipboardRecord,
+	saveImageRecord,
+	saveTextRecord,
+	subscribeWhileMounted
+} from '$lib/bridge';
+import { shell, type DragDropEvent } from '$lib/shell';
+import {
+	captureChoices,
+	collectTags,
+	defaultCaptureTags,
+	fallbackChoices,
+	imagesSavedStatus,
+	inboxCountStatus,
+	isImagePath,
+	tagsAfterSave,
+	textAfterSave
+} from '$lib/capture';
+import type { Choice, TodayInbox } from '$lib/types';
+
+// Actions are fields holding arrow functions, so that the page can hand them on as callbacks.
+export class CaptureState {
+	view = $state<'capture' | 'inbox'>('capture');
+	captureText = $state('');
+	selectedTags = $state<string[]>([]);
+	tagChoices = $state<string[]>([...defaultCaptureTags]);
+	processorChoices = $state<Choice[]>(fallbackChoices().processorChoices);
+	processorId = $state('auto');
+	status = $state('准备记录');
+	inboxStatus = $state('加载中...');
+	todayInbox = $state.raw<TodayInbox | null>(null);
+	expandedId = $state<string | null>(null);
+	saving = $state(false);
+	organising = $state(false);
+	refreshing = $state(false);
+	dragging = $state(false);
+
+	busy = $derived(this.saving || this.organising);
+
+	/** For onMount: sizes the window, loads the settings and the inbox, follows drops. */
+	mount = (): (() => void) => {
+		fitCaptureWindow().catch(() => {});
+		void this.loadSettings();
+		void this.refreshInbox();
+		return subscribeWhileMounted(
+			() => shell.onDragDrop(this.handleDragDrop),
+			(failure) => {
+				this.status = errorText(failure);
+			}
+		);
+	};
+
+	loadSettings = async () => {
+		let choices;
+		try {
+			choices = captureChoices(await getSettings());
+		} catch {
+			choices = fallbackChoices();
+		}
+		this.tagChoices = choices.tagChoices;
+		this.processorChoices = choices.processorChoices;
+		this.processorId = choices.processorId;
+	};
+
+	refreshInbox = async () => {
+		this.refreshing = true;
+		this.inboxStatus = '刷新中...';
+		try {
+			const inbox = await getTodayInbox();
+			const count = inbox.records.length;
+			this.todayInbox = inbox;
+			this.inboxStatus = inboxCountStatus(count);
+		} catch (failure) {
+			this.inboxStatus = errorText(failure);
+		} finally {
+			this.refreshing = false;
+		}
+	};
+
+	showCapture = () => {
+		this.view = 'capture';
+	};
+
+	showInbox = () => {
+		this.view = 'inbox';
+		void this.refreshInbox();
+	};
+
+	// Input made while a save runs is kept: only what was sent is cleared.
+	private clearSent(sentText: string, sentTags: string[]) {
+		this.captureText = textAfterSave(sentText, this.captureText);
+		this.selectedTags = tagsAfterSave(sentTags, this.selectedTags);
+	}
+
+	/**
+	 * One save of the capture pane: `send` gets the trimmed text and the selected
+	 * tags as they are now and answers the status of its success. A failure shows
+	 * its text and keeps the input; a success clears what was sent and refreshes.
+	 */
+	private async runSave(progress: string, send: (text: string, tags: string[]) => Promise<string>) {
+		this.saving = true;
+		this.status = progress;
+		const sentText = this.captureText;
+		const sentTags = [...this.selectedTags];
+		try {
+			let outcome;
+			try {
+				outcome = await send(sentText.trim(), sentTags);
+			} catch (failure) {
+				this.status = errorText(failure);
+				return;
+			}
+			this.clearSent(sentText, sentTags);
+			this.status = outcome;
+			await this.refreshInbox();
+		} finally {
+			this.saving = false;
+		}
+	}
+
+	saveText = async () => {
+		if (this.busy) return;
+		if (this.captureText.trim() === '') {
+			this.status = '请输入内容';
+			return;
+		}
+		await this.runSave('保存中...', async (content, tags) => {
+			const result = await saveTextRecord({
+				content,
+				tags: collectTags(tags, content),
+				source_type: 'text',
+				processor_id: this.processorId
+			});
+			return result?.ai_started === true ? '已保存，AI 正在整理' : '已保存';
+		});
+	};
+
+	saveClipboard = async () => {
+		if (this.busy) return;
+		await this.runSave('保存剪贴板中...', async (note, tags) => {
+			const result = await saveClipboardRecord({
+				note,
+				tags: collectTags(tags, note),
+				processor_id: this.processorId
+			});
+			return result?.ai_started === true ? '已保存剪贴板，AI 正在整理' : '已保存剪贴板';
+		});
+	};
+
+	saveDroppedImages = async (paths: string[]) => {
+		if (this.busy) return;
+		const images = paths.filter(isImagePath);
+		if (images.length === 0) {
+			this.status = '只支持图片文件';
+			return;
+		}
+		const chosen = this.processorId;
+		await this.runSave('保存图片中...', async (note, selected) => {
+			const tags = collectTags(selected, note);
+			// One at a time: the first failure ends the loop, the rest is not sent.
+			for (const path of images) {
+				await saveImageRecord({ source_file_path: path, note, tags, processor_id: chosen });
+			}
+			return imagesSavedStatus(images.length, chosen);
+		});
+	};
+
+	organiseToday = async () => {
+		if (this.busy) return;
+		this.organising = true;
+		this.status = '整理今日文件中...';
+		try {
+			let answer;
+			try {
+				answer = await organizeTodayNote();
+			} catch (failure) {
+				this.status = errorText(failure);
+				return;
+			}
+			this.status = String(answer);
+			await this.refreshInbox();
+		} finally {
+			this.organising = false;
+		}
+	};
+
+	handleDragDrop = (event: DragDropEvent) => {
+		if (event.type === 'enter' || event.type === 'over') {
+			this.dragging = true;
+		} else if (event.type === 'leave') {
+			this.dragging = false;
+		} else if (event.type === 'drop') {
+			this.dragging = false;
+			const paths = Array.isArray(event.paths) ? event.paths.filter((p) => typeof p === 'string') : [];
+			void this.saveDroppedImages(paths);
+		}
+	};
+
+	openSettingsLink = async (event: MouseEvent, route: string) => {
+		// The capture window never leaves "/".
+		event.preventDefault();
+		try {
+			await openSettingsWindow(route);
+		} catch (failure) {
+			this.status = errorText(failure);
+		}
+	};
+}
