@@ -18,6 +18,8 @@ run "unit tests (address and undefined-behaviour sanitizers)" ctest --test-dir b
 run "fuzz targets (libFuzzer, 20 s each)" bash scripts/run-fuzz.sh 20
 if [ -f frontend/package.json ]; then
   run "front-end unit tests" npm --prefix frontend test --silent
+  # Types and Svelte diagnostics, strict, warnings included.
+  run "front-end type check (svelte-check)" npm --prefix frontend run --silent check
 fi
 if [ -x tests/e2e/run.sh ]; then
   run "end-to-end tests" bash tests/e2e/run.sh
