@@ -4,8 +4,9 @@
 # It builds nothing of the application (make test has built build/release). It starts, in this
 # order, and tears down on every way out: a private mount namespace whose /etc/hosts maps the
 # chat-completions host to 127.0.0.1 and whose CA bundle trusts a test CA made here (skipped, with
-# the TLS scenarios, where unshare is not allowed), a private D-Bus session, Xvfb with openbox, a
-# recording notification service, an unlocked gnome-keyring and trayer. The scenarios themselves
+# the TLS scenarios, where unshare is not allowed) and, where allowed, a private network namespace
+# (so the fake service's port cannot collide with another run), a private D-Bus session, Xvfb with
+# openbox, a recording notification service, an unlocked gnome-keyring and trayer. The scenarios themselves
 # (tests/e2e/scenarios) start the application, the fake service and the clipboard owners.
 #
 #   FENNICK_BIN   the binary under test (default build/release/src/app/fennick)
@@ -67,7 +68,13 @@ if [ "$stage" = outer ]; then
   export E2E_TLS_DIR=$tls
 
   export FENNICK_E2E_STAGE=namespace
-  if [ "${E2E_NO_UNSHARE:-}" != 1 ] && unshare -m --propagation private true 2>/dev/null; then
+  export E2E_NETNS=0
+  if [ "${E2E_NO_UNSHARE:-}" != 1 ] && unshare -m -n --propagation private true 2>/dev/null; then
+    # A network namespace of its own too: the fake service's port 443 and the DevTools ports
+    # cannot collide with another run on this machine.
+    export E2E_TLS=1 E2E_NETNS=1
+    inner=(unshare -m -n --propagation private bash "$self" "$@")
+  elif [ "${E2E_NO_UNSHARE:-}" != 1 ] && unshare -m --propagation private true 2>/dev/null; then
     export E2E_TLS=1
     inner=(unshare -m --propagation private bash "$self" "$@")
   else
@@ -92,6 +99,9 @@ if [ "$stage" = outer ]; then
 fi
 
 if [ "$stage" = namespace ]; then
+  if [ "$E2E_NETNS" = 1 ]; then
+    ip link set lo up
+  fi
   if [ "$E2E_TLS" = 1 ]; then
     # Private to this namespace: the application resolves and trusts the fake service.
     mount --bind "$E2E_TLS_DIR/hosts" /etc/hosts
