@@ -1,30 +1,38 @@
 # Two commands do everything on a fresh Debian 12 machine: `make run` and `make test`.
+# The build configurations are the presets of CMakePresets.json.
 SHELL := /bin/bash
-JOBS ?= $(shell nproc)
-RELEASE := build/release
-ASAN := build/asan
+export JOBS ?= $(shell nproc)
 
-.PHONY: run test deps frontend build build-asan bench fuzz clean
+.PHONY: run test bench fuzz deps-run deps-test frontend app build build-asan clean
 
-deps:
-	@bash scripts/install-deps.sh
-	@bash scripts/install-npm.sh
+# What building and running the application needs.
+deps-run:
+	@bash scripts/install-deps.sh run
+	@bash scripts/install-npm.sh frontend
 
-frontend: deps
-	@if [ -f frontend/package.json ]; then npm --prefix frontend run --silent build >/dev/null; fi
+# What the tests, the fuzzing and the benchmarks need besides.
+deps-test:
+	@bash scripts/install-deps.sh run test
+	@bash scripts/install-npm.sh frontend tests/e2e bench/side_by_side
 
-build: frontend
-	@cmake -S . -B $(RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-	@cmake --build $(RELEASE) -j $(JOBS)
+frontend: deps-run
+	@npm --prefix frontend run --silent build >/dev/null
 
-build-asan: deps
-	@cmake -S . -B $(ASAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFENNICK_SANITIZE=ON \
-		-DFENNICK_BUILD_APP=OFF -DFENNICK_BUILD_BENCH=OFF >/dev/null
-	@cmake --build $(ASAN) -j $(JOBS)
+# The application alone, in the release folder; `build` adds the tests and benchmarks there.
+app: frontend
+	@cmake --preset app >/dev/null
+	@cmake --build --preset app -j $(JOBS)
 
-run: build
-	@if [ -x $(RELEASE)/src/app/fennick ]; then exec $(RELEASE)/src/app/fennick; \
-	else echo "the core is built; the application shell is not part of this build yet"; fi
+build: deps-test frontend
+	@cmake --preset release >/dev/null
+	@cmake --build --preset release -j $(JOBS)
+
+build-asan: deps-test
+	@cmake --preset asan >/dev/null
+	@cmake --build --preset asan -j $(JOBS)
+
+run: app
+	@exec build/release/src/app/fennick
 
 test: build build-asan
 	@bash scripts/run-tests.sh
@@ -35,7 +43,7 @@ bench: build
 
 # Longer fuzzing than the 20 s per target of `make test`: FUZZ_SECONDS per target, all at once.
 FUZZ_SECONDS ?= 600
-fuzz: deps
+fuzz: deps-test
 	@bash scripts/run-fuzz.sh $(FUZZ_SECONDS)
 
 clean:

@@ -1,8 +1,22 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that are missing; quiet and quick when all are present.
+# Installs the missing Debian packages of the named lists (scripts/deps/debian-NAME.txt); quiet and
+# quick when all are present.
+#   scripts/install-deps.sh run [test]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-mapfile -t wanted < <(grep -v -E '^\s*(#|$)' "$here/deps/debian-packages.txt")
+if [ $# -eq 0 ]; then
+  echo "usage: $0 LIST... (lists: $(cd "$here/deps" && ls debian-*.txt | sed 's/^debian-//; s/\.txt$//' | xargs))" >&2
+  exit 2
+fi
+wanted=()
+for list in "$@"; do
+  file=$here/deps/debian-$list.txt
+  if [ ! -f "$file" ]; then
+    echo "install-deps: no package list $file" >&2
+    exit 2
+  fi
+  mapfile -t -O "${#wanted[@]}" wanted < <(grep -v -E '^\s*(#|$)' "$file")
+done
 missing=()
 for p in "${wanted[@]}"; do
   # npm/nodejs may come from elsewhere on a developer machine; a working command is enough.

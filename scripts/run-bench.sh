@@ -2,11 +2,18 @@
 # Runs every benchmark of build/release/bench and prints its table.
 set -uo pipefail
 cd "$(dirname "$0")/.."
-for b in build/release/bench/bench_*; do
-  [ -x "$b" ] || continue
+shopt -s nullglob
+benches=(build/release/bench/bench_*)
+if [ ${#benches[@]} -eq 0 ]; then
+  echo "bench: no benchmark in build/release/bench (make build)" >&2
+  exit 1
+fi
+status=0
+for b in "${benches[@]}"; do
   echo "=== $(basename "$b")"
   case "$b" in
-    *keyring*) bash bench/capture_keyring.sh build/release 1 ;;  # needs its private keyring
-    *) "$b" --benchmark_counters_tabular=true ;;
+    *keyring*) bash bench/capture_keyring.sh build/release 1 || status=1 ;;  # needs its private keyring
+    *) "$b" --benchmark_counters_tabular=true || status=1 ;;
   esac
 done
+exit $status

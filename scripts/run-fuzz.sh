@@ -1,33 +1,23 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets (clang, AddressSanitizer and UndefinedBehaviorSanitizer) in
-# build/fuzz and runs every target for a fixed time, all at once. One summary line per target;
+# Builds the libFuzzer targets (the fuzz preset: clang, AddressSanitizer and UndefinedBehaviorSanitizer)
+# and runs every target for a fixed time, all at once. One summary line per target;
 # exits non-zero when any target crashed, leaked, hung or could not be built.
 #   scripts/run-fuzz.sh [seconds per target (default 20)] [target name ...]
 set -uo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-20}
 shift || true
-build=build/fuzz
-# clang 16 with libc++ 16: clang 14 cannot compile the core (lambdas that capture structured
-# bindings; with libstdc++ 12 also the JSON tree, a pair of an incomplete type) and libc++ 14 lacks
-# std::boyer_moore_horspool_searcher.
-cc=clang-16
+build=build/fuzz  # the fuzz preset's folder
+# The fuzz preset builds with clang 16 and libc++ 16: clang 14 cannot compile the core (lambdas that
+# capture structured bindings; with libstdc++ 12 also the JSON tree, a pair of an incomplete type)
+# and libc++ 14 lacks std::boyer_moore_horspool_searcher.
 cxx=clang++-16
-flags="-stdlib=libc++ -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=function"
-flags+=" -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
-
 if ! command -v "$cxx" >/dev/null; then
   echo "fuzz: $cxx is missing (Debian packages clang-16, libclang-rt-16-dev, libc++-16-dev, libc++abi-16-dev)"
   exit 1
 fi
-# A build folder made with another compiler is made again.
-if [ -f "$build/CMakeCache.txt" ] && ! grep -q "CMAKE_CXX_COMPILER:[A-Z]*=.*$cxx\$" "$build/CMakeCache.txt"; then
-  rm -rf "$build"
-fi
 mkdir -p "$build"
-if ! CC=$cc CXX=$cxx cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-     -DFENNICK_FUZZ=ON -DFENNICK_BUILD_APP=OFF -DFENNICK_BUILD_BENCH=OFF \
-     "-DCMAKE_C_FLAGS=$flags" "-DCMAKE_CXX_FLAGS=$flags" >"$build/configure.log" 2>&1; then
+if ! cmake --preset fuzz >"$build/configure.log" 2>&1; then
   cat "$build/configure.log"
   echo "fuzz: configuring $build failed"
   exit 1
@@ -37,7 +27,7 @@ targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   for f in tests/fuzz/fuzz_*.cpp; do t=$(basename "$f" .cpp); targets+=("${t#fuzz_}"); done
 fi
-if ! cmake --build "$build" -j "$(nproc)" --target "${targets[@]/#/fuzz_}" >"$build/build.log" 2>&1; then
+if ! cmake --build --preset fuzz -j "${JOBS:-$(nproc)}" --target "${targets[@]/#/fuzz_}" >"$build/build.log" 2>&1; then
   grep -E "error|FAILED" "$build/build.log" | head -40
   echo "fuzz: building the targets failed (log: $build/build.log)"
   exit 1

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Runs every test suite, prints each runner's summary, and fails when any suite fails.
+# Runs every test suite, prints each runner's summary, and fails when any suite fails or is missing.
 set -uo pipefail
 cd "$(dirname "$0")/.."
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
 status=0
 run() {
   local name=$1; shift
@@ -12,16 +12,12 @@ run() {
     status=1
   fi
 }
-run "unit and integration tests (release)" ctest --test-dir build/release --output-on-failure -j "$jobs"
-run "unit tests (address and undefined-behaviour sanitizers)" ctest --test-dir build/asan --output-on-failure -j "$jobs"
+run "unit and integration tests (release)" ctest --preset release -j "$jobs"
+run "unit tests (address and undefined-behaviour sanitizers)" ctest --preset asan -j "$jobs"
 # Every fuzz target for a short fixed time (all at once), with address and undefined-behaviour sanitizers.
 run "fuzz targets (libFuzzer, 20 s each)" bash scripts/run-fuzz.sh 20
-if [ -f frontend/package.json ]; then
-  run "front-end unit tests" npm --prefix frontend test --silent
-  # Types and Svelte diagnostics, strict, warnings included.
-  run "front-end type check (svelte-check)" npm --prefix frontend run --silent check
-fi
-if [ -x tests/e2e/run.sh ]; then
-  run "end-to-end tests" bash tests/e2e/run.sh
-fi
+run "front-end unit tests" npm --prefix frontend test --silent
+# Types and Svelte diagnostics, strict, warnings included.
+run "front-end type check (svelte-check)" npm --prefix frontend run --silent check
+run "end-to-end tests" bash tests/e2e/run.sh
 exit $status

@@ -13,11 +13,7 @@ if [ ! -x "$tool" ]; then
   echo "side-by-side: $tool is not built (make build)" >&2
   exit 1
 fi
-stamp=$here/node_modules/.fennick-lock
-if [ ! -f "$stamp" ] || ! cmp -s "$here/package-lock.json" "$stamp"; then
-  (cd "$here" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
-  cp "$here/package-lock.json" "$stamp"
-fi
+bash "$root/scripts/install-npm.sh" bench/side_by_side
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

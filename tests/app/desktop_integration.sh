@@ -158,7 +158,7 @@ if [ -d "$frontend_build" ]; then
   })()")
   check "app protocol serves every file byte for byte and every route (${served})" [ "$served" = '""' ]
 else
-  echo "skip - front-end not built"
+  fail "the front-end is built ($frontend_build)"
 fi
 
 # --- the local-file protocol refuses everything outside its scope -----------------------------

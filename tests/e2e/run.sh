@@ -22,6 +22,11 @@ log() { echo "e2e: $*" >&2; }
 if [ "$stage" = outer ]; then
   export FENNICK_BIN=${FENNICK_BIN:-$repo/build/release/src/app/fennick}
   [[ $FENNICK_BIN = /* ]] || FENNICK_BIN=$repo/$FENNICK_BIN
+  # A missing binary fails the run: the scenarios would only be skipped.
+  if [ ! -x "$FENNICK_BIN" ]; then
+    log "the application binary $FENNICK_BIN is not built (make build)"
+    exit 1
+  fi
   export E2E_ARTIFACTS=$repo/build/e2e-artifacts
   rm -rf "$E2E_ARTIFACTS"
   mkdir -p "$E2E_ARTIFACTS"
@@ -35,9 +40,7 @@ if [ "$stage" = outer ]; then
   trap cleanup_outer EXIT
   mkdir -p "$E2E_ROOT/logs"
 
-  if [ ! -d "$here/node_modules/puppeteer-core" ]; then
-    (cd "$here" && timeout 300 npm ci --no-audit --no-fund --loglevel=error >/dev/null)
-  fi
+  timeout 300 bash "$repo/scripts/install-npm.sh" tests/e2e
 
   # The test helper (clipboard owner with several targets, XDND drag source), rebuilt when stale.
   helper=$repo/build/e2e-helper/e2e_helper
