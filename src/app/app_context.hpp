@@ -7,11 +7,12 @@
 
 #include "app/embedded_files.hpp"
 #include "app/permissions.hpp"
+#include "app/version.h"
 
 namespace fennick::app {
 
 inline constexpr std::string_view product_name = "Fennick";
-inline constexpr std::string_view product_version = "0.1.0";
+inline constexpr std::string_view product_version = FENNICK_VERSION;
 inline constexpr std::string_view package_name = "fennick";
 inline constexpr std::string_view app_identifier = "org.fennick.app";
 
