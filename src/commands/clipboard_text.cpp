@@ -31,7 +31,8 @@ Result<std::optional<std::string>> read_clipboard_html() {
         if (!fragment) return std::move(fragment).error();
         return trimmed_non_empty(*fragment);
     }
-    return trimmed_non_empty(pick_html_fragment(d.bytes));
+    std::string storage;
+    return trimmed_non_empty(pick_html_fragment(d.bytes, storage));
 }
 
 Result<std::optional<std::string>> read_clipboard_markdown() {

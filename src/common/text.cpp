@@ -1,6 +1,9 @@
 #include "common/text.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 
 namespace fennick::text {
 
@@ -39,16 +42,44 @@ char32_t decode_next(std::string_view s, size_t& pos) {
     return cp;
 }
 
-bool is_valid_utf8(std::string_view s) {
+namespace {
+
+// The length of the longest prefix of `s` that is valid UTF-8.
+size_t valid_utf8_prefix(std::string_view s) {
     size_t pos = 0;
     while (pos < s.size()) {
+        // Text is mostly ASCII: eight bytes at a time while no high bit is set.
+        while (pos + 8 <= s.size()) {
+            std::uint64_t block;
+            std::memcpy(&block, s.data() + pos, 8);
+            if (block & 0x8080808080808080u) break;
+            pos += 8;
+        }
+        if (pos == s.size()) break;
+        if (static_cast<unsigned char>(s[pos]) < 0x80) {
+            ++pos;
+            continue;
+        }
         const size_t before = pos;
         const char32_t c = decode_next(s, pos);
         // A real U+FFFD is three bytes long; a replacement for a bad byte advances by one.
-        if (c == replacement_char && pos - before != 3) return false;
+        if (c == replacement_char && pos - before != 3) return before;
+    }
+    return s.size();
+}
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equal_ascii_ci(const char* a, std::string_view b) {
+    for (size_t i = 0; i < b.size(); ++i) {
+        if (lower(a[i]) != lower(b[i])) return false;
     }
     return true;
 }
+
+}  // namespace
+
+bool is_valid_utf8(std::string_view s) { return valid_utf8_prefix(s) == s.size(); }
 
 void append_utf8(std::string& out, char32_t c) {
     if (c < 0x80) {
@@ -69,32 +100,50 @@ void append_utf8(std::string& out, char32_t c) {
 }
 
 std::string to_valid_utf8(std::string_view s) {
-    if (is_valid_utf8(s)) return std::string(s);
-    std::string out;
-    out.reserve(s.size());
-    size_t pos = 0;
+    const size_t valid = valid_utf8_prefix(s);
+    std::string out(s.substr(0, valid));
+    if (valid == s.size()) return out;
+    out.reserve(s.size() + 16);
+    size_t pos = valid;
     while (pos < s.size()) append_utf8(out, decode_next(s, pos));
     return out;
+}
+
+size_t multibyte_white_space_length(std::string_view s, size_t pos) {
+    // Every white-space scalar outside ASCII is U+0085, U+00A0 or in U+1680..U+3000.
+    const auto c = static_cast<unsigned char>(s[pos]);
+    if (c != 0xC2 && c != 0xE1 && c != 0xE2 && c != 0xE3) return 0;
+    size_t next = pos;
+    return is_white_space(decode_next(s, next)) ? next - pos : 0;
 }
 
 std::string_view trim_start(std::string_view s) {
     size_t pos = 0;
     while (pos < s.size()) {
-        size_t next = pos;
-        if (!is_white_space(decode_next(s, next))) break;
-        pos = next;
+        const size_t n = white_space_length(s, pos);
+        if (n == 0) break;
+        pos += n;
     }
     return s.substr(pos);
 }
 
 std::string_view trim_end(std::string_view s) {
-    // Scan forward, remembering where the last non-white scalar ended.
-    size_t pos = 0, end = 0;
-    while (pos < s.size()) {
-        const char32_t c = decode_next(s, pos);
-        if (!is_white_space(c)) end = pos;
+    // From the end: a white-space scalar is one to three bytes long and starts with a byte that
+    // starts a scalar whatever precedes it, so the last scalar is found without decoding the text.
+    while (!s.empty()) {
+        const auto last = static_cast<unsigned char>(s.back());
+        size_t n = 0;
+        if (last < 0x80) {
+            n = white_space_length(s, s.size() - 1);
+        } else {
+            for (size_t len = 2; len <= 3 && n == 0 && len <= s.size(); ++len) {
+                if (multibyte_white_space_length(s, s.size() - len) == len) n = len;
+            }
+        }
+        if (n == 0) break;
+        s.remove_suffix(n);
     }
-    return s.substr(0, end);
+    return s;
 }
 
 std::string_view trim(std::string_view s) { return trim_end(trim_start(s)); }
@@ -102,9 +151,8 @@ std::string_view trim(std::string_view s) { return trim_end(trim_start(s)); }
 bool is_blank(std::string_view s) { return trim_start(s).empty(); }
 
 bool contains_white_space(std::string_view s) {
-    size_t pos = 0;
-    while (pos < s.size()) {
-        if (is_white_space(decode_next(s, pos))) return true;
+    for (size_t pos = 0; pos < s.size(); ++pos) {
+        if (white_space_length(s, pos) != 0) return true;
     }
     return false;
 }
@@ -114,14 +162,14 @@ std::vector<std::string_view> words(std::string_view s) {
     size_t pos = 0;
     size_t start = std::string_view::npos;
     while (pos < s.size()) {
-        const size_t before = pos;
-        const bool white = is_white_space(decode_next(s, pos));
-        if (white && start != std::string_view::npos) {
-            out.push_back(s.substr(start, before - start));
+        const size_t white = white_space_length(s, pos);
+        if (white != 0 && start != std::string_view::npos) {
+            out.push_back(s.substr(start, pos - start));
             start = std::string_view::npos;
-        } else if (!white && start == std::string_view::npos) {
-            start = before;
+        } else if (white == 0 && start == std::string_view::npos) {
+            start = pos;
         }
+        pos += white != 0 ? white : 1;
     }
     if (start != std::string_view::npos) out.push_back(s.substr(start));
     return out;
@@ -150,8 +198,107 @@ std::string ascii_lower(std::string_view s) {
     return out;
 }
 
+namespace {
+
+constexpr bool little_endian = std::endian::native == std::endian::little;
+constexpr std::uint64_t ones = 0x0101010101010101u;
+
+// Eight bytes of `s` from `at`, and those of them equal to `c` marked by their high bit: exact for
+// the lowest marked byte, which is all a search needs.
+std::uint64_t load8(std::string_view s, size_t at) {
+    std::uint64_t block;
+    std::memcpy(&block, s.data() + at, 8);
+    return block;
+}
+std::uint64_t equal_bytes(std::uint64_t block, char c) {
+    const std::uint64_t x = block ^ (ones * static_cast<unsigned char>(c));
+    return (x - ones) & ~x & (ones << 7);
+}
+size_t lowest_marked(std::uint64_t marks) { return static_cast<size_t>(std::countr_zero(marks)) / 8; }
+
+}  // namespace
+
+size_t find_byte(std::string_view s, char c, size_t from) {
+    if (from >= s.size()) return std::string_view::npos;
+    size_t i = from;
+    if constexpr (little_endian) {
+        // A library memchr costs a call for every hit, and in markup hits are a few bytes apart:
+        // the next 64 bytes are searched here.
+        for (const size_t near = std::min(s.size(), from + 64); i + 8 <= near; i += 8) {
+            if (const std::uint64_t marks = equal_bytes(load8(s, i), c)) return i + lowest_marked(marks);
+        }
+    }
+    const void* hit = std::memchr(s.data() + i, c, s.size() - i);
+    return hit == nullptr ? std::string_view::npos : static_cast<size_t>(static_cast<const char*>(hit) - s.data());
+}
+
+size_t find_either(std::string_view s, char a, char b, size_t from) {
+    if (from >= s.size()) return std::string_view::npos;
+    size_t i = from;
+    if constexpr (little_endian) {
+        for (; i + 8 <= s.size(); i += 8) {
+            const std::uint64_t block = load8(s, i);
+            if (const std::uint64_t marks = equal_bytes(block, a) | equal_bytes(block, b)) return i + lowest_marked(marks);
+        }
+    }
+    for (; i < s.size(); ++i) {
+        if (s[i] == a || s[i] == b) return i;
+    }
+    return std::string_view::npos;
+}
+
+size_t find_ascii_ci(std::string_view haystack, std::string_view needle, size_t from) {
+    if (from > haystack.size() || needle.size() > haystack.size() - from) return std::string_view::npos;
+    if (needle.empty()) return from;
+    // Candidates come from one byte of the needle that has no case, found by find_byte: the first
+    // such byte other than "<" (rarer in markup: the "!" of "<!--", the "/" of "</td>"), else "<".
+    auto caseless = [](char c) { return lower(c) == c && !(c >= 'a' && c <= 'z'); };
+    size_t anchor = needle.size();
+    for (size_t i = 0; i < needle.size() && anchor == needle.size(); ++i) {
+        if (caseless(needle[i]) && needle[i] != '<') anchor = i;
+    }
+    for (size_t i = 0; i < needle.size() && anchor == needle.size(); ++i) {
+        if (caseless(needle[i])) anchor = i;
+    }
+    const size_t last = haystack.size() - needle.size();
+    if (anchor == needle.size()) {
+        for (size_t i = from; i <= last; ++i) {
+            if (equal_ascii_ci(haystack.data() + i, needle)) return i;
+        }
+        return std::string_view::npos;
+    }
+    // Eight bytes at a time, every marked byte a candidate (a false mark fails the comparison).
+    const size_t end = last + anchor + 1;  // candidates for the anchor lie before it
+    const char c = needle[anchor];
+    size_t at = from + anchor;
+    if constexpr (little_endian) {
+        for (; at + 8 <= end; at += 8) {
+            for (std::uint64_t marks = equal_bytes(load8(haystack, at), c); marks != 0; marks &= marks - 1) {
+                const size_t start = at + lowest_marked(marks) - anchor;
+                if (equal_ascii_ci(haystack.data() + start, needle)) return start;
+            }
+        }
+    }
+    for (; at < end; ++at) {
+        if (haystack[at] == c && equal_ascii_ci(haystack.data() + at - anchor, needle)) return at - anchor;
+    }
+    return std::string_view::npos;
+}
+
+size_t rfind_ascii_ci(std::string_view haystack, std::string_view needle) {
+    if (needle.size() > haystack.size()) return std::string_view::npos;
+    for (size_t i = haystack.size() - needle.size() + 1; i-- > 0;) {
+        if (equal_ascii_ci(haystack.data() + i, needle)) return i;
+    }
+    return std::string_view::npos;
+}
+
+bool starts_with_ascii_ci(std::string_view s, std::string_view prefix) {
+    return s.size() >= prefix.size() && equal_ascii_ci(s.data(), prefix);
+}
+
 bool contains_ascii_ci(std::string_view haystack, std::string_view needle) {
-    return ascii_lower(haystack).find(ascii_lower(needle)) != std::string::npos;
+    return find_ascii_ci(haystack, needle) != std::string_view::npos;
 }
 
 bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }

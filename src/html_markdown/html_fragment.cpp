@@ -1,7 +1,9 @@
 #include "html_markdown/html_fragment.hpp"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <cstring>
 #include <optional>
 
 #include "common/text.hpp"
@@ -64,31 +66,80 @@ std::string decode_utf16(std::string_view data, bool big_endian) {
     return out;
 }
 
-// Removes every <name ...>...</name> element (ASCII case-insensitive) in one forward pass; an
-// element that is never closed runs to the end.
-std::string remove_elements(std::string_view html, std::string_view lower, std::string_view name) {
+// Removes every <name ...>...</name> element (ASCII case-insensitive) in one forward pass, in
+// place: the text kept is moved forward over what is removed. An element never closed runs to the end.
+void remove_elements(std::string& html, std::string_view name) {
     const std::string open = std::string("<").append(name);
     const std::string close = std::string("</").append(name).append(">");
-    std::string out;
+    size_t written = 0;
     size_t pos = 0;
+    auto keep = [&](size_t end) {
+        std::memmove(html.data() + written, html.data() + pos, end - pos);
+        written += end - pos;
+    };
     while (true) {
-        size_t hit = lower.find(open, pos);
+        size_t hit = text::find_ascii_ci(html, open, pos);
         // Only the element itself: "<style>" or "<style ...", not "<styles>".
-        while (hit != std::string_view::npos) {
+        while (hit != std::string::npos) {
             const size_t after = hit + open.size();
-            if (after >= lower.size()) break;
-            const char c = lower[after];
+            if (after >= html.size()) break;
+            const char c = html[after];
             if (c == '>' || c == '/' || c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f') break;
-            hit = lower.find(open, after);
+            hit = text::find_ascii_ci(html, open, after);
         }
-        if (hit == std::string_view::npos) break;
-        out.append(html.substr(pos, hit - pos));
-        const size_t end = lower.find(close, hit + open.size());
-        if (end == std::string_view::npos) return out;
+        if (hit == std::string::npos) break;
+        keep(hit);
+        const size_t end = text::find_ascii_ci(html, close, hit + open.size());
+        if (end == std::string::npos) {
+            html.resize(written);
+            return;
+        }
         pos = end + close.size();
     }
-    out.append(html.substr(pos));
-    return out;
+    keep(html.size());
+    html.resize(written);
+}
+
+// Removed from a picked fragment, one name after the other.
+constexpr std::array<std::string_view, 3> removed_elements{"head", "style", "script"};
+
+// Whether "<" followed by one of the removed names is anywhere in `html` (ASCII case-insensitive).
+bool mentions_removed_element(std::string_view html) {
+    for (size_t lt = text::find_byte(html, '<'); lt != std::string_view::npos; lt = text::find_byte(html, '<', lt + 1)) {
+        const std::string_view after = html.substr(lt + 1);
+        if (after.empty() || ((after[0] | 0x20) != 'h' && (after[0] | 0x20) != 's')) continue;
+        for (std::string_view name : removed_elements) {
+            if (text::starts_with_ascii_ci(after, name)) return true;
+        }
+    }
+    return false;
+}
+
+// `data` as UTF-8 (see clipboard_text_to_utf8): a view of it when it is already, else the text
+// converted into `converted`.
+std::string_view as_utf8(std::string_view data, std::string& converted) {
+    if (data.size() >= 2) {
+        const auto a = static_cast<unsigned char>(data[0]);
+        const auto b = static_cast<unsigned char>(data[1]);
+        if (a == 0xFF && b == 0xFE) return converted = decode_utf16(data.substr(2), false);
+        if (a == 0xFE && b == 0xFF) return converted = decode_utf16(data.substr(2), true);
+    }
+    if (data.size() >= 3 && data.substr(0, 3) == "\xEF\xBB\xBF") data.remove_prefix(3);
+    const size_t nul = data.find('\0');
+    if (nul != std::string_view::npos) {
+        const size_t nuls = static_cast<size_t>(std::count(data.begin(), data.end(), '\0'));
+        // UTF-16 without a BOM: its ASCII shows a NUL beside every byte. A few NULs only are
+        // terminators some programs add to UTF-8.
+        if (nuls * 4 >= data.size()) return converted = decode_utf16(data, nul % 2 == 0);
+        std::string kept;
+        kept.reserve(data.size());
+        for (char c : data) {
+            if (c != '\0') kept += c;
+        }
+        return converted = text::to_valid_utf8(kept);
+    }
+    if (text::is_valid_utf8(data)) return data;
+    return converted = text::to_valid_utf8(data);
 }
 
 }  // namespace
@@ -123,72 +174,59 @@ Result<std::string> extract_cf_html_fragment(std::string_view data) {
 }
 
 std::string clipboard_text_to_utf8(std::string_view data) {
-    if (data.size() >= 2) {
-        const auto a = static_cast<unsigned char>(data[0]);
-        const auto b = static_cast<unsigned char>(data[1]);
-        if (a == 0xFF && b == 0xFE) return decode_utf16(data.substr(2), false);
-        if (a == 0xFE && b == 0xFF) return decode_utf16(data.substr(2), true);
-    }
-    if (data.size() >= 3 && data.substr(0, 3) == "\xEF\xBB\xBF") data.remove_prefix(3);
-    const size_t nul = data.find('\0');
-    if (nul != std::string_view::npos) {
-        const size_t nuls = static_cast<size_t>(std::count(data.begin(), data.end(), '\0'));
-        // UTF-16 without a BOM: its ASCII shows a NUL beside every byte. A few NULs only are
-        // terminators some programs add to UTF-8.
-        if (nuls * 4 >= data.size()) return decode_utf16(data, nul % 2 == 0);
-        std::string kept;
-        kept.reserve(data.size());
-        for (char c : data) {
-            if (c != '\0') kept += c;
-        }
-        return text::to_valid_utf8(kept);
-    }
-    if (text::is_valid_utf8(data)) return std::string(data);
-    return text::to_valid_utf8(data);
+    std::string converted;
+    const std::string_view text = as_utf8(data, converted);
+    return text.data() == converted.data() ? converted : std::string(text);
 }
 
-std::string pick_html_fragment(std::string_view data) {
-    const std::string html = clipboard_text_to_utf8(data);
-    const std::string lower = text::ascii_lower(html);
+std::string_view pick_html_fragment(std::string_view data, std::string& storage) {
+    const std::string_view html = as_utf8(data, storage);
     std::string_view picked = html;
 
     constexpr std::string_view start_marker = "<!--startfragment-->";
     constexpr std::string_view end_marker = "<!--endfragment-->";
-    const size_t s = lower.find(start_marker);
-    const size_t e = s == std::string::npos ? s : lower.find(end_marker, s + start_marker.size());
-    size_t offset = 0;
+    const size_t s = text::find_ascii_ci(html, start_marker);
+    const size_t e = s == std::string::npos ? s : text::find_ascii_ci(html, end_marker, s + start_marker.size());
     if (s != std::string::npos && e != std::string::npos) {
-        offset = s + start_marker.size();
-        picked = std::string_view(html).substr(offset, e - offset);
+        const size_t offset = s + start_marker.size();
+        picked = html.substr(offset, e - offset);
     } else {
-        size_t body = lower.find("<body");
+        size_t body = text::find_ascii_ci(html, "<body");
         while (body != std::string::npos) {
             const size_t after = body + 5;
-            if (after >= lower.size()) {
+            if (after >= html.size()) {
                 body = std::string::npos;
                 break;
             }
-            const char c = lower[after];
+            const char c = html[after];
             if (c == '>' || c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '/') break;
-            body = lower.find("<body", after);
+            body = text::find_ascii_ci(html, "<body", after);
         }
         if (body != std::string::npos) {
-            const size_t gt = lower.find('>', body);
+            const size_t gt = html.find('>', body);
             if (gt != std::string::npos) {
-                offset = gt + 1;
-                const size_t close = lower.rfind("</body>");
-                const size_t stop = (close == std::string::npos || close < offset) ? lower.size() : close;
-                picked = std::string_view(html).substr(offset, stop - offset);
+                const size_t offset = gt + 1;
+                const size_t close = text::rfind_ascii_ci(html, "</body>");
+                const size_t stop = (close == std::string::npos || close < offset) ? html.size() : close;
+                picked = html.substr(offset, stop - offset);
             }
         }
     }
+    // Most fragments hold none of the three: one pass to see, then one removal per name found.
+    if (!mentions_removed_element(picked)) return picked;
     std::string out(picked);
-    for (std::string_view name : {std::string_view("head"), std::string_view("style"), std::string_view("script")}) {
-        const std::string l = text::ascii_lower(out);
-        if (l.find(std::string("<").append(name)) == std::string::npos) continue;
-        out = remove_elements(out, l, name);
+    for (std::string_view name : removed_elements) {
+        if (text::find_ascii_ci(out, std::string("<").append(name)) != std::string::npos) remove_elements(out, name);
     }
-    return out;
+    storage = std::move(out);
+    return storage;
+}
+
+std::string pick_html_fragment(std::string_view data) {
+    std::string storage;
+    const std::string_view picked = pick_html_fragment(data, storage);
+    if (picked.data() == storage.data() && picked.size() == storage.size()) return storage;
+    return std::string(picked);
 }
 
 }  // namespace fennick

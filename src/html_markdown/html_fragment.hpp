@@ -17,7 +17,9 @@ Result<std::string> extract_cf_html_fragment(std::string_view data);
 // converted to UTF-8 with bad sequences replaced. The fragment is what lies between
 // "<!--StartFragment-->" and "<!--EndFragment-->" when both are there, else the content of the body
 // element, else the whole text; head, style and script elements are removed from it so that a
-// style sheet's text never reaches the note.
+// style sheet's text never reaches the note. A view of `data` when that is UTF-8 already and
+// nothing is removed (no copy of a large clipboard), else of the text kept in `storage`.
+std::string_view pick_html_fragment(std::string_view data, std::string& storage);
 std::string pick_html_fragment(std::string_view data);
 
 // UTF-8 of clipboard bytes: a UTF-8 BOM is dropped, UTF-16 (BOM, or NUL bytes which no HTML holds)

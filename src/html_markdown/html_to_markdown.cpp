@@ -1,7 +1,7 @@
 #include "html_markdown/html_to_markdown.hpp"
 
 #include <algorithm>
-#include <array>
+#include <cstring>
 
 #include "common/text.hpp"
 
@@ -9,33 +9,52 @@ namespace fennick {
 
 namespace {
 
-// One pass per entity, in this order: "&amp;lt;" must end as "<".
-constexpr std::array<std::pair<std::string_view, std::string_view>, 6> entities{{
-    {"&nbsp;", " "},
-    {"&amp;", "&"},
-    {"&lt;", "<"},
-    {"&gt;", ">"},
-    {"&quot;", "\""},
-    {"&#39;", "'"},
-}};
+// What "&lt;", "&gt;", "&quot;" or "&#39;" at the start of `s` (the text after its "&") stands
+// for, with the length of that text; {0, 0} when none is there.
+std::pair<char, size_t> later_entity(std::string_view s) {
+    if (s.starts_with("lt;")) return {'<', 3};
+    if (s.starts_with("gt;")) return {'>', 3};
+    if (s.starts_with("quot;")) return {'"', 5};
+    if (s.starts_with("#39;")) return {'\'', 4};
+    return {0, 0};
+}
+
+// Appends what the "&" at `amp` in `text` stands for and returns the position behind it. The six
+// entities are replaced as by one pass per entity in the order "&nbsp;", "&amp;", "&lt;", "&gt;",
+// "&quot;", "&#39;": entities never overlap, and the only replacement that can start a further
+// entity is the "&" of "&amp;", which may start one of the last four with the text behind it
+// ("&amp;lt;" ends as "<"). No entity holds a "<", so `text` may run on past the end of a text
+// between tags.
+size_t append_entity(std::string& out, std::string_view text, size_t amp) {
+    std::string_view rest = text.substr(amp + 1);
+    size_t pos = amp + 1;
+    if (rest.starts_with("nbsp;")) {
+        out += ' ';
+        return pos + 5;
+    }
+    if (rest.starts_with("amp;")) {
+        rest.remove_prefix(4);
+        pos += 4;
+    }
+    const auto [c, length] = later_entity(rest);
+    out += length != 0 ? c : '&';
+    return pos + length;
+}
 
 void append_decoded(std::string& out, std::string_view text) {
-    if (text.find('&') == std::string_view::npos) {
-        out.append(text);
-        return;
+    size_t pos = 0;
+    for (size_t amp; (amp = text::find_byte(text, '&', pos)) != std::string_view::npos;) {
+        out.append(text.substr(pos, amp - pos));
+        pos = append_entity(out, text, amp);
     }
-    out.append(decode_entities(text));
+    out.append(text.substr(pos));
 }
 
 // The first white-space-separated word of `s` (empty when there is none).
 std::string_view first_word(std::string_view s) {
     s = text::trim_start(s);
     size_t pos = 0;
-    while (pos < s.size()) {
-        size_t next = pos;
-        if (text::is_white_space(text::decode_next(s, next))) break;
-        pos = next;
-    }
+    while (pos < s.size() && text::white_space_length(s, pos) == 0) ++pos;
     return s.substr(0, pos);
 }
 
@@ -49,41 +68,56 @@ std::string_view strip_trailing(std::string_view s, char c) {
     return s;
 }
 
-// The target of an opening "a" tag, from the tag's inner text.
-std::optional<std::string> link_target(std::string_view inner) {
-    const std::string lower = text::ascii_lower(inner);
-    const size_t hit = lower.find("href=");
-    if (hit == std::string::npos) return std::nullopt;
+// The target of an opening "a" tag, from the tag's inner text, into `target`; false without one.
+bool link_target(std::string_view inner, std::string& target) {
+    target.clear();
+    const size_t hit = text::find_ascii_ci(inner, "href=");
+    if (hit == std::string_view::npos) return false;
     std::string_view rest = text::trim_start(inner.substr(hit + 5));
     if (!rest.empty() && (rest.front() == '"' || rest.front() == '\'')) {
         const size_t close = rest.find(rest.front(), 1);
-        if (close == std::string_view::npos) return std::nullopt;
-        return decode_entities(rest.substr(1, close - 1));
+        if (close == std::string_view::npos) return false;
+        append_decoded(target, rest.substr(1, close - 1));
+        return true;
     }
-    const std::string decoded = decode_entities(first_word(rest));
-    const std::string_view target = strip_trailing(decoded, '/');
-    if (target.empty()) return std::nullopt;
-    return std::string(target);
+    append_decoded(target, first_word(rest));
+    target.resize(strip_trailing(target, '/').size());
+    return !target.empty();
 }
 
-void emit_tag(std::string& out, std::optional<std::string>& pending_link, std::string_view inner) {
-    std::string_view t = text::trim(inner);
+// The link an opening "a" tag left open, closed by the next "</a>".
+struct PendingLink {
+    bool open = false;
+    std::string target;  // kept between links, so its buffer is reused
+};
+
+// Names that emit text are at most this long ("strong").
+constexpr size_t longest_tag_name = 6;
+
+void emit_tag(std::string& out, PendingLink& link, std::string_view inner) {
+    // Only the name matters, so trimming the start is enough.
+    std::string_view t = text::trim_start(inner);
     const bool closing = !t.empty() && t.front() == '/';
     t = strip_leading(t, '/');
     t = strip_leading(t, '!');
     t = strip_leading(t, '?');
-    t = text::trim(t);
-    const std::string name = text::ascii_lower(strip_trailing(first_word(t), '/'));
-    if (name.empty()) return;
+    const std::string_view raw = strip_trailing(first_word(t), '/');
+    if (raw.empty() || raw.size() > longest_tag_name) return;
+    char buffer[longest_tag_name];
+    for (size_t i = 0; i < raw.size(); ++i) {
+        const char c = raw[i];
+        buffer[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    const std::string_view name(buffer, raw.size());
 
     if (name == "b" || name == "strong") {
         out += "**";
     } else if (name == "i" || name == "em") {
-        out += "*";
+        out += '*';
     } else if (name == "p" || name == "div") {
         out += "\n\n";
     } else if (name == "br") {
-        out += "\n";
+        out += '\n';
     } else if (name.size() == 2 && name[0] == 'h' && name[1] >= '1' && name[1] <= '6') {
         out += "\n\n";
         if (!closing) {
@@ -93,187 +127,270 @@ void emit_tag(std::string& out, std::optional<std::string>& pending_link, std::s
     } else if (name == "li") {
         if (!closing) out += "\n- ";
     } else if (name == "ul" || name == "ol") {
-        if (closing) out += "\n";
+        if (closing) out += '\n';
     } else if (name == "a") {
         if (closing) {
-            if (pending_link) {
+            if (link.open) {
                 out += "](";
-                out += *pending_link;
-                out += ")";
-                pending_link.reset();
+                out += link.target;
+                out += ')';
+                link.open = false;
             }
         } else {
-            pending_link = link_target(inner);
-            if (pending_link) out += "[";
+            link.open = link_target(inner, link.target);
+            if (link.open) out += '[';
         }
     }
 }
 
-// Lines trimmed; blank lines at both ends dropped and runs of them kept as one empty line.
-std::string tidy(std::string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    bool blank_pending = false;
-    bool any = false;
-    for (std::string_view line : text::split_lines(s)) {
-        line = text::trim(line);
-        if (line.empty()) {
-            blank_pending = any;
-            continue;
+bool table_starts_at(std::string_view html, size_t at) { return text::starts_with_ascii_ci(html.substr(at), "<table"); }
+
+// Appends the Markdown of `html`. With `stop_at_table`, stops at the first "<table", wherever it
+// is (inside a tag's text too), and returns its position; otherwise, and without one, npos. One
+// forward scan: text up to the next "<" with its entities, then the tag up to the next ">".
+size_t append_inline(std::string& out, std::string_view html, bool stop_at_table) {
+    PendingLink link;
+    size_t pos = 0;
+    while (true) {
+        size_t lt = text::find_either(html, '<', '&', pos);
+        while (lt != std::string_view::npos && html[lt] == '&') {
+            out.append(html.substr(pos, lt - pos));
+            pos = append_entity(out, html, lt);
+            lt = text::find_either(html, '<', '&', pos);
         }
-        if (any) out += blank_pending ? "\n\n" : "\n";
-        out.append(line);
-        any = true;
-        blank_pending = false;
+        if (lt == std::string_view::npos) {
+            out.append(html.substr(pos));
+            return std::string_view::npos;
+        }
+        out.append(html.substr(pos, lt - pos));
+        if (stop_at_table && table_starts_at(html, lt)) return lt;
+        size_t gt = text::find_either(html, '>', '<', lt + 1);
+        while (gt != std::string_view::npos && html[gt] == '<') {
+            // A table inside the tag's text: the "<" before it opens no tag, its text is kept.
+            if (stop_at_table && table_starts_at(html, gt)) {
+                append_decoded(out, html.substr(lt, gt - lt));
+                return gt;
+            }
+            gt = text::find_either(html, '>', '<', gt + 1);
+        }
+        if (gt == std::string_view::npos) {
+            append_decoded(out, html.substr(lt));
+            return std::string_view::npos;
+        }
+        emit_tag(out, link, html.substr(lt + 1, gt - lt - 1));
+        pos = gt + 1;
     }
-    return out;
 }
 
-std::string pipe_table(std::string_view table) {
-    std::vector<std::vector<std::string>> rows;
-    for (const std::string& row : extract_elements(table, "tr")) {
-        if (auto cells = table_rows_to_cells(row)) rows.push_back(std::move(*cells));
+// Calls `f` with every line of `s`, trimmed (blank lines as empty ones). A "\r" before a line
+// feed needs no care: it is white space, trimmed with the rest.
+template <typename F>
+void for_each_trimmed_line(std::string_view s, F&& f) {
+    size_t start = 0;
+    while (start < s.size()) {
+        size_t end = text::find_byte(s, '\n', start);
+        if (end == std::string_view::npos) end = s.size();
+        f(text::trim(s.substr(start, end - start)));
+        start = end + 1;
     }
-    if (rows.empty()) return {};
-    size_t width = 0;
-    for (const auto& r : rows) width = std::max(width, r.size());
-    for (auto& r : rows) r.resize(width);
+}
 
-    std::string out;
-    auto line = [&](const std::vector<std::string>& cells) {
+// Calls `f` with the inner text of every element named `name`, in document order.
+template <typename F>
+void for_each_element(std::string_view html, std::string_view name, F&& f) {
+    const std::string open = std::string("<").append(name);
+    const std::string close = std::string("</").append(name).append(">");
+    size_t pos = 0;
+    while (true) {
+        const size_t start = text::find_ascii_ci(html, open, pos);
+        if (start == std::string_view::npos) return;
+        const size_t gt = text::find_byte(html, '>', start + open.size());
+        if (gt == std::string_view::npos) return;
+        const size_t content = gt + 1;
+        const size_t end = text::find_ascii_ci(html, close, content);
+        if (end == std::string_view::npos) return;
+        f(html.substr(content, end - content));
+        pos = end + close.size();
+    }
+}
+
+// Appends `text` as one table cell: its non-blank lines trimmed and joined by "<br>", each "|"
+// written "\|" ("<br>" holds none, so escaping line by line is the same as escaping the join).
+void append_table_cell(std::string& out, std::string_view text) {
+    bool first = true;
+    for_each_trimmed_line(text, [&](std::string_view line) {
+        if (line.empty()) return;
+        if (!first) out += "<br>";
+        first = false;
+        size_t pos = 0;
+        for (size_t bar; (bar = text::find_byte(line, '|', pos)) != std::string_view::npos; pos = bar + 1) {
+            out.append(line.substr(pos, bar - pos));
+            out += "\\|";
+        }
+        out.append(line.substr(pos));
+    });
+}
+
+// The cells of a table's kept rows, their texts one after another in one buffer.
+struct Cells {
+    std::string text;
+    std::vector<size_t> cell_ends;  // where each cell's text ends in `text`
+    std::vector<size_t> row_ends;   // how many cells there are up to each row's end
+    std::string scratch;            // a cell's inline Markdown before it is escaped
+
+    std::string_view cell(size_t i) const {
+        const size_t begin = i == 0 ? 0 : cell_ends[i - 1];
+        return std::string_view(text).substr(begin, cell_ends[i] - begin);
+    }
+};
+
+void append_cell_markdown(std::string& out, std::string_view cell_inner, std::string& scratch) {
+    scratch.clear();
+    append_inline(scratch, cell_inner, false);
+    append_table_cell(out, scratch);
+}
+
+// Adds a row's cells, "th" ones first, then "td" ones; a row whose cells are all empty is taken
+// back. Returns whether the row was kept.
+bool add_row(Cells& cells, std::string_view row_inner) {
+    const size_t text_size = cells.text.size();
+    const size_t cell_count = cells.cell_ends.size();
+    for (std::string_view tag : {std::string_view("th"), std::string_view("td")}) {
+        for_each_element(row_inner, tag, [&](std::string_view inner) {
+            append_cell_markdown(cells.text, inner, cells.scratch);
+            cells.cell_ends.push_back(cells.text.size());
+        });
+    }
+    if (cells.text.size() == text_size) {
+        cells.cell_ends.resize(cell_count);
+        return false;
+    }
+    cells.row_ends.push_back(cells.cell_ends.size());
+    return true;
+}
+
+void append_pipe_table(std::string& out, std::string_view table) {
+    Cells cells;
+    for_each_element(table, "tr", [&](std::string_view row) { add_row(cells, row); });
+    if (cells.row_ends.empty()) return;
+    size_t width = cells.row_ends[0];
+    for (size_t r = 1; r < cells.row_ends.size(); ++r) width = std::max(width, cells.row_ends[r] - cells.row_ends[r - 1]);
+
+    // Each row padded with empty cells up to the width.
+    auto line = [&](size_t begin, size_t end) {
         out += "| ";
-        for (size_t i = 0; i < cells.size(); ++i) {
+        for (size_t i = 0; i < width; ++i) {
             if (i) out += " | ";
-            out += cells[i];
+            if (begin + i < end) out += cells.cell(begin + i);
         }
         out += " |";
     };
-    line(rows.front());
-    out += '\n';
-    line(std::vector<std::string>(width, "---"));
-    for (size_t i = 1; i < rows.size(); ++i) {
+    line(0, cells.row_ends[0]);
+    out += "\n| ";
+    for (size_t i = 0; i < width; ++i) out += i ? " | ---" : "---";
+    out += " |";
+    for (size_t r = 1; r < cells.row_ends.size(); ++r) {
         out += '\n';
-        line(rows[i]);
+        line(cells.row_ends[r - 1], cells.row_ends[r]);
     }
-    return out;
+}
+
+// Lines trimmed; blank lines at both ends dropped and each run of them kept as one empty line.
+// In place: what is written never overtakes what is still to be read, since a kept line's
+// separator stands for at least as many line feeds of the source.
+void tidy(std::string& s) {
+    size_t written = 0;
+    bool any = false;
+    bool blank_pending = false;
+    for_each_trimmed_line(s, [&](std::string_view line) {
+        if (line.empty()) {
+            blank_pending = any;
+            return;
+        }
+        if (any) {
+            s[written++] = '\n';
+            if (blank_pending) s[written++] = '\n';
+        }
+        std::memmove(s.data() + written, line.data(), line.size());
+        written += line.size();
+        any = true;
+        blank_pending = false;
+    });
+    s.resize(written);
 }
 
 }  // namespace
 
 std::string decode_entities(std::string_view text) {
-    std::string out(text);
-    for (const auto& [from, to] : entities) {
-        if (out.find(from) != std::string::npos) out = text::replace_all(out, from, to);
-    }
+    std::string out;
+    out.reserve(text.size());
+    append_decoded(out, text);
     return out;
 }
 
 std::vector<std::string> nonblank_trimmed_lines(std::string_view s) {
     std::vector<std::string> out;
-    for (std::string_view line : text::split_lines(s)) {
-        line = text::trim(line);
+    for_each_trimmed_line(s, [&](std::string_view line) {
         if (!line.empty()) out.emplace_back(line);
-    }
+    });
     return out;
 }
 
 std::string escape_table_cell(std::string_view s) {
-    std::string joined;
-    bool first = true;
-    for (const std::string& line : nonblank_trimmed_lines(s)) {
-        if (!first) joined += "<br>";
-        joined += line;
-        first = false;
-    }
-    return text::replace_all(joined, "|", "\\|");
+    std::string out;
+    append_table_cell(out, s);
+    return out;
 }
 
 std::string table_cell_to_markdown(std::string_view cell_inner) {
-    return escape_table_cell(inline_html_to_markdown(cell_inner));
+    std::string out, scratch;
+    append_cell_markdown(out, cell_inner, scratch);
+    return out;
 }
 
 std::optional<std::vector<std::string>> table_rows_to_cells(std::string_view row_inner) {
-    std::vector<std::string> cells;
-    bool any_text = false;
-    for (std::string_view tag : {std::string_view("th"), std::string_view("td")}) {
-        for (const std::string& inner : extract_elements(row_inner, tag)) {
-            cells.push_back(table_cell_to_markdown(inner));
-            any_text = any_text || !cells.back().empty();
-        }
-    }
-    if (!any_text) return std::nullopt;
-    return cells;
+    Cells cells;
+    if (!add_row(cells, row_inner)) return std::nullopt;
+    std::vector<std::string> out;
+    for (size_t i = 0; i < cells.cell_ends.size(); ++i) out.emplace_back(cells.cell(i));
+    return out;
 }
 
 std::vector<std::string> extract_elements(std::string_view html, std::string_view tag_name) {
     std::vector<std::string> out;
-    const std::string lower = text::ascii_lower(html);
-    const std::string name = text::ascii_lower(tag_name);
-    const std::string open = std::string("<").append(name);
-    const std::string close = std::string("</").append(name).append(">");
-    size_t pos = 0;
-    while (true) {
-        const size_t start = lower.find(open, pos);
-        if (start == std::string::npos) break;
-        const size_t gt = lower.find('>', start + open.size());
-        if (gt == std::string::npos) break;
-        const size_t content = gt + 1;
-        const size_t end = lower.find(close, content);
-        if (end == std::string::npos) break;
-        out.emplace_back(html.substr(content, end - content));
-        pos = end + close.size();
-    }
+    for_each_element(html, tag_name, [&](std::string_view inner) { out.emplace_back(inner); });
     return out;
 }
 
 std::string inline_html_to_markdown(std::string_view html) {
     std::string out;
     out.reserve(html.size());
-    std::optional<std::string> pending_link;
-    size_t pos = 0;
-    while (pos < html.size()) {
-        const size_t lt = html.find('<', pos);
-        if (lt == std::string_view::npos) {
-            append_decoded(out, html.substr(pos));
-            break;
-        }
-        append_decoded(out, html.substr(pos, lt - pos));
-        const size_t gt = html.find('>', lt + 1);
-        if (gt == std::string_view::npos) {
-            append_decoded(out, html.substr(lt));
-            break;
-        }
-        emit_tag(out, pending_link, html.substr(lt + 1, gt - lt - 1));
-        pos = gt + 1;
-    }
+    append_inline(out, html, false);
     return out;
 }
 
 std::optional<std::string> html_to_markdown(std::string_view html) {
-    const std::string lower = text::ascii_lower(html);
     std::string out;
+    out.reserve(html.size());
     size_t pos = 0;
     while (true) {
-        const size_t table = lower.find("<table", pos);
-        if (table == std::string::npos) {
-            out += inline_html_to_markdown(html.substr(pos));
-            break;
-        }
-        out += inline_html_to_markdown(html.substr(pos, table - pos));
-        const size_t end = lower.find("</table>", table);
-        if (end == std::string::npos) {
-            out += inline_html_to_markdown(html.substr(table));
+        const size_t found = append_inline(out, html.substr(pos), true);
+        if (found == std::string_view::npos) break;
+        const size_t table = pos + found;
+        const size_t end = text::find_ascii_ci(html, "</table>", table);
+        if (end == std::string_view::npos) {
+            append_inline(out, html.substr(table), false);
             break;
         }
         const size_t after = end + 8;
         out += "\n\n";
-        out += pipe_table(html.substr(table, after - table));
+        append_pipe_table(out, html.substr(table, after - table));
         out += "\n\n";
         pos = after;
     }
-    std::string cleaned = tidy(out);
-    if (cleaned.empty()) return std::nullopt;
-    return cleaned;
+    tidy(out);
+    if (out.empty()) return std::nullopt;
+    return out;
 }
 
 }  // namespace fennick

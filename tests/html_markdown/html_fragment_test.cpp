@@ -114,6 +114,10 @@ const PickCase pick_cases[] = {
     {"utf8_bom", "\xef\xbb\xbf<b>x</b>", "<b>x</b>"},
     {"terminating_nul", std::string("<b>xyz</b>\0", 11), "<b>xyz</b>"},
     {"invalid_utf8_replaced", "<b>\xff</b>", "<b>\xef\xbf\xbd</b>"},
+    // Removals one name after the other: taking out the head makes a style element of its halves.
+    {"removal_joins_into_a_later_element", "<sty<head>h</head>le>s</style>b", "b"},
+    {"script_never_closed_runs_to_end", "a<script>x", "a"},
+    {"head_any_case", "a<HEAD>h</head>b", "ab"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, PickFragment, ::testing::ValuesIn(pick_cases),
@@ -124,6 +128,25 @@ TEST(PickFragment, StyleSheetTextNeverReachesTheNote) {
         "<html><head><style>\nbody { font-family: Arial }\n.x { color: red }\n</style></head>\n"
         "<body>\n<h1>Heading</h1><p>Para</p>\n</body></html>";
     EXPECT_EQ(html_to_markdown(pick_html_fragment(doc)), std::optional<std::string>("# Heading\n\nPara"));
+}
+
+TEST(PickFragment, ViewsTheDataUnlessSomethingIsRemovedOrConverted) {
+    std::string storage;
+    const std::string data = "<html><body><p>a</p></body></html>";
+    const std::string_view kept = pick_html_fragment(data, storage);
+    EXPECT_EQ(kept, "<p>a</p>");
+    EXPECT_EQ(kept.data(), data.data() + 12);  // no copy of the clipboard
+    EXPECT_TRUE(storage.empty());
+
+    const std::string styled = "<body><style>p{}</style><p>a</p></body>";
+    const std::string_view cleaned = pick_html_fragment(styled, storage);
+    EXPECT_EQ(cleaned, "<p>a</p>");
+    EXPECT_EQ(cleaned.data(), storage.data());
+
+    const std::string_view converted = pick_html_fragment(utf16le("<body><b>x</b></body>", true), storage);
+    EXPECT_EQ(converted, "<b>x</b>");
+    EXPECT_GE(converted.data(), storage.data());
+    EXPECT_LE(converted.data() + converted.size(), storage.data() + storage.size());
 }
 
 TEST(ClipboardTextToUtf8, Utf16BigEndianAndSurrogates) {

@@ -110,6 +110,16 @@ const Case cases[] = {
     {"table_cell_lines_trimmed_and_joined", "<table><tr><td>\n  a  \n\n  b\n</td></tr></table>", "| a<br>b |\n| --- |"},
     {"table_cell_link_target_bar_escaped", "<table><tr><td><a href=\"a|b\">l</a></td></tr></table>",
      "| [l](a\\|b) |\n| --- |"},
+    // A "<table" inside what would be a tag's text still starts the table; the "<" before it then
+    // has no ">" in its part of the input and stays as text.
+    {"table_start_inside_a_tag", "<span <table><tr><td>a</td></tr></table>", "<span\n\n| a |\n| --- |"},
+    {"table_start_inside_a_tag_without_close", "<a title='<table'>x</a>", "<a title='x"},
+    {"table_after_lt_without_gt", "a < b<table><tr><td>c</td></tr></table>", "a < b\n\n| c |\n| --- |"},
+    {"entity_then_tag", "&amp;<b>lt;</b>", "&**lt;**"},
+    {"long_text_runs",
+     std::string(100, 'x') + "&amp;lt;" + std::string(70, 'y') + "<b>z</b>" + std::string(90, ' ') + "\n\n\n" +
+         std::string(80, 'w'),
+     std::string(100, 'x') + "<" + std::string(70, 'y') + "**z**\n\n" + std::string(80, 'w')},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, HtmlToMarkdown, ::testing::ValuesIn(cases),
@@ -135,10 +145,23 @@ TEST(EscapeTableCell, JoinsLinesAndEscapesBars) {
 }
 
 TEST(DecodeEntities, EachPassOnTheResultOfTheOneBefore) {
-    EXPECT_EQ(decode_entities("&amp;lt;"), "<");
-    EXPECT_EQ(decode_entities("&amp;amp;"), "&amp;");  // one &amp; pass only
-    EXPECT_EQ(decode_entities("&amp;nbsp;"), "&nbsp;");  // &nbsp; ran before &amp;
-    EXPECT_EQ(decode_entities("&NBSP;"), "&NBSP;");
+    const std::pair<const char*, const char*> cases[] = {
+        {"&amp;lt;", "<"},
+        {"&amp;amp;", "&amp;"},    // one &amp; pass only
+        {"&amp;nbsp;", "&nbsp;"},  // &nbsp; ran before &amp;
+        {"&NBSP;", "&NBSP;"},
+        {"&&amp;lt;", "&<"},
+        {"&amp;&amp;lt;", "&<"},
+        {"&amp;#39;", "'"},
+        {"&amp;quot;", "\""},
+        {"&amp;gt", "&gt"},
+        {"&amp;&nbsp;", "& "},
+        {"&#39&amp;;", "&#39&;"},
+        {"&lt;&gt;&quot;&#39;&nbsp;", "<>\"' "},
+        {"&", "&"},
+        {"", ""},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(decode_entities(in), out) << in;
 }
 
 }  // namespace
