@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The side-by-side table: our HTML to Markdown against turndown (in-process, node) and pandoc
-# (whole process, start-up apart), linear growth, today-inbox parse against a plain read, a capture
-# through the dispatcher against a plain append, and the application figures when the shell is
-# built. Prints one Markdown table (also written to BUILD/bench/side_by_side.md).
+# (whole process, start-up apart) in paired runs (SIDE_BY_SIDE_ROUNDS, 5 by default), its linear
+# growth and peak memory, today-inbox parse against a plain read, a capture through the dispatcher
+# against a plain append, and the application figures when the shell is built. Prints one Markdown table (also written to BUILD/bench/side_by_side.md).
 #   bench/side_by_side/run.sh [BUILD (default build/release)]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -21,33 +21,40 @@ out=$build/bench/side_by_side/results  # kept, so the table can be made again: n
 rm -rf "$out"
 mkdir -p "$out"
 "$tool" inputs "$work/in"
-echo "side-by-side: ours" >&2
-"$tool" html "$work/in" >"$out/ours.tsv"
-"$tool" html "$work/in/growth" >"$out/growth.tsv"
-echo "side-by-side: turndown" >&2
-node "$here/turndown_bench.mjs" "$work/in" 0.5 >"$out/turndown.tsv"
 
-# pandoc: median of three whole runs per input; the start-up alone on an empty input.
+# HTML to Markdown in paired runs: in each round, every input is converted by ours and at once by
+# the references, with the 1-minute load average taken beside; the table shows medians over rounds.
+# Lines of html.tsv: round, load, tool, input, seconds, and ours' seconds with picking or how the
+# reference ran.
+rounds=${SIDE_BY_SIDE_ROUNDS:-5}
 now() { date +%s.%N; }
-median3() { printf '%s\n' "$@" | sort -g | sed -n 2p; }
-if command -v pandoc >/dev/null; then
-  echo "side-by-side: pandoc" >&2
-  runs=()
-  for _ in 1 2 3; do t=$(now); pandoc -f html -t gfm </dev/null >/dev/null; runs+=("$(awk -v a="$(now)" -v b="$t" 'BEGIN { print a - b }')"); done
-  printf 'startup\t%s\n' "$(median3 "${runs[@]}")" >"$out/pandoc.tsv"
+since() { awk -v a="$(now)" -v b="$1" 'BEGIN { print a - b }'; }
+load() { cut -d' ' -f1 /proc/loadavg; }
+html=$out/html.tsv
+: >"$html"
+pandoc_failed=" "
+for ((round = 1; round <= rounds; round++)); do
+  echo "side-by-side: HTML to Markdown, paired run $round of $rounds" >&2
+  if command -v pandoc >/dev/null; then
+    t=$(now); pandoc -f html -t gfm </dev/null >/dev/null
+    printf '%s\t%s\tpandoc\tstartup\t%s\n' "$round" "$(load)" "$(since "$t")" >>"$html"
+  fi
   for f in "$work"/in/*.html; do
-    runs=()
-    for _ in 1 2 3; do
+    name=$(basename "$f")
+    l=$(load)
+    "$tool" html "$f" | sed "s/^/$round\t$l\tours\t/" >>"$html"
+    node "$here/turndown_bench.mjs" "$f" 0.5 | sed "s/^/$round\t$l\tturndown\t/" >>"$html"
+    # pandoc as a whole process, bounded: it takes minutes and gigabytes on the pathological input,
+    # which is then tried in the first round only.
+    if command -v pandoc >/dev/null && [[ $pandoc_failed != *" $name "* ]]; then
       t=$(now)
-      # Bounded: pandoc takes minutes and gigabytes on the pathological input.
-      if ! timeout 120 pandoc -f html -t gfm "$f" -o /dev/null 2>/dev/null; then runs=(fail fail fail); break; fi
-      runs+=("$(awk -v a="$(now)" -v b="$t" 'BEGIN { print a - b }')")
-      # A slow input is timed once.
-      awk -v s="${runs[-1]}" 'BEGIN { exit !(s > 10) }' && { runs=("${runs[0]}" "${runs[0]}" "${runs[0]}"); break; }
-    done
-    printf '%s\t%s\n' "$(basename "$f")" "$(median3 "${runs[@]}")" >>"$out/pandoc.tsv"
+      if timeout 120 pandoc -f html -t gfm "$f" -o /dev/null 2>/dev/null; then s=$(since "$t"); else s=fail; pandoc_failed+="$name "; fi
+      printf '%s\t%s\tpandoc\t%s\t%s\n' "$round" "$l" "$name" "$s" >>"$html"
+    fi
   done
-fi
+  "$tool" html "$work/in/growth" | sed "s/^/$round\t$(load)\tgrowth\t/" >>"$html"
+done
+"$build/bench/side_by_side/html_peak_memory" "$work"/in/*.html "$work"/in/growth/*.html >"$out/html_memory.tsv"
 
 echo "side-by-side: today inbox and capture" >&2
 "$tool" inbox >"$out/inbox.tsv"

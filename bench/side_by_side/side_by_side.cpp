@@ -1,6 +1,7 @@
 // Figures for the side-by-side table, each printed as "name<TAB>value" lines for run.sh:
 //   side_by_side inputs DIR   writes the HTML inputs (article, spreadsheet table, pathological; growth/)
-//   side_by_side html DIR     seconds per html_to_markdown conversion of every input in DIR
+//   side_by_side html PATH... seconds per html_to_markdown conversion of every input (files, or the
+//                             .html files of a folder), then per conversion with the fragment picked first
 //   side_by_side inbox        a 10,000-record note: inbox build vs plain read vs memchr line count
 //   side_by_side capture      save_text_record through dispatch_command vs a plain append, 10,000 each
 #include <fcntl.h>
@@ -22,6 +23,7 @@
 #include "common/json.hpp"
 #include "fakes/fake_credential_store.hpp"
 #include "fakes/fake_known_folders.hpp"
+#include "html_markdown/html_fragment.hpp"
 #include "html_markdown/html_to_markdown.hpp"
 #include "settings/defaults.hpp"
 #include "settings/settings_file.hpp"
@@ -108,23 +110,41 @@ int write_inputs(const fs::path& dir) {
     return 0;
 }
 
-// Seconds per conversion: repeated until half a second has passed (at least once).
-int time_html(const fs::path& dir) {
+// Seconds per call of `f`: repeated until half a second has passed (after one warm-up call).
+template <typename F>
+double seconds_per_call(F&& f) {
+    f();
+    int runs = 0;
+    const auto start = Clock::now();
+    do {
+        f();
+        ++runs;
+    } while (seconds_since(start) < 0.5);
+    return seconds_since(start) / runs;
+}
+
+int time_html(const std::vector<fs::path>& paths) {
     std::vector<fs::path> files;
-    for (const auto& e : fs::directory_iterator(dir))
-        if (e.path().extension() == ".html") files.push_back(e.path());
+    for (const auto& p : paths) {
+        if (!fs::is_directory(p)) {
+            files.push_back(p);
+            continue;
+        }
+        for (const auto& e : fs::directory_iterator(p))
+            if (e.path().extension() == ".html") files.push_back(e.path());
+    }
     std::sort(files.begin(), files.end());
     for (const auto& f : files) {
         const std::string html = read_all(f);
-        (void)fennick::html_to_markdown(html);  // warm-up
-        int runs = 0;
-        const auto start = Clock::now();
-        do {
-            auto md = fennick::html_to_markdown(html);
-            if (!md) std::fprintf(stderr, "%s: no text\n", f.c_str());
-            ++runs;
-        } while (seconds_since(start) < 0.5);
-        std::printf("%s\t%.9f\n", f.filename().c_str(), seconds_since(start) / runs);
+        const double convert = seconds_per_call([&] {
+            if (!fennick::html_to_markdown(html)) std::fprintf(stderr, "%s: no text\n", f.c_str());
+        });
+        // The clipboard's path: the fragment is picked out of the document first.
+        const double picked = seconds_per_call([&] {
+            std::string storage;
+            (void)fennick::html_to_markdown(fennick::pick_html_fragment(html, storage));
+        });
+        std::printf("%s\t%.9f\t%.9f\n", f.filename().c_str(), convert, picked);
     }
     return 0;
 }
@@ -236,9 +256,9 @@ int time_capture() {
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "inputs" && argc == 3) return write_inputs(argv[2]);
-    if (mode == "html" && argc == 3) return time_html(argv[2]);
+    if (mode == "html" && argc >= 3) return time_html(std::vector<fs::path>(argv + 2, argv + argc));
     if (mode == "inbox") return time_inbox();
     if (mode == "capture") return time_capture();
-    std::fprintf(stderr, "usage: side_by_side inputs DIR | html DIR | inbox | capture\n");
+    std::fprintf(stderr, "usage: side_by_side inputs DIR | html PATH... | inbox | capture\n");
     return 2;
 }

@@ -25,34 +25,76 @@ const x = (r) => (Number.isFinite(r) ? (r >= 10 ? r.toFixed(0) : r.toFixed(1)) +
 const sizes = { 'article-200k.html': 200904, 'spreadsheet-1m.html': 1000200, 'pathological-1m.html': 1000080 };
 const label = { 'article-200k.html': 'web article with tables, 200 KB', 'spreadsheet-1m.html': 'spreadsheet table, 1 MB',
   'pathological-1m.html': 'pathological (unclosed "<", deep nesting), 1 MB' };
-const ours = tsv('ours.tsv');
-const turndown = tsv('turndown.tsv');
-const pandoc = tsv('pandoc.tsv');
 const rows = [];
 const row = (...cells) => rows.push(`| ${cells.join(' | ')} |`);
 
+// HTML to Markdown: paired runs (html.tsv, see run.sh) and peak memory (html_memory.tsv).
+const lines = (name) => (existsSync(join(dir, name))
+  ? readFileSync(join(dir, name), 'utf8').trim().split('\n').filter(Boolean).map((l) => l.split('\t')) : []);
+const runs = lines('html.tsv').map(([round, load, tool, input, secs, extra]) =>
+  ({ round, load: Number(load), tool, input, secs: secs === 'fail' ? NaN : Number(secs), extra }));
+const rounds = [...new Set(runs.map((r) => r.round))];
+const of = (tool, input) => runs.filter((r) => r.tool === tool && r.input === input);
+const med = (v) => { const s = [...v].sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
+// One value per round from the runs of that round named by [tool, input]; a round that lacks one
+// of them, or whose value is no number (a failed run), makes no pair.
+const paired = (specs, f) => rounds.flatMap((round) => {
+  const got = specs.map(([tool, input]) => runs.find((r) => r.round === round && r.tool === tool && r.input === input));
+  const value = got.every(Boolean) ? f(...got) : NaN;
+  return Number.isFinite(value) ? [{ value, load: got[0].load }] : [];
+});
+const ratio = (pairs, what, more = '') => {
+  const loads = pairs.map((p) => p.load);
+  return `${x(med(pairs.map((p) => p.value)))} ${what}${more}; median of ${pairs.length} paired runs, load ${med(loads).toFixed(1)} ` +
+    `(${Math.min(...loads).toFixed(1)}–${Math.max(...loads).toFixed(1)})`;
+};
+
 console.log('| measurement | ours | reference | ratio |');
 console.log('|---|---|---|---|');
-for (const name of Object.keys(label).filter((n) => n in ours)) {
-  const bytes = sizes[name];
-  const mbs = (s) => { const v = bytes / 1e6 / s; return (v < 0.1 ? v.toFixed(3) : v.toFixed(1)) + ' MB/s'; };
-  row(`HTML→Markdown, ${label[name]}`, `${ms(ours[name])} (${mbs(ours[name])})`,
-    `turndown${turndown[`${name}:how`] === 'plain' ? ' (without the tables plugin, which throws on it)' : ''} ${ms(turndown[name])} (${mbs(turndown[name])})`, `${x(turndown[name] / ours[name])} faster`);
-  if (pandoc.startup !== undefined) {
-    const conv = pandoc[name] - pandoc.startup;
-    row(`HTML→Markdown, ${label[name]}`, ms(ours[name]),
-      `pandoc ${ms(pandoc[name])}${Number.isFinite(pandoc[name]) ? ' whole process' : ''} (start-up ${ms(pandoc.startup)})`,
-      `${x(pandoc[name] / ours[name])} whole, ${x(conv / ours[name])} without start-up`);
+for (const name of Object.keys(label).filter((n) => of('ours', n).length)) {
+  const mbs = (s) => { const v = sizes[name] / 1e6 / s; return (v < 0.1 ? v.toFixed(3) : v.toFixed(1)) + ' MB/s'; };
+  const ours = med(of('ours', name).map((r) => r.secs));
+  const turndown = of('turndown', name);
+  const td = med(turndown.map((r) => r.secs));
+  const reference = `turndown${turndown.some((r) => r.extra === 'plain') ? ' (without the tables plugin, which throws on it)' : ''} ${ms(td)} (${mbs(td)})`;
+  row(`HTML→Markdown, ${label[name]}`, `${ms(ours)} (${mbs(ours)})`, reference,
+    ratio(paired([['ours', name], ['turndown', name]], (o, t) => t.secs / o.secs), 'faster'));
+  if (name.startsWith('article')) {
+    // The clipboard's path: the fragment picked out of the document first (turndown reads the document).
+    const picked = med(of('ours', name).map((r) => Number(r.extra)));
+    row(`HTML→Markdown with fragment picking, ${label[name]}`, `${ms(picked)} (${mbs(picked)}), of which picking ${ms(picked - ours)}`,
+      reference, ratio(paired([['ours', name], ['turndown', name]], (o, t) => t.secs / Number(o.extra)), 'faster'));
   }
+  const pandoc = of('pandoc', name);
+  if (!pandoc.length) continue;
+  const whole = paired([['ours', name], ['pandoc', name]], (o, p) => p.secs / o.secs);
+  if (!whole.length) {
+    row(`HTML→Markdown, ${label[name]}`, ms(ours), `pandoc no result within 120 s (${pandoc.length} run)`, '–');
+    continue;
+  }
+  const startup = med(of('pandoc', 'startup').map((r) => r.secs));
+  const conv = paired([['ours', name], ['pandoc', name], ['pandoc', 'startup']], (o, p, s) => (p.secs - s.secs) / o.secs);
+  row(`HTML→Markdown, ${label[name]}`, ms(ours), `pandoc ${ms(med(pandoc.map((r) => r.secs)))} whole process (start-up ${ms(startup)})`,
+    ratio(whole, 'whole', `, ${x(med(conv.map((p) => p.value)))} without start-up`));
 }
-const growth = tsv('growth.tsv');
-const gsizes = Object.keys(growth).map((k) => [Number(k.match(/(\d+)k/)[1]) * 1000, growth[k]]).sort((a, b) => a[0] - b[0]);
-if (gsizes.length) {
-  const [b0, t0] = gsizes[0];
-  const per = gsizes.map(([b, t]) => `${(b / 1e6).toFixed(1)} MB: ${ms(t)}`).join(', ');
-  const [bn, tn] = gsizes[gsizes.length - 1];
-  row('HTML→Markdown growth, article 0.1→10 MB', per, 'linear: time ∝ size',
-    `${x((tn / t0) / (bn / b0))} time per byte at 10 MB vs 0.1 MB`);
+const growth = [...new Set(runs.filter((r) => r.tool === 'growth').map((r) => r.input))]
+  .map((n) => [Number(n.match(/(\d+)k/)[1]) * 1000, n]).sort((a, b) => a[0] - b[0]);
+if (growth.length) {
+  const [[b0, n0], [bn, nn]] = [growth[0], growth[growth.length - 1]];
+  const per = growth.map(([b, n]) => `${(b / 1e6).toFixed(1)} MB: ${ms(med(of('growth', n).map((r) => r.secs)))}`).join(', ');
+  row(`HTML→Markdown growth, article ${b0 / 1e6}→${bn / 1e6} MB`, per, 'linear: time ∝ size',
+    ratio(paired([['growth', nn], ['growth', n0]], (a, b) => a.secs / b.secs / (bn / b0)), `time per byte at ${bn / 1e6} MB vs ${b0 / 1e6} MB`));
+}
+const memory = Object.fromEntries(lines('html_memory.tsv').map(([n, ...v]) => [n, v.map(Number)]));
+if (Object.keys(memory).length) {
+  // Input bytes, peak, peak with the fragment picked first.
+  const per = (n, i) => (memory[n][i] / memory[n][0]).toFixed(2);
+  const largest = Object.keys(memory).sort((a, b) => memory[b][0] - memory[a][0])[0];
+  const short = { 'article-200k.html': 'web article', 'spreadsheet-1m.html': 'spreadsheet', 'pathological-1m.html': 'pathological' };
+  const cells = Object.keys(short).filter((n) => memory[n]).map((n) => `${short[n]} ${per(n, 1)}`);
+  if (memory['article-200k.html']) cells.push(`web article with fragment picking ${per('article-200k.html', 2)}`);
+  cells.push(`article ${(memory[largest][0] / 1e6).toFixed(0)} MB ${per(largest, 1)}`);
+  row('HTML→Markdown, peak bytes allocated per input byte', cells.join(', '), '–', '–');
 }
 const inbox = tsv('inbox.tsv');
 if (inbox.inbox_parse) {

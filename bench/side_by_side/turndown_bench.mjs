@@ -1,17 +1,20 @@
-// Seconds per turndown conversion of every .html file in a folder, in-process (its DOM parser
-// included, as the notes application pays it), printed as "name<TAB>seconds" lines.
-import { readFileSync, readdirSync } from 'node:fs';
-import { join } from 'node:path';
+// Seconds per turndown conversion of one .html file or of every one in a folder, in-process (its DOM
+// parser included, as the notes application pays it), printed as "name<TAB>seconds<TAB>how" lines.
+import { readFileSync, readdirSync, statSync } from 'node:fs';
+import { basename, join } from 'node:path';
 import TurndownService from 'turndown';
 import { gfm } from 'turndown-plugin-gfm';
 
-const dir = process.argv[2];
+const path = process.argv[2];
 const budget = Number(process.argv[3] ?? 0.5);   // seconds of repeats per input
 const service = new TurndownService();
 service.use(gfm);  // tables, as a Markdown notes application converts them
 const plain = new TurndownService();
-for (const name of readdirSync(dir).filter((n) => n.endsWith('.html')).sort()) {
-  const html = readFileSync(join(dir, name), 'utf8');
+const files = statSync(path).isDirectory()
+  ? readdirSync(path).filter((n) => n.endsWith('.html')).sort().map((n) => join(path, n)) : [path];
+for (const file of files) {
+  const name = basename(file);
+  const html = readFileSync(file, 'utf8');
   // The tables plugin throws on some malformed tables; such an input is timed without it.
   let convert = (h) => service.turndown(h);
   let how = 'gfm';
