@@ -44,17 +44,33 @@ char32_t decode_next(std::string_view s, size_t& pos) {
 
 namespace {
 
+// Eight bytes at a time: searches and checks read blocks of text as one number.
+constexpr bool little_endian = std::endian::native == std::endian::little;
+constexpr std::uint64_t ones = 0x0101010101010101u;
+constexpr std::uint64_t high_bits = ones << 7;
+
+std::uint64_t load8(std::string_view s, size_t at) {
+    std::uint64_t block;
+    std::memcpy(&block, s.data() + at, 8);
+    return block;
+}
+
+// The bytes of `block` equal to `c`, marked by their high bit. Only the lowest mark is sure (a
+// borrow may mark the byte above a hit), which is all a search needs.
+std::uint64_t equal_bytes(std::uint64_t block, char c) {
+    const std::uint64_t x = block ^ (ones * static_cast<unsigned char>(c));
+    return (x - ones) & ~x & high_bits;
+}
+
+// The byte of the lowest mark, counted from the start of the text (little-endian only).
+size_t lowest_marked(std::uint64_t marks) { return static_cast<size_t>(std::countr_zero(marks)) / 8; }
+
 // The length of the longest prefix of `s` that is valid UTF-8.
 size_t valid_utf8_prefix(std::string_view s) {
     size_t pos = 0;
     while (pos < s.size()) {
-        // Text is mostly ASCII: eight bytes at a time while no high bit is set.
-        while (pos + 8 <= s.size()) {
-            std::uint64_t block;
-            std::memcpy(&block, s.data() + pos, 8);
-            if (block & 0x8080808080808080u) break;
-            pos += 8;
-        }
+        // Text is mostly ASCII: skipped a block at a time while no high bit is set.
+        while (pos + 8 <= s.size() && (load8(s, pos) & high_bits) == 0) pos += 8;
         if (pos == s.size()) break;
         if (static_cast<unsigned char>(s[pos]) < 0x80) {
             ++pos;
@@ -68,11 +84,9 @@ size_t valid_utf8_prefix(std::string_view s) {
     return s.size();
 }
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool equal_ascii_ci(const char* a, std::string_view b) {
     for (size_t i = 0; i < b.size(); ++i) {
-        if (lower(a[i]) != lower(b[i])) return false;
+        if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
     }
     return true;
 }
@@ -192,31 +206,9 @@ std::string_view take_scalars(std::string_view s, size_t n) {
 
 std::string ascii_lower(std::string_view s) {
     std::string out(s);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
+    for (char& c : out) c = ascii_lower(c);
     return out;
 }
-
-namespace {
-
-constexpr bool little_endian = std::endian::native == std::endian::little;
-constexpr std::uint64_t ones = 0x0101010101010101u;
-
-// Eight bytes of `s` from `at`, and those of them equal to `c` marked by their high bit: exact for
-// the lowest marked byte, which is all a search needs.
-std::uint64_t load8(std::string_view s, size_t at) {
-    std::uint64_t block;
-    std::memcpy(&block, s.data() + at, 8);
-    return block;
-}
-std::uint64_t equal_bytes(std::uint64_t block, char c) {
-    const std::uint64_t x = block ^ (ones * static_cast<unsigned char>(c));
-    return (x - ones) & ~x & (ones << 7);
-}
-size_t lowest_marked(std::uint64_t marks) { return static_cast<size_t>(std::countr_zero(marks)) / 8; }
-
-}  // namespace
 
 size_t find_byte(std::string_view s, char c, size_t from) {
     if (from >= s.size()) return std::string_view::npos;
@@ -250,9 +242,9 @@ size_t find_either(std::string_view s, char a, char b, size_t from) {
 size_t find_ascii_ci(std::string_view haystack, std::string_view needle, size_t from) {
     if (from > haystack.size() || needle.size() > haystack.size() - from) return std::string_view::npos;
     if (needle.empty()) return from;
-    // Candidates come from one byte of the needle that has no case, found by find_byte: the first
-    // such byte other than "<" (rarer in markup: the "!" of "<!--", the "/" of "</td>"), else "<".
-    auto caseless = [](char c) { return lower(c) == c && !(c >= 'a' && c <= 'z'); };
+    // Candidates come from one byte of the needle that has no case: the first such byte other
+    // than "<" (rarer in markup: the "!" of "<!--", the "/" of "</td>"), else "<".
+    auto caseless = [](char c) { return ascii_lower(c) == c && !(c >= 'a' && c <= 'z'); };
     size_t anchor = needle.size();
     for (size_t i = 0; i < needle.size() && anchor == needle.size(); ++i) {
         if (caseless(needle[i]) && needle[i] != '<') anchor = i;
@@ -267,7 +259,7 @@ size_t find_ascii_ci(std::string_view haystack, std::string_view needle, size_t 
         }
         return std::string_view::npos;
     }
-    // Eight bytes at a time, every marked byte a candidate (a false mark fails the comparison).
+    // Every marked byte a candidate; a false mark fails the comparison.
     const size_t end = last + anchor + 1;  // candidates for the anchor lie before it
     const char c = needle[anchor];
     size_t at = from + anchor;

@@ -47,6 +47,7 @@ size_t find_byte(std::string_view s, char c, size_t from = 0);
 // The same for the first of two bytes.
 size_t find_either(std::string_view s, char a, char b, size_t from = 0);
 
+constexpr char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 std::string ascii_lower(std::string_view s);
 // Searches as in an ASCII-lower-cased copy of both texts, without making one.
 size_t find_ascii_ci(std::string_view haystack, std::string_view needle, size_t from = 0);

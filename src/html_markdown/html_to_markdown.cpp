@@ -91,7 +91,7 @@ struct PendingLink {
     std::string target;  // kept between links, so its buffer is reused
 };
 
-// Names that emit text are at most this long ("strong").
+// Names that emit text are at most this long ("strong"); longer ones need not be read.
 constexpr size_t longest_tag_name = 6;
 
 void emit_tag(std::string& out, PendingLink& link, std::string_view inner) {
@@ -103,12 +103,9 @@ void emit_tag(std::string& out, PendingLink& link, std::string_view inner) {
     t = strip_leading(t, '?');
     const std::string_view raw = strip_trailing(first_word(t), '/');
     if (raw.empty() || raw.size() > longest_tag_name) return;
-    char buffer[longest_tag_name];
-    for (size_t i = 0; i < raw.size(); ++i) {
-        const char c = raw[i];
-        buffer[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    }
-    const std::string_view name(buffer, raw.size());
+    char lowered[longest_tag_name];
+    std::transform(raw.begin(), raw.end(), lowered, [](char c) { return text::ascii_lower(c); });
+    const std::string_view name(lowered, raw.size());
 
     if (name == "b" || name == "strong") {
         out += "**";
