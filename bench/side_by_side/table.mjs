@@ -62,7 +62,10 @@ for (const name of Object.keys(label).filter((n) => of('ours', n).length)) {
   if (name.startsWith('article')) {
     // The clipboard's path: the fragment picked out of the document first (turndown reads the document).
     const picked = med(of('ours', name).map((r) => Number(r.extra)));
-    row(`HTML→Markdown with fragment picking, ${label[name]}`, `${ms(picked)} (${mbs(picked)}), of which picking ${ms(picked - ours)}`,
+    // Picking's share from the two times of one round: a difference of two medians (each from
+    // another round) is noise on a loaded machine, and may even come out below zero.
+    const picking = med(paired([['ours', name]], (o) => Number(o.extra) - o.secs).map((p) => p.value));
+    row(`HTML→Markdown with fragment picking, ${label[name]}`, `${ms(picked)} (${mbs(picked)}), picking adds ${ms(picking)} (median of the rounds' differences)`,
       reference, ratio(paired([['ours', name], ['turndown', name]], (o, t) => t.secs / Number(o.extra)), 'faster'));
   }
   const pandoc = of('pandoc', name);
