@@ -14,14 +14,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool below(const fs::path& dir, const fs::path& p) {
-    auto d = dir.begin(), q = p.begin();
-    for (; d != dir.end(); ++d, ++q) {
-        if (q == p.end() || *d != *q) return false;
-    }
-    return q != p.end();
-}
-
 // "**/attachments/**": some component is "attachments" and at least one component follows it.
 bool matches_attachments(const fs::path& p) {
     std::vector<fs::path> parts(p.begin(), p.end());
@@ -78,21 +70,16 @@ void add_dropped_path(FileScope& scope, const fs::path& path) {
     std::error_code ec;
     fs::path canonical = fs::canonical(path, ec);
     if (ec) return;
+    if (!fs::is_regular_file(canonical, ec)) return;
     std::lock_guard lock(scope.mutex);
-    if (fs::is_directory(canonical, ec))
-        scope.dropped_dirs.push_back(canonical);
-    else
-        scope.dropped_files.push_back(canonical);
+    scope.dropped_files.push_back(canonical);
 }
 
 bool scope_allows(FileScope& scope, const fs::path& canonical) {
     if (!canonical.is_absolute()) return false;
     if (matches_attachments(canonical)) return true;
     std::lock_guard lock(scope.mutex);
-    if (std::find(scope.dropped_files.begin(), scope.dropped_files.end(), canonical) != scope.dropped_files.end())
-        return true;
-    return std::any_of(scope.dropped_dirs.begin(), scope.dropped_dirs.end(),
-                       [&](const fs::path& dir) { return below(dir, canonical); });
+    return std::find(scope.dropped_files.begin(), scope.dropped_files.end(), canonical) != scope.dropped_files.end();
 }
 
 LocalFileAnswer resolve_local_file(FileScope& scope, std::string_view encoded_path) {

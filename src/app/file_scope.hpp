@@ -17,10 +17,10 @@ namespace fennick::app {
 struct FileScope {
     std::mutex mutex;  // drops arrive on the UI thread, requests on the engine's IO thread
     std::vector<std::filesystem::path> dropped_files;
-    std::vector<std::filesystem::path> dropped_dirs;  // with everything below them
 };
 
-// Drops extend the scope for the life of the process; a path that does not resolve adds nothing.
+// Drops extend the scope for the life of the process, by regular files only: a dropped folder
+// (even "/") would open everything below it to the pages. A path that does not resolve adds nothing.
 void add_dropped_path(FileScope& scope, const std::filesystem::path& path);
 
 // Whether a canonical absolute path lies within the scope.

@@ -131,30 +131,31 @@ void ShellView::send_drag_event(const char* type, const QStringList* paths, QPoi
 // File drags are the shell's: the page gets them as drag-and-drop events with absolute paths and
 // never as a DOM drop (which would carry no paths) or a navigation to file://.
 void ShellView::dragEnterEvent(QDragEnterEvent* event) {
-    const QStringList paths = local_paths(event->mimeData());
-    dragging_files_ = !paths.isEmpty();
-    if (!dragging_files_) return QWebEngineView::dragEnterEvent(event);
+    entered_paths_ = local_paths(event->mimeData());
+    if (entered_paths_.isEmpty()) return QWebEngineView::dragEnterEvent(event);
     event->acceptProposedAction();
-    send_drag_event("enter", &paths, event->position());
+    send_drag_event("enter", &entered_paths_, event->position());
 }
 
 void ShellView::dragMoveEvent(QDragMoveEvent* event) {
-    if (!dragging_files_) return QWebEngineView::dragMoveEvent(event);
+    if (entered_paths_.isEmpty()) return QWebEngineView::dragMoveEvent(event);
     event->acceptProposedAction();
     send_drag_event("over", nullptr, event->position());
 }
 
 void ShellView::dragLeaveEvent(QDragLeaveEvent* event) {
-    if (!dragging_files_) return QWebEngineView::dragLeaveEvent(event);
-    dragging_files_ = false;
+    if (entered_paths_.isEmpty()) return QWebEngineView::dragLeaveEvent(event);
+    entered_paths_.clear();
     event->accept();
     send_drag_event("leave", nullptr, {});
 }
 
 void ShellView::dropEvent(QDropEvent* event) {
-    if (!dragging_files_) return QWebEngineView::dropEvent(event);
-    dragging_files_ = false;
-    const QStringList paths = local_paths(event->mimeData());
+    if (entered_paths_.isEmpty()) return QWebEngineView::dropEvent(event);
+    // Read before the drop is acknowledged: once it is, the source may free its data.
+    QStringList paths = local_paths(event->mimeData());
+    if (paths.isEmpty()) paths = entered_paths_;
+    entered_paths_.clear();
     for (const QString& p : paths) add_dropped_path(local_file_scope(), std::filesystem::path(p.toStdString()));
     event->acceptProposedAction();
     send_drag_event("drop", &paths, event->position());

@@ -50,9 +50,11 @@ private:
     ShellPage* page_;
     QWebChannel* channel_;
     ShellObject* shell_;
-    bool dragging_files_ = false;
     QUrl initial_url_;
     QElapsedTimer reloaded_;  // since the last reload after a crash
+    // The paths offered when the drag entered; empty when no file drag is over the view. A source
+    // may let go of its data before the drop is read, so the drop falls back on these.
+    QStringList entered_paths_;
 };
 
 // The profile and the file scope that every window shares; set once at start-up.

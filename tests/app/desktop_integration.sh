@@ -116,7 +116,9 @@ swid=$(xdotool search --onlyvisible --name '^Fennick Settings$' | head -1)
 if [ -n "$swid" ]; then xdotool windowactivate --sync "$swid" >/dev/null 2>&1; xdotool key alt+F4; sleep 0.5; fi
 mkdir -p "$work/dropped"
 convert -size 3x3 xc:green "$work/dropped/photo one.png"
-"$drag_source" "$work/dropped/photo one.png" >"$work/drag.out" 2>&1 &
+convert -size 3x3 xc:blue "$work/dropped/neighbour.png"
+# The folder is dropped too: it must not open what lies in it to the pages.
+"$drag_source" "$work/dropped/photo one.png" "$work/dropped" >"$work/drag.out" 2>&1 &
 drag_pid=$!
 children+=($drag_pid)
 wait_for 10 grep -q ready "$work/drag.out"
@@ -184,6 +186,7 @@ images=$(cdp "(async () => {
     symlinkEtc: '$(enc "$work/etclink/attachments/passwd")',
     linkInAttachments: '$(enc "$a/link.png")',
     dropped: '$(enc "$work/dropped/photo one.png")',
+    inDroppedFolder: '$(enc "$work/dropped/neighbour.png")',
   };
   const out = {};
   for (const [k, v] of Object.entries(cases)) out[k] = await load(v);
@@ -192,7 +195,7 @@ images=$(cdp "(async () => {
 echo "     local files: $images"
 check "local file in the scope loads" grep -q '"inScope":"loaded"' <<<"$images"
 check "a dropped file joins the scope" grep -q '"dropped":"loaded"' <<<"$images"
-for k in outside dotdot encodedDots rawDots unencodedSlashes symlinkDir symlinkEtc linkInAttachments; do
+for k in outside dotdot encodedDots rawDots unencodedSlashes symlinkDir symlinkEtc linkInAttachments inDroppedFolder; do
   check "local file refused: $k" grep -q "\"$k\":\"refused\"" <<<"$images"
 done
 

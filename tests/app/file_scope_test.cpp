@@ -148,21 +148,43 @@ TEST(LocalFiles, AttachmentsFolderItselfIsNoFile) {
     EXPECT_FALSE(resolve_local_file(scope, f.encoded(f.vault / "attachments/2024")).served);
 }
 
-TEST(LocalFiles, DroppedPathsExtendTheScope) {
+TEST(LocalFiles, DroppedFilesExtendTheScope) {
     Fixture f;
     FileScope scope;
     EXPECT_FALSE(resolve_local_file(scope, f.encoded(f.outside)).served);
     add_dropped_path(scope, f.outside);
     EXPECT_TRUE(resolve_local_file(scope, f.encoded(f.outside)).served);
-    // A dropped file admits that file only; a dropped folder what lies below it.
+    // A dropped file admits that file only, not its neighbours.
     testing::write_file(f.vault / "images/b.png", "PNG");
     EXPECT_FALSE(resolve_local_file(scope, f.encoded(f.vault / "images/b.png")).served);
-    add_dropped_path(scope, f.vault / "images");
-    EXPECT_TRUE(resolve_local_file(scope, f.encoded(f.vault / "images/b.png")).served);
     EXPECT_FALSE(resolve_local_file(scope, f.encoded(f.secret)).served);
-    // A folder whose name only begins like the dropped one is not below it.
-    testing::write_file(f.vault / "images2/c.png", "PNG");
-    EXPECT_FALSE(resolve_local_file(scope, f.encoded(f.vault / "images2/c.png")).served);
+}
+
+// A dropped folder admits nothing: dropping "/" once served /proc/self/environ, which can hold the
+// API key.
+TEST(LocalFiles, DroppedFoldersAdmitNothing) {
+    Fixture f;
+    testing::write_file(f.vault / "images/b.png", "PNG");
+    fs::create_directory_symlink(f.vault / "images", f.dir / "images-link");
+    struct Case {
+        fs::path dropped;
+        fs::path requested;
+    };
+    const Case cases[] = {
+        {f.vault / "images", f.vault / "images/b.png"},
+        {f.vault / "images", f.vault / "images"},
+        {f.dir / "images-link", f.vault / "images/b.png"},  // a link to a folder is a folder
+        {f.dir.path, f.secret},
+        {"/", f.secret},
+        {"/", "/proc/self/environ"},
+        {"/proc/self", "/proc/self/environ"},
+    };
+    for (const Case& c : cases) {
+        FileScope scope;
+        add_dropped_path(scope, c.dropped);
+        EXPECT_FALSE(resolve_local_file(scope, f.encoded(c.requested)).served) << c.dropped << " -> " << c.requested;
+        EXPECT_TRUE(scope.dropped_files.empty()) << c.dropped;
+    }
 }
 
 TEST(LocalFiles, UrlEncodesTheWholePathAsOneComponent) {

@@ -3,9 +3,11 @@
 //
 //   e2e_helper clip [--text T] [--html H] [--png FILE] [--mime TYPE DATA]
 //       takes the clipboard, prints "ready", serves it until killed or until it loses ownership.
-//   e2e_helper drag X Y FILE...
+//   e2e_helper drag [--free-at-end] X Y FILE...
 //       shows a 120 x 120 window at X,Y, prints "ready"; a mouse press in it starts the drag;
-//       prints "dropped <action>" when the drag ends, then exits.
+//       prints "dropped <action>" when the drag ends, then exits after 5 s. With --free-at-end it
+//       exits at once, so its drag data is gone as soon as the drop has been sent (as some
+//       sources do).
 #include <QApplication>
 #include <QClipboard>
 #include <QDrag>
@@ -29,7 +31,7 @@ void ready() {
 
 class DragSource : public QWidget {
 public:
-    explicit DragSource(QList<QUrl> urls) : urls_(std::move(urls)) {
+    DragSource(QList<QUrl> urls, bool free_at_end) : urls_(std::move(urls)), free_at_end_(free_at_end) {
         setWindowTitle("fennick-e2e-drag-source");
         setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
         setFixedSize(120, 120);
@@ -49,12 +51,14 @@ protected:
         std::printf("dropped %d\n", int(action));
         std::fflush(stdout);
         // exec() returns as soon as the drop is sent; the target asks for the data after that,
-        // so the source must stay to answer.
-        QTimer::singleShot(5000, qApp, &QApplication::quit);
+        // so a well-behaved source stays to answer. The short-lived one leaves at once (its drop
+        // message still goes out with the connection's last flush).
+        QTimer::singleShot(free_at_end_ ? 0 : 5000, qApp, &QApplication::quit);
     }
 
 private:
     QList<QUrl> urls_;
+    bool free_at_end_;
 };
 
 int clip(int argc, char** argv) {
@@ -93,11 +97,14 @@ int clip(int argc, char** argv) {
 }
 
 int drag(int argc, char** argv) {
-    if (argc < 5) return 2;
+    int first = 2;
+    const bool free_at_end = argc > first && std::strcmp(argv[first], "--free-at-end") == 0;
+    if (free_at_end) ++first;
+    if (argc < first + 3) return 2;
     QList<QUrl> urls;
-    for (int i = 4; i < argc; ++i) urls << QUrl::fromLocalFile(QString::fromLocal8Bit(argv[i]));
-    DragSource w(urls);
-    w.move(std::atoi(argv[2]), std::atoi(argv[3]));
+    for (int i = first + 2; i < argc; ++i) urls << QUrl::fromLocalFile(QString::fromLocal8Bit(argv[i]));
+    DragSource w(urls, free_at_end);
+    w.move(std::atoi(argv[first]), std::atoi(argv[first + 1]));
     w.show();
     QTimer::singleShot(300, [] { ready(); });
     return QApplication::exec();

@@ -406,10 +406,12 @@ export async function clipboardTargets() {
 
 /**
  * Drags the files from a helper window at (fromX, fromY) onto the screen point (toX, toY), through
- * a real XDND exchange carried by xdotool's pointer.
+ * a real XDND exchange carried by xdotool's pointer. With `freeAtEnd` the source exits as soon as
+ * it has sent the drop, so its data cannot be read any more.
  */
-export async function dragFiles(files, { fromX = 40, fromY = 600, toX, toY }) {
-  const source = await helperProcess(['drag', String(fromX), String(fromY), ...files], 'the drag source');
+export async function dragFiles(files, { fromX = 40, fromY = 600, toX, toY, freeAtEnd = false }) {
+  const args = ['drag', ...(freeAtEnd ? ['--free-at-end'] : []), String(fromX), String(fromY), ...files];
+  const source = await helperProcess(args, 'the drag source');
   try {
     // The window manager may have placed the source elsewhere: take it where it is.
     const [id] = await waitFor('the drag source window', async () => {

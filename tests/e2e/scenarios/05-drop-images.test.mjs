@@ -1,5 +1,6 @@
 // Image files dropped onto the capture window through a real XDND drag: one record per image and
-// the per-count status; a text file is ignored.
+// the per-count status; a text file is ignored; a source that lets go of its data at the end of
+// the drag still delivers its paths.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -56,4 +57,23 @@ test('a text file alone is refused with its status', { skip, timeout: 60000 }, a
   await h.dragFiles([textFile], target);
   await h.waitForText(page, '.app-header .status', '只支持图片文件', 15000);
   assert.equal(await h.readNote(home), before);
+});
+
+test('a source that frees its data when the drag ends: both images are still saved', { skip, timeout: 90000 }, async () => {
+  const before = await h.readNote(home);
+  assert.notEqual(await h.headerStatus(page), '已保存 2 张图片，未进行文字处理', 'the status before the drop');
+  const dir = path.join(home.home, 'Pictures', 'short-lived source');
+  fs.mkdirSync(dir, { recursive: true });
+  const first = await h.makePng(path.join(dir, 'a.png'), { color: 'blue' });
+  const second = await h.makePng(path.join(dir, 'b.png'), { width: 4, height: 4 });
+
+  const out = await h.dragFiles([first, second], { ...target, freeAtEnd: true });
+  assert.match(out, /dropped [1-9]/, 'the drop was accepted');
+  await h.waitForText(page, '.app-header .status', '已保存 2 张图片，未进行文字处理', 20000);
+
+  const added = (await h.readNote(home)).slice(before.length);
+  const links = [...added.matchAll(/^- \d\d:\d\d !\[\[(attachments\/[^\]]+\.png)\]\]$/gm)].map((m) => m[1]);
+  assert.equal(links.length, 2, `added: ${JSON.stringify(added)}`);
+  assert.deepEqual(fs.readFileSync(path.join(home.saveDir, links[0])), fs.readFileSync(first), 'first copy');
+  assert.deepEqual(fs.readFileSync(path.join(home.saveDir, links[1])), fs.readFileSync(second), 'second copy');
 });
