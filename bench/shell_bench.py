@@ -2,8 +2,11 @@
 """Benchmarks of the desktop program under Xvfb (a private X server, window manager, tray and
 session bus, as in the integration tests).
 
-  shell_bench.py startup  [--build DIR] [--runs N]   start-up to the first paint of main and to the tray icon
-  shell_bench.py memory   [--build DIR] [--idle-minutes M]   PSS of the process tree beside a bare page
+  shell_bench.py startup  [--build DIR] [--runs N]   first paint of main and the tray icon, beside a bare page's first paint
+  shell_bench.py memory   [--build DIR] [--runs N] [--idle-minutes M]   PSS of the process tree beside a bare
+                          page in three states (medians of N paired runs), and the growth over M minutes hidden
+  shell_bench.py cpu      [--build DIR] [--runs N] [--backends B,...]   CPU time of typing, scrolling the
+                          today view (1,000 records) and opening the settings window, per rendering backend
   shell_bench.py hotkey   [--build DIR] [--presses N]   quick-append hotkey press to the record in the note
   shell_bench.py today    [--build DIR] [--runs N] [--records R]   the today view opening R records
                           beside an empty note, and the renderer's memory above its empty state
@@ -17,6 +20,7 @@ import os
 import re
 import shutil
 import signal
+import socket
 import statistics
 import subprocess
 import sys
@@ -32,6 +36,13 @@ def free_display():
         if not os.path.exists(f"/tmp/.X11-unix/X{n}") and not os.path.exists(f"/tmp/.X{n}-lock"):
             return n
     raise SystemExit("no free display")
+
+
+def free_port():
+    """A free local TCP port for the DevTools endpoint (other runs may share the machine)."""
+    with socket.socket() as sock:
+        sock.bind(("127.0.0.1", 0))
+        return sock.getsockname()[1]
 
 
 def wait_until(predicate, seconds, step=0.01):
@@ -132,29 +143,57 @@ def stop(p):
 
 # --- start-up -------------------------------------------------------------------------------
 
+FIRST_PAINT = ("(() => { const e = performance.getEntriesByName('first-contentful-paint')[0];"
+               " return e ? performance.timeOrigin + e.startTime : null })()")
+
+
+def first_paint_of(desk, argv, port, url, env_extra=None, with_tray=False):
+    """Milliseconds from the spawn to the page's first contentful paint (and to the tray icon)."""
+    env = dict(desk.env, QTWEBENGINE_REMOTE_DEBUGGING=f"127.0.0.1:{port}", **(env_extra or {}))
+    t0 = time.time()
+    p = desk.spawn(argv, env=env)
+    try:
+        t_tray = wait_until(lambda: desk.tray_icon_present() and time.time(), 20, 0.005) if with_tray else None
+        fcp = wait_until(lambda: cdp_eval(port, url, FIRST_PAINT), 30, 0.05)
+    finally:
+        stop(p)
+    return (fcp - t0 * 1000 if fcp else None), ((t_tray - t0) * 1000 if t_tray else None)
+
+
 def bench_startup(args):
-    first_paint, tray = [], []
+    """Each run starts the program and a bare web view on a fresh desktop, one after the other (the
+    order alternates), so that both see the same machine load."""
+    ours, bare, tray, ratios = [], [], [], []
+    bare_binary = os.path.join(args.build, "tests/app/fennick_bare_page")
     for i in range(args.runs):
         desk = Desktop(args.build)
         try:
-            port = 30000 + i
-            t0 = time.time()
-            p = start_app(desk, port)
-            t_tray = wait_until(lambda: desk.tray_icon_present() and time.time(), 20, 0.005)
-            fcp = wait_until(lambda: cdp_eval(port, "fennick://localhost/",
-                                              "(() => { const e = performance.getEntriesByName('first-contentful-paint')[0];"
-                                              " return e ? performance.timeOrigin + e.startTime : null })()"), 30, 0.05)
-            if t_tray:
-                tray.append((t_tray - t0) * 1000)
+            measured = {}
+            for which in (("bare", "app") if i % 2 else ("app", "bare")):
+                if which == "app":
+                    measured["app"] = first_paint_of(desk, [app_path(args.build)], free_port(), "fennick://localhost/",
+                                                     with_tray=True)
+                else:
+                    measured["bare"] = first_paint_of(desk, [bare_binary, "1"], free_port(), "data:*")
+            (fcp, t_tray), (bare_fcp, _) = measured["app"], measured["bare"]
             if fcp:
-                first_paint.append(fcp - t0 * 1000)
-            stop(p)
+                ours.append(fcp)
+            if t_tray:
+                tray.append(t_tray)
+            if bare_fcp:
+                bare.append(bare_fcp)
+            if fcp and bare_fcp:
+                ratios.append(fcp / bare_fcp)
         finally:
             desk.close()
+    summary = lambda xs: {"median": round(statistics.median(xs)) if xs else None, "all": [round(x) for x in xs]}
     report = {
         "runs": args.runs,
-        "first_paint_ms": {"median": round(statistics.median(first_paint)), "all": [round(x) for x in first_paint]},
-        "tray_icon_ms": {"median": round(statistics.median(tray)), "all": [round(x) for x in tray]},
+        "first_paint_ms": summary(ours),
+        "bare_first_paint_ms": summary(bare),
+        "tray_icon_ms": summary(tray),
+        "first_paint_ratio_to_bare": round(statistics.median(ratios), 2) if ratios else None,
+        "first_paint_ratio_per_run": [round(r, 2) for r in ratios],
     }
     print(json.dumps(report, indent=2))
 
@@ -180,21 +219,43 @@ def descendants(pid):
     return out
 
 
+def process_kind(pid, root):
+    if pid == root:
+        return "browser"
+    try:
+        with open(f"/proc/{pid}/cmdline", "rb") as f:
+            argv = f.read().replace(b"\0", b" ").split()  # the engine rewrites its title into one string
+    except OSError:
+        return "other"
+    for arg in argv:
+        if arg.startswith(b"--type="):
+            return arg[7:].decode(errors="replace")  # zygote, renderer, gpu-process, utility
+    return "other"
+
+
 def tree_memory(pid):
-    """PSS and private (unshared) memory of the process tree, in MiB, and its process count."""
-    pss = private = count = 0
+    """PSS and private (unshared) memory of the process tree in MiB, in total and by kind of
+    process (browser, zygote, renderer, ...), and the process count."""
+    total = {"pss": 0, "private": 0}
+    by_kind, count = {}, {}
     for p in descendants(pid):
         try:
             with open(f"/proc/{p}/smaps_rollup") as f:
-                count += 1
-                for line in f:
-                    if line.startswith("Pss:"):
-                        pss += int(line.split()[1])
-                    elif line.startswith(("Private_Clean:", "Private_Dirty:")):
-                        private += int(line.split()[1])
+                lines = f.readlines()
         except OSError:
-            pass
-    return pss / 1024, private / 1024, count
+            continue
+        pss = private = 0
+        for line in lines:
+            if line.startswith("Pss:"):
+                pss += int(line.split()[1])
+            elif line.startswith(("Private_Clean:", "Private_Dirty:")):
+                private += int(line.split()[1])
+        kind = process_kind(p, pid)
+        by_kind[kind] = by_kind.get(kind, 0) + pss / 1024
+        count[kind] = count.get(kind, 0) + 1
+        total["pss"] += pss / 1024
+        total["private"] += private / 1024
+    return total, by_kind, count
 
 
 def pss_mib(pid, samples=5):
@@ -204,24 +265,38 @@ def pss_mib(pid, samples=5):
         taken.append(tree_memory(pid))
         if i + 1 < samples:
             time.sleep(1)
-    return {"pss": round(statistics.median(t[0] for t in taken), 1),
-            "private": round(statistics.median(t[1] for t in taken), 1),
-            "processes": max(t[2] for t in taken)}
+    kinds = sorted({k for t in taken for k in t[1]})
+    return {"pss": round(statistics.median(t[0]["pss"] for t in taken), 1),
+            "private": round(statistics.median(t[0]["private"] for t in taken), 1),
+            "pss_by_kind": {k: round(statistics.median(t[1].get(k, 0) for t in taken), 1) for k in kinds},
+            "processes": {k: max(t[2].get(k, 0) for t in taken) for k in kinds}}
 
 
-def bench_memory(args):
-    """The program and a bare page run side by side, so that both see the same sharing of the
-    engine's libraries with each other and with whatever else runs on the machine."""
+def close_window(desk, title):
+    wid = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"], env=desk.env,
+                         capture_output=True, text=True).stdout.split()
+    if wid:
+        subprocess.run(["xdotool", "windowactivate", "--sync", wid[0]], env=desk.env, capture_output=True)
+        subprocess.run(["xdotool", "key", "alt+F4"], env=desk.env)
+        time.sleep(1)
+
+
+STATES = (("main_shown", 1), ("both_windows", 2), ("hidden_60s", 2))
+
+
+def memory_run(args, run, idle_minutes):
+    """One paired run: the program and a bare page with as many windows, side by side on one
+    desktop, so that both see the same sharing of the engine's libraries."""
     desk = Desktop(args.build)
     result = {}
     try:
         bare_binary = os.path.join(args.build, "tests/app/fennick_bare_page")
-        port = 31000
+        port = free_port()
         bare = desk.spawn([bare_binary, "1"])
         app = start_app(desk, port)
         wait_until(lambda: cdp_eval(port, "fennick://localhost/", "document.readyState === 'complete'"), 30, 0.2)
         time.sleep(8)
-        result["main_shown"] = {"fennick": pss_mib(app.pid), "bare_1_window": pss_mib(bare.pid)}
+        result["main_shown"] = {"fennick": pss_mib(app.pid), "bare": pss_mib(bare.pid)}
         stop(bare)
 
         bare = desk.spawn([bare_binary, "2"])
@@ -229,35 +304,153 @@ def bench_memory(args):
                  "(() => { const a = [...document.querySelectorAll('a')].find((e) => e.textContent.trim() === 'Settings');"
                  " a.click(); return true })()")
         time.sleep(8)
-        result["both_windows"] = {"fennick": pss_mib(app.pid), "bare_2_windows": pss_mib(bare.pid)}
+        result["both_windows"] = {"fennick": pss_mib(app.pid), "bare": pss_mib(bare.pid)}
         for title in ("Fennick Settings", "Fennick"):
-            wid = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"], env=desk.env,
-                                 capture_output=True, text=True).stdout.split()
-            if wid:
-                subprocess.run(["xdotool", "windowactivate", "--sync", wid[0]], env=desk.env, capture_output=True)
-                subprocess.run(["xdotool", "key", "alt+F4"], env=desk.env)
-                time.sleep(1)
+            close_window(desk, title)
         time.sleep(60)
-        result["hidden_60s"] = {"fennick": pss_mib(app.pid), "bare_2_windows": pss_mib(bare.pid)}
-        samples = []
-        for minute in range(args.idle_minutes):
+        result["hidden_60s"] = {"fennick": pss_mib(app.pid), "bare": pss_mib(bare.pid)}
+        idle = []
+        for minute in range(idle_minutes):
             time.sleep(55)
-            samples.append(pss_mib(app.pid))
-        if len(samples) >= 2:
-            result["hidden_idle_per_minute"] = samples
-            for kind in ("pss", "private"):
-                growth = (samples[-1][kind] - samples[0][kind]) / (len(samples) - 1)
-                result[f"idle_growth_{kind}_mib_per_hour_extrapolated"] = round(growth * 60, 1)
-        for case, bare_key in (("main_shown", "bare_1_window"), ("both_windows", "bare_2_windows"),
-                               ("hidden_60s", "bare_2_windows")):
-            for kind in ("pss", "private"):
-                result[case][f"own_share_{kind}_mib"] = round(
-                    result[case]["fennick"][kind] - result[case][bare_key][kind], 1)
+            idle.append(pss_mib(app.pid))
+        if idle:
+            result["idle"] = idle
         stop(bare)
         stop(app)
     finally:
         desk.close()
-    print(json.dumps(result, indent=2))
+    for case, _ in STATES:
+        for kind in ("pss", "private"):
+            result[case][f"own_share_{kind}"] = round(result[case]["fennick"][kind] - result[case]["bare"][kind], 1)
+    return result
+
+
+def slope_per_hour(values):
+    """Least-squares slope of per-minute samples, extrapolated to an hour."""
+    n = len(values)
+    mean_x, mean_y = (n - 1) / 2, statistics.mean(values)
+    num = sum((i - mean_x) * (v - mean_y) for i, v in enumerate(values))
+    den = sum((i - mean_x) ** 2 for i in range(n))
+    return round(num / den * 60, 2)
+
+
+def bench_memory(args):
+    runs = [memory_run(args, i, args.idle_minutes if i == 0 else 0) for i in range(args.runs)]
+    med = lambda xs: round(statistics.median(xs), 1)
+    report = {"runs": args.runs, "unit": "MiB", "states": {}}
+    for case, windows in STATES:
+        state = {"bare_windows": windows}
+        for who in ("fennick", "bare"):
+            taken = [r[case][who] for r in runs]
+            kinds = sorted({k for t in taken for k in t["pss_by_kind"]})
+            state[who] = {"pss": med([t["pss"] for t in taken]), "private": med([t["private"] for t in taken]),
+                          "pss_by_kind": {k: med([t["pss_by_kind"].get(k, 0) for t in taken]) for k in kinds},
+                          "processes": {k: max(t["processes"].get(k, 0) for t in taken) for k in kinds}}
+        for kind in ("pss", "private"):
+            shares = [r[case][f"own_share_{kind}"] for r in runs]
+            state[f"own_share_{kind}"] = {"median": med(shares), "all": shares}
+        report["states"][case] = state
+    idle = runs[0].get("idle")
+    if idle and len(idle) >= 2:
+        report["hidden_idle"] = {
+            "minutes": len(idle),
+            "pss_per_minute": [s["pss"] for s in idle],
+            "private_per_minute": [s["private"] for s in idle],
+            "pss_growth_per_hour_extrapolated": slope_per_hour([s["pss"] for s in idle]),
+            "private_growth_per_hour_extrapolated": slope_per_hour([s["private"] for s in idle]),
+        }
+    print(json.dumps(report, indent=2))
+
+
+# --- CPU time under each rendering backend -------------------------------------------------
+
+def tree_cpu_ms(pid):
+    """User and system CPU time of the process tree so far, in milliseconds."""
+    tick = os.sysconf("SC_CLK_TCK")
+    total = 0
+    for p in descendants(pid):
+        try:
+            with open(f"/proc/{p}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            total += int(fields[11]) + int(fields[12])  # utime, stime
+        except (OSError, IndexError, ValueError):
+            pass
+    return total * 1000 / tick
+
+
+def cpu_of(pid, action, settle=1.0):
+    before = tree_cpu_ms(pid)
+    action()
+    time.sleep(settle)
+    return tree_cpu_ms(pid) - before
+
+
+def write_big_note(desk, records):
+    os.makedirs(desk.notes, exist_ok=True)
+    note = os.path.join(desk.notes, datetime.date.today().strftime("%Y-%m-%d.md"))
+    with open(note, "w", encoding="utf-8") as f:
+        for i in range(records):
+            f.write(f"- {9 + i // 3600 % 12:02d}:{i // 60 % 60:02d} record {i} with a few words of text #tag{i % 7}\n")
+
+
+def xdo(desk, *args):
+    subprocess.run(["xdotool", *args], env=desk.env, capture_output=True)
+
+
+def cpu_run(args, backend):
+    """Typing into the capture page, scrolling the today view of a 1,000-record note with the
+    mouse wheel, and opening the settings window, each as CPU time of the whole process tree."""
+    desk = Desktop(args.build)
+    out = {}
+    try:
+        write_big_note(desk, 1000)
+        port = free_port()
+        env = dict(desk.env, QTWEBENGINE_REMOTE_DEBUGGING=f"127.0.0.1:{port}")
+        if backend != "default":
+            env["QT_QUICK_BACKEND"] = backend
+        app = desk.spawn([app_path(args.build)], env=env)
+        page = "fennick://localhost/"
+        wait_until(lambda: cdp_eval(port, page, "!!document.querySelector('textarea.capture-input')"), 30, 0.2)
+        time.sleep(3)
+        wid = wait_until(lambda: subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Fennick$"],
+                                                env=desk.env, capture_output=True, text=True).stdout.split(), 10, 0.1)
+        xdo(desk, "windowactivate", "--sync", wid[0])
+        geo = dict(re.findall(r"(\w+)=(\d+)", subprocess.run(["xdotool", "getwindowgeometry", "--shell", wid[0]],
+                                                              env=desk.env, capture_output=True, text=True).stdout))
+        cx, cy = int(geo["X"]) + int(geo["WIDTH"]) // 2, int(geo["Y"]) + int(geo["HEIGHT"]) // 2
+        out["idle_3s"] = cpu_of(app.pid, lambda: time.sleep(2), settle=1.0)
+        cdp_eval(port, page, "(() => { document.querySelector('textarea.capture-input').focus(); return true })()")
+        out["type_200_chars"] = cpu_of(app.pid, lambda: xdo(desk, "type", "--delay", "15", "x" * 200))
+        cdp_eval(port, page, "(() => { document.querySelector('.view-tabs button:nth-child(2)').click(); return true })()")
+        wait_until(lambda: cdp_eval(port, page, "document.querySelectorAll('.record-card').length > 0"), 30, 0.2)
+        time.sleep(2)
+        xdo(desk, "mousemove", str(cx), str(cy + 80))
+        out["scroll_today_1000"] = cpu_of(app.pid, lambda: xdo(desk, "click", "--repeat", "60", "--delay", "30", "5"))
+        click = ("(() => { const a = [...document.querySelectorAll('a')].find((e) => e.textContent.trim() === 'Settings');"
+                 " a.click(); return true })()")
+
+        def open_settings():
+            cdp_eval(port, page, click)
+            wait_until(lambda: cdp_eval(port, "fennick://localhost/settings*",
+                                        "!!document.querySelector('.settings-shell')"), 30, 0.1)
+        out["open_settings"] = cpu_of(app.pid, open_settings, settle=2.0)
+        stop(app)
+    finally:
+        desk.close()
+    return out
+
+
+def bench_cpu(args):
+    backends = args.backends.split(",")
+    taken = {b: [] for b in backends}
+    for i in range(args.runs):
+        for b in (backends if i % 2 == 0 else list(reversed(backends))):
+            taken[b].append(cpu_run(args, b))
+    report = {"runs": args.runs, "unit": "ms of CPU time, whole process tree", "backends": {}}
+    for b, runs in taken.items():
+        report["backends"][b] = {k: {"median": round(statistics.median(r[k] for r in runs)),
+                                     "all": [round(r[k]) for r in runs]} for k in runs[0]}
+    print(json.dumps(report, indent=2))
 
 
 # --- hotkey to note -------------------------------------------------------------------------
@@ -266,8 +459,9 @@ def bench_hotkey(args):
     desk = Desktop(args.build)
     latencies = []
     try:
-        app = start_app(desk, 32000)
-        wait_until(lambda: cdp_eval(32000, "fennick://localhost/", "document.readyState === 'complete'"), 30, 0.2)
+        port = free_port()
+        app = start_app(desk, port)
+        wait_until(lambda: cdp_eval(port, "fennick://localhost/", "document.readyState === 'complete'"), 30, 0.2)
         time.sleep(1)
         note = os.path.join(desk.notes, datetime.date.today().strftime("%Y-%m-%d.md"))
         for i in range(args.presses + 1):  # the first press warms up
@@ -325,22 +519,7 @@ def today_note_text(records):
 
 def renderer_pss_mib(pid, samples=3):
     """PSS of the program's render processes, in MiB (median of a few samples a second apart)."""
-    taken = []
-    for i in range(samples):
-        total = 0
-        for p in descendants(pid):
-            try:
-                with open(f"/proc/{p}/cmdline", "rb") as f:
-                    if b"--type=renderer" not in f.read():
-                        continue
-                with open(f"/proc/{p}/smaps_rollup") as f:
-                    total += sum(int(l.split()[1]) for l in f if l.startswith("Pss:"))
-            except OSError:
-                pass
-        taken.append(total / 1024)
-        if i + 1 < samples:
-            time.sleep(1)
-    return statistics.median(taken)
+    return pss_mib(pid, samples)["pss_by_kind"].get("renderer", 0)
 
 
 def bench_today(args):
@@ -397,15 +576,18 @@ def main():
         os.environ["FENNICK_BENCH_SESSION"] = "1"
         os.execvp("dbus-run-session", ["dbus-run-session", "--", sys.executable, *sys.argv])
     parser = argparse.ArgumentParser()
-    parser.add_argument("what", choices=["startup", "memory", "hotkey", "today"])
+    parser.add_argument("what", choices=["startup", "memory", "cpu", "hotkey", "today"])
     parser.add_argument("--build", default=os.path.join(ROOT, "build/release"))
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--idle-minutes", type=int, default=10)
     parser.add_argument("--presses", type=int, default=20)
     parser.add_argument("--records", type=int, default=50000)
+    parser.add_argument("--backends", default="default,rhi",
+                        help="QT_QUICK_BACKEND values for cpu; default is the program's own choice")
     args = parser.parse_args()
     args.build = os.path.abspath(args.build)
-    {"startup": bench_startup, "memory": bench_memory, "hotkey": bench_hotkey, "today": bench_today}[args.what](args)
+    {"startup": bench_startup, "memory": bench_memory, "cpu": bench_cpu, "hotkey": bench_hotkey,
+     "today": bench_today}[args.what](args)
 
 
 if __name__ == "__main__":

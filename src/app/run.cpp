@@ -20,6 +20,7 @@
 #endif
 
 #include "app/app_context.hpp"
+#include "app/engine_setup.hpp"
 #include "app/file_scope_global.hpp"
 #include "app/icon.hpp"
 #include "app/link_policy.hpp"
@@ -131,14 +132,13 @@ void run() {
 
     // 12: the application.
     register_url_schemes();
+    prepare_web_engine();
     previous_handler = qInstallMessageHandler(message_handler);
     building_application = true;
-    static int argc = 1;  // arguments are ignored
-    static char name[] = "fennick";
-    static char* argv[] = {name, nullptr};
+    const AppArguments arguments = application_arguments();  // the command line is ignored
     QApplication::setApplicationName(QStringLiteral("fennick"));
     QApplication::setApplicationVersion(QString::fromUtf8(product_version.data(), product_version.size()));
-    auto* app = new QApplication(argc, argv);
+    auto* app = new QApplication(arguments.argc, arguments.argv);
     app->setQuitOnLastWindowClosed(false);
     app->setWindowIcon(default_qicon());
     auto* profile = new QWebEngineProfile(QStringLiteral("fennick"), app);
