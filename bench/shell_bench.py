@@ -174,7 +174,7 @@ def bench_startup(args):
                     measured["app"] = first_paint_of(desk, [app_path(args.build)], free_port(), "fennick://localhost/",
                                                      with_tray=True)
                 else:
-                    measured["bare"] = first_paint_of(desk, [bare_binary, "1"], free_port(), "data:*")
+                    measured["bare"] = first_paint_of(desk, [bare_binary, "1"], free_port(), "about:blank")
             (fcp, t_tray), (bare_fcp, _) = measured["app"], measured["bare"]
             if fcp:
                 ours.append(fcp)
