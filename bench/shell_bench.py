@@ -234,9 +234,10 @@ def process_kind(pid, root):
 
 
 def tree_memory(pid):
-    """PSS and private (unshared) memory of the process tree in MiB, in total and by kind of
-    process (browser, zygote, renderer, ...), and the process count."""
-    total = {"pss": 0, "private": 0}
+    """Memory of the process tree in MiB: PSS, private (unshared) and anonymous (what the processes
+    allocated themselves, which other programs' use of the same libraries does not move), in total
+    and PSS by kind of process (browser, zygote, renderer, ...), with the process count."""
+    total = {"pss": 0, "private": 0, "anon": 0}
     by_kind, count = {}, {}
     for p in descendants(pid):
         try:
@@ -244,32 +245,43 @@ def tree_memory(pid):
                 lines = f.readlines()
         except OSError:
             continue
-        pss = private = 0
+        values = {"pss": 0, "private": 0, "anon": 0}
         for line in lines:
             if line.startswith("Pss:"):
-                pss += int(line.split()[1])
+                values["pss"] += int(line.split()[1])
             elif line.startswith(("Private_Clean:", "Private_Dirty:")):
-                private += int(line.split()[1])
+                values["private"] += int(line.split()[1])
+            elif line.startswith("Anonymous:"):
+                values["anon"] += int(line.split()[1])
         kind = process_kind(p, pid)
-        by_kind[kind] = by_kind.get(kind, 0) + pss / 1024
+        by_kind[kind] = by_kind.get(kind, 0) + values["pss"] / 1024
         count[kind] = count.get(kind, 0) + 1
-        total["pss"] += pss / 1024
-        total["private"] += private / 1024
+        for k in total:
+            total[k] += values[k] / 1024
     return total, by_kind, count
 
 
-def pss_mib(pid, samples=5):
-    """Medians over a few samples a second apart (other programs on the machine move PSS)."""
-    taken = []
+MEASURES = ("pss", "private", "anon")
+
+
+def summarise(taken):
+    kinds = sorted({k for t in taken for k in t[1]})
+    out = {m: round(statistics.median(t[0][m] for t in taken), 1) for m in MEASURES}
+    out["pss_by_kind"] = {k: round(statistics.median(t[1].get(k, 0) for t in taken), 1) for k in kinds}
+    out["processes"] = {k: max(t[2].get(k, 0) for t in taken) for k in kinds}
+    return out
+
+
+def memory_of(pids, samples=5):
+    """Medians over a few samples a second apart, the trees sampled together each time (other
+    programs on the machine move PSS)."""
+    taken = [[] for _ in pids]
     for i in range(samples):
-        taken.append(tree_memory(pid))
+        for pid, into in zip(pids, taken):
+            into.append(tree_memory(pid))
         if i + 1 < samples:
             time.sleep(1)
-    kinds = sorted({k for t in taken for k in t[1]})
-    return {"pss": round(statistics.median(t[0]["pss"] for t in taken), 1),
-            "private": round(statistics.median(t[0]["private"] for t in taken), 1),
-            "pss_by_kind": {k: round(statistics.median(t[1].get(k, 0) for t in taken), 1) for k in kinds},
-            "processes": {k: max(t[2].get(k, 0) for t in taken) for k in kinds}}
+    return [summarise(t) for t in taken]
 
 
 def close_window(desk, title):
@@ -296,7 +308,8 @@ def memory_run(args, run, idle_minutes):
         app = start_app(desk, port)
         wait_until(lambda: cdp_eval(port, "fennick://localhost/", "document.readyState === 'complete'"), 30, 0.2)
         time.sleep(8)
-        result["main_shown"] = {"fennick": pss_mib(app.pid), "bare": pss_mib(bare.pid)}
+        ours, theirs = memory_of([app.pid, bare.pid])
+        result["main_shown"] = {"fennick": ours, "bare": theirs}
         stop(bare)
 
         bare = desk.spawn([bare_binary, "2"])
@@ -304,15 +317,17 @@ def memory_run(args, run, idle_minutes):
                  "(() => { const a = [...document.querySelectorAll('a')].find((e) => e.textContent.trim() === 'Settings');"
                  " a.click(); return true })()")
         time.sleep(8)
-        result["both_windows"] = {"fennick": pss_mib(app.pid), "bare": pss_mib(bare.pid)}
+        ours, theirs = memory_of([app.pid, bare.pid])
+        result["both_windows"] = {"fennick": ours, "bare": theirs}
         for title in ("Fennick Settings", "Fennick"):
             close_window(desk, title)
         time.sleep(60)
-        result["hidden_60s"] = {"fennick": pss_mib(app.pid), "bare": pss_mib(bare.pid)}
+        ours, theirs = memory_of([app.pid, bare.pid])
+        result["hidden_60s"] = {"fennick": ours, "bare": theirs}
         idle = []
         for minute in range(idle_minutes):
             time.sleep(55)
-            idle.append(pss_mib(app.pid))
+            idle.append(memory_of([app.pid])[0])
         if idle:
             result["idle"] = idle
         stop(bare)
@@ -320,8 +335,8 @@ def memory_run(args, run, idle_minutes):
     finally:
         desk.close()
     for case, _ in STATES:
-        for kind in ("pss", "private"):
-            result[case][f"own_share_{kind}"] = round(result[case]["fennick"][kind] - result[case]["bare"][kind], 1)
+        for m in MEASURES:
+            result[case][f"own_share_{m}"] = round(result[case]["fennick"][m] - result[case]["bare"][m], 1)
     return result
 
 
@@ -343,22 +358,20 @@ def bench_memory(args):
         for who in ("fennick", "bare"):
             taken = [r[case][who] for r in runs]
             kinds = sorted({k for t in taken for k in t["pss_by_kind"]})
-            state[who] = {"pss": med([t["pss"] for t in taken]), "private": med([t["private"] for t in taken]),
-                          "pss_by_kind": {k: med([t["pss_by_kind"].get(k, 0) for t in taken]) for k in kinds},
-                          "processes": {k: max(t["processes"].get(k, 0) for t in taken) for k in kinds}}
-        for kind in ("pss", "private"):
-            shares = [r[case][f"own_share_{kind}"] for r in runs]
-            state[f"own_share_{kind}"] = {"median": med(shares), "all": shares}
+            state[who] = {m: med([t[m] for t in taken]) for m in MEASURES}
+            state[who]["pss_by_kind"] = {k: med([t["pss_by_kind"].get(k, 0) for t in taken]) for k in kinds}
+            state[who]["processes"] = {k: max(t["processes"].get(k, 0) for t in taken) for k in kinds}
+        for m in MEASURES:
+            shares = [r[case][f"own_share_{m}"] for r in runs]
+            state[f"own_share_{m}"] = {"median": med(shares), "all": shares}
         report["states"][case] = state
     idle = runs[0].get("idle")
     if idle and len(idle) >= 2:
-        report["hidden_idle"] = {
-            "minutes": len(idle),
-            "pss_per_minute": [s["pss"] for s in idle],
-            "private_per_minute": [s["private"] for s in idle],
-            "pss_growth_per_hour_extrapolated": slope_per_hour([s["pss"] for s in idle]),
-            "private_growth_per_hour_extrapolated": slope_per_hour([s["private"] for s in idle]),
-        }
+        report["hidden_idle"] = {"minutes": len(idle)}
+        for m in MEASURES:
+            values = [s[m] for s in idle]
+            report["hidden_idle"][f"{m}_per_minute"] = values
+            report["hidden_idle"][f"{m}_growth_per_hour_extrapolated"] = slope_per_hour(values)
     print(json.dumps(report, indent=2))
 
 
@@ -519,7 +532,7 @@ def today_note_text(records):
 
 def renderer_pss_mib(pid, samples=3):
     """PSS of the program's render processes, in MiB (median of a few samples a second apart)."""
-    return pss_mib(pid, samples)["pss_by_kind"].get("renderer", 0)
+    return memory_of([pid], samples)[0]["pss_by_kind"].get("renderer", 0)
 
 
 def bench_today(args):

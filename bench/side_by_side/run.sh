@@ -64,8 +64,8 @@ echo "side-by-side: today inbox and capture" >&2
 # today view on a long day beside an empty one).
 if [ -x "$build/src/app/fennick" ] && [ -f "$root/bench/shell_bench.py" ]; then
   echo "side-by-side: application" >&2
-  timeout 600 python3 "$root/bench/shell_bench.py" startup --build "$build" --runs 3 >"$out/app_startup.json" 2>/dev/null || true
-  timeout 600 python3 "$root/bench/shell_bench.py" memory --build "$build" --idle-minutes 0 >"$out/app_memory.json" 2>/dev/null || true
+  timeout 600 python3 "$root/bench/shell_bench.py" startup --build "$build" --runs 5 >"$out/app_startup.json" 2>/dev/null || true
+  timeout 900 python3 "$root/bench/shell_bench.py" memory --build "$build" --runs 5 --idle-minutes 0 >"$out/app_memory.json" 2>/dev/null || true
   timeout 600 python3 "$root/bench/shell_bench.py" hotkey --build "$build" --presses 10 >"$out/app_hotkey.json" 2>/dev/null || true
   timeout 900 python3 "$root/bench/shell_bench.py" today --build "$build" --runs 5 --records 50000 >"$out/app_today.json" 2>/dev/null || true
 fi

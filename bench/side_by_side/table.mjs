@@ -112,20 +112,21 @@ if (cap.capture_p50) {
     `p50 ${x(cap.capture_p50 / cap.append_p50)}, p99 ${x(cap.capture_p99 / cap.append_p99)}`);
 }
 const start = json('app_startup.json');
-if (start) row('application start-up (median of 3)', `first paint ${start.first_paint_ms?.median} ms, tray icon ${start.tray_icon_ms?.median} ms`, '–', '–');
+if (start) row(`application start-up (median of ${start.runs})`, `first paint ${start.first_paint_ms?.median} ms, tray icon ${start.tray_icon_ms?.median} ms`,
+  `bare web view first paint ${start.bare_first_paint_ms?.median} ms`, `${start.first_paint_ratio_to_bare}× the bare first paint`);
 const mem = json('app_memory.json');
-if (mem?.main_shown) {
-  // PSS of the process tree beside a bare web view with as many windows, in the same run.
-  for (const [key, what] of [['main_shown', 'main shown'], ['both_windows', 'main and settings shown'], ['hidden_60s', 'hidden, after 60 s']]) {
-    const m = mem[key];
-    if (!m) continue;
-    const bare = m.bare_1_window ?? m.bare_2_windows;
-    row(`application PSS, ${what}`, `${m.fennick.pss} MiB (private ${m.fennick.private} MiB)`,
-      `bare web view ${bare.pss} MiB (private ${bare.private} MiB)`, `own share ${m.own_share_pss_mib} MiB PSS`);
-  }
-} else if (mem) {
-  row('application PSS', `main shown ${mem.fennick_main_shown} MiB, both windows ${mem.fennick_both_windows} MiB, hidden ${mem.fennick_hidden_60s} MiB`,
-    `bare web view ${mem.bare_1_window} MiB (2 windows ${mem.bare_2_window} MiB)`, `own share ${mem.own_share_main_mib} MiB`);
+// PSS of the process tree beside a bare web view with as many windows, medians of paired runs.
+for (const [key, what] of [['main_shown', 'main shown'], ['both_windows', 'main and settings shown'], ['hidden_60s', 'both hidden, after 60 s']]) {
+  const m = mem?.states?.[key];
+  if (!m) continue;
+  const parts = (t) => Object.entries(t.pss_by_kind).map(([k, v]) => `${k} ${v}`).join(', ');
+  row(`application PSS, ${what} (median of ${mem.runs})`, `${m.fennick.pss} MiB (${parts(m.fennick)})`,
+    `bare web view, ${m.bare_windows} window${m.bare_windows > 1 ? 's' : ''} ${m.bare.pss} MiB (${parts(m.bare)})`,
+    `own share ${m.own_share_pss.median} MiB PSS`);
+}
+if (mem?.hidden_idle) {
+  const i = mem.hidden_idle;
+  row(`application hidden idle, ${i.minutes} min`, `PSS ${i.pss_growth_per_hour_extrapolated} MiB/h, anonymous ${i.anon_growth_per_hour_extrapolated} MiB/h (extrapolated)`, '–', '–');
 }
 const hot = json('app_hotkey.json');
 if (hot) row('quick-append hotkey to note', `p50 ${hot.p50_ms} ms, p90 ${hot.p90_ms} ms (${hot.presses} presses)`, '–', '–');
