@@ -2,14 +2,18 @@
 
 #include <QApplication>
 #include <QTimer>
+#include <QWebEnginePage>
 #include <QWebEngineProfile>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #ifdef _WIN32
@@ -115,6 +119,22 @@ void message_handler(QtMsgType type, const QMessageLogContext& context, const QS
     if (previous_handler) previous_handler(type, context, message);
 }
 
+// The engine starts a page's navigation only once the UI thread is free, so work done right after
+// creating the window (the tray, the hotkey settings with their credential-store read, the key
+// grabs, the scheduler's threads) would hold back main's first paint. It runs on the turn after
+// the navigation has started, while the renderer starts; a page that never starts loading holds it
+// back for a second at most.
+void once_loading_started(ShellView& view, std::function<void()> f) {
+    auto pending = std::make_shared<std::function<void()>>(std::move(f));
+    auto fire = [pending] {
+        if (auto g = std::exchange(*pending, nullptr)) g();
+    };
+    QObject::connect(
+        view.page(), &QWebEnginePage::loadStarted, qApp, [fire] { QTimer::singleShot(0, qApp, fire); },
+        Qt::SingleShotConnection);
+    QTimer::singleShot(1000, qApp, fire);
+}
+
 }  // namespace
 
 void run() {
@@ -151,7 +171,9 @@ void run() {
     QTimer::singleShot(0, app, [setup = builder.setup] {
         auto main_window = create_window(app_context().main_window);
         if (!main_window) fatal("failed to set up fennick: " + main_window.error().message());
-        if (auto r = setup(); !r) fatal("failed to set up fennick: " + r.error().message());
+        once_loading_started(**main_window, [setup] {
+            if (auto r = setup(); !r) fatal("failed to set up fennick: " + r.error().message());
+        });
     });
 
     const int code = app->exec();  // 13
