@@ -234,10 +234,11 @@ def process_kind(pid, root):
 
 
 def tree_memory(pid):
-    """Memory of the process tree in MiB: PSS, private (unshared) and anonymous (what the processes
-    allocated themselves, which other programs' use of the same libraries does not move), in total
-    and PSS by kind of process (browser, zygote, renderer, ...), with the process count."""
-    total = {"pss": 0, "private": 0, "anon": 0}
+    """Memory of the process tree in MiB: PSS, private (unshared), anonymous and the PSS of shared
+    memory (what the processes allocated themselves, which other programs' use of the same
+    libraries does not move), in total and PSS by kind of process (browser, zygote, renderer, ...),
+    with the process count."""
+    total = {"pss": 0, "private": 0, "anon": 0, "shmem": 0}
     by_kind, count = {}, {}
     for p in descendants(pid):
         try:
@@ -245,7 +246,7 @@ def tree_memory(pid):
                 lines = f.readlines()
         except OSError:
             continue
-        values = {"pss": 0, "private": 0, "anon": 0}
+        values = {"pss": 0, "private": 0, "anon": 0, "shmem": 0}
         for line in lines:
             if line.startswith("Pss:"):
                 values["pss"] += int(line.split()[1])
@@ -253,6 +254,8 @@ def tree_memory(pid):
                 values["private"] += int(line.split()[1])
             elif line.startswith("Anonymous:"):
                 values["anon"] += int(line.split()[1])
+            elif line.startswith("Pss_Shmem:"):
+                values["shmem"] += int(line.split()[1])
         kind = process_kind(p, pid)
         by_kind[kind] = by_kind.get(kind, 0) + values["pss"] / 1024
         count[kind] = count.get(kind, 0) + 1
@@ -261,7 +264,7 @@ def tree_memory(pid):
     return total, by_kind, count
 
 
-MEASURES = ("pss", "private", "anon")
+MEASURES = ("pss", "private", "anon", "shmem")
 
 
 def summarise(taken):

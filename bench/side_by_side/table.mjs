@@ -126,7 +126,7 @@ for (const [key, what] of [['main_shown', 'main shown'], ['both_windows', 'main 
 }
 if (mem?.hidden_idle) {
   const i = mem.hidden_idle;
-  row(`application hidden idle, ${i.minutes} min`, `PSS ${i.pss_growth_per_hour_extrapolated} MiB/h, anonymous ${i.anon_growth_per_hour_extrapolated} MiB/h (extrapolated)`, '–', '–');
+  row(`application hidden idle, ${i.minutes} min`, `PSS ${i.pss_growth_per_hour_extrapolated} MiB/h, anonymous ${i.anon_growth_per_hour_extrapolated} MiB/h, shared memory ${i.shmem_growth_per_hour_extrapolated} MiB/h (extrapolated)`, '–', '–');
 }
 const hot = json('app_hotkey.json');
 if (hot) row('quick-append hotkey to note', `p50 ${hot.p50_ms} ms, p90 ${hot.p90_ms} ms (${hot.presses} presses)`, '–', '–');
