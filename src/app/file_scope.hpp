@@ -1,8 +1,9 @@
 #pragma once
 // The local-file protocol's scope: files below a folder named "attachments" at any depth, plus the
-// paths dropped onto a window. A request is answered with the file already opened (never following
-// a link at its last component) and checked by the opened file's own path, so neither traversal,
-// a link, nor a folder swapped for a link between the check and the read can leave the scope.
+// regular files dropped onto a window. A request is answered with the file already opened (never
+// following a link at its last component) and checked by the opened file's own path, so neither
+// traversal, a link, nor a folder swapped for a link between the check and the read can leave the
+// scope.
 #include <filesystem>
 #include <mutex>
 #include <string>
