@@ -442,6 +442,8 @@ def cpu_run(args, backend):
         time.sleep(2)
         xdo(desk, "mousemove", str(cx), str(cy + 80))
         out["scroll_today_1000"] = cpu_of(app.pid, lambda: xdo(desk, "click", "--repeat", "60", "--delay", "30", "5"))
+        # The wheel must have moved the list (the figure is no use otherwise).
+        out["scrolled_px"] = cdp_eval(port, page, "Math.max(...[...document.querySelectorAll('*')].map((e) => e.scrollTop))")
         click = ("(() => { const a = [...document.querySelectorAll('a')].find((e) => e.textContent.trim() === 'Settings');"
                  " a.click(); return true })()")
 
@@ -464,8 +466,10 @@ def bench_cpu(args):
             taken[b].append(cpu_run(args, b))
     report = {"runs": args.runs, "unit": "ms of CPU time, whole process tree", "backends": {}}
     for b, runs in taken.items():
-        report["backends"][b] = {k: {"median": round(statistics.median(r[k] for r in runs)),
-                                     "all": [round(r[k]) for r in runs]} for k in runs[0]}
+        report["backends"][b] = {}
+        for k in runs[0]:
+            values = [round(r[k]) for r in runs if isinstance(r.get(k), (int, float))]
+            report["backends"][b][k] = {"median": round(statistics.median(values)) if values else None, "all": values}
     print(json.dumps(report, indent=2))
 
 
