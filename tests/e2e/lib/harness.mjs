@@ -268,9 +268,18 @@ export async function waitForText(page, selector, expected, timeout = 15000) {
   );
 }
 
-export async function screenshot(page, name) {
+/**
+ * Saves `name`.png, the page as the engine draws it; given the application and its window's title,
+ * also `name`.window.png, the window as it is on the screen (what the toolkit composed from the
+ * page), so that runs of two builds can be compared pixel by pixel.
+ */
+export async function screenshot(page, name, { app, title } = {}) {
   fs.mkdirSync(env.artifacts, { recursive: true });
   await within(15000, `screenshot ${name}`, page.screenshot({ path: path.join(env.artifacts, `${name}.png`) }));
+  if (!app) return;
+  const [id] = await windowsOf(app.proc.pid, title);
+  if (!id) throw new Error(`no window "${title}" to grab for screenshot ${name}`);
+  await x('import', '-window', id, path.join(env.artifacts, `${name}.window.png`));
 }
 
 // ---- X11 ----

@@ -53,7 +53,7 @@ test('start shows the tray icon and the capture window', { skip, timeout: 90000 
   ]);
   assert.equal(await page.$eval('#processor', (s) => s.value), 'auto');
   assert.equal(await page.$eval('textarea.capture-input', (t) => document.activeElement === t), true);
-  await h.screenshot(page, 'main');
+  await h.screenshot(page, 'main', { app, title: 'Fennick' });
 });
 
 test('window sizes beyond the screen are fitted to its available area', { skip, timeout: 90000 }, async () => {

@@ -53,5 +53,5 @@ test('Ctrl+Enter saves the note with its tags', { skip, timeout: 90000 }, async 
   assert.equal(cards[0].meta, m[1]);
   assert.equal(cards[0].title, '读书笔记');
   assert.deepEqual(cards[0].chips, ['#思想', '#复盘', '#复盘']);
-  await h.screenshot(page, 'today-view');
+  await h.screenshot(page, 'today-view', { app, title: 'Fennick' });
 });

@@ -91,7 +91,7 @@ test('an image on the clipboard becomes a PNG attachment with its thumbnail', { 
   );
   assert.deepEqual(loaded, [12, 9, m[3]]);
   assert.ok(fs.existsSync(png));
-  await h.screenshot(page, 'today-view-attachment');
+  await h.screenshot(page, 'today-view-attachment', { app, title: 'Fennick' });
 });
 
 test('a clipboard with nothing usable is reported', { skip, timeout: 60000 }, async () => {

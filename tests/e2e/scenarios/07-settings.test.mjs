@@ -84,7 +84,7 @@ test('settings and prompts: edit, save, merge', { skip, timeout: 150000 }, async
   assert.deepEqual(s.hotkeys, { show_capture: 'Ctrl+Alt+K', quick_append_clipboard: 'Ctrl+Alt+V' });
   assert.equal(s.ai.api_key, null);
   assert.equal(await page.$eval('#tags', (t) => t.value), '思想, 工作, 阅读');
-  await h.screenshot(page, 'settings');
+  await h.screenshot(page, 'settings', { app, title: 'Fennick Settings' });
 
   // The prompt editor: a change stored elsewhere meanwhile survives its save.
   await page.click('.settings-nav a[href="/prompts"]');
@@ -110,7 +110,7 @@ test('settings and prompts: edit, save, merge', { skip, timeout: 150000 }, async
   assert.equal(s.save_dir, notes);
   assert.deepEqual(s.tags, ['思想', '工作', '阅读']);
   assert.equal(s.hotkeys.show_capture, 'Ctrl+Alt+K');
-  await h.screenshot(page, 'prompt-editor');
+  await h.screenshot(page, 'prompt-editor', { app, title: 'Fennick Settings' });
 
   // Back on the settings page (loaded anew): its save keeps the editor's processors.
   await page.click('.settings-nav a[href="/settings"]');
