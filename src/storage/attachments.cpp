@@ -219,12 +219,13 @@ Result<std::string> copy_image_attachment(std::string_view save_dir, std::string
     const std::string copy_text = "failed to copy image attachment from " + display(source) + " to " + display(c.path);
     if (c.fd < 0) return file_io::system_error(c.error).context(copy_text);
 
-    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) {
-        const int err = errno;
+    // The source may have been swapped for a FIFO since the check above: never wait on it.
+    auto opened = file_io::open_regular(source, O_RDONLY);
+    if (!opened) {
         discard(c);
-        return file_io::system_error(err).context(copy_text);
+        return std::move(opened).error().context(copy_text);
     }
+    const int in = *opened;
     char buf[65536];
     for (;;) {
         const ssize_t n = ::read(in, buf, sizeof buf);

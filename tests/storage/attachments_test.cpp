@@ -5,6 +5,8 @@
 #include <set>
 #include <thread>
 
+#include <sys/stat.h>
+
 #include <spng.h>
 
 #include "storage/attachments.hpp"
@@ -176,6 +178,7 @@ TEST(CopyImage, ExtensionsAndErrors) {
     write_file(tmp / "in" / "noext", "n");
     write_file(tmp / "in" / ".png", "hidden");
     fs::create_directories(tmp / "in" / "x.png");
+    ASSERT_EQ(::mkfifo((tmp / "in" / "pipe.png").c_str(), 0600), 0);
 
     auto jpg = copy_image_attachment(save, DATE, STAMP, tmp / "in" / "Photo.JPG");
     ASSERT_TRUE(jpg.ok()) << jpg.error().full();
@@ -191,6 +194,7 @@ TEST(CopyImage, ExtensionsAndErrors) {
         {tmp / "in" / ".png", "image source has no extension: " + (tmp / "in" / ".png").string()},
         {tmp / "in" / "x.png", "image source is not a file: " + (tmp / "in" / "x.png").string()},
         {tmp / "in" / "missing.png", "image source is not a file: " + (tmp / "in" / "missing.png").string()},
+        {tmp / "in" / "pipe.png", "image source is not a file: " + (tmp / "in" / "pipe.png").string()},
     };
     for (const auto& [src, msg] : errors) {
         auto r = copy_image_attachment(save, DATE, STAMP, src);
