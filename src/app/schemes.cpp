@@ -9,6 +9,7 @@
 
 #include <iostream>
 
+#include "app/answer_bodies.hpp"
 #include "app/link_policy.hpp"
 
 namespace fennick::app {
@@ -34,6 +35,23 @@ QByteArray reply_type(const std::string& type) {
     return QByteArray::fromStdString(type);
 }
 
+// A held command answer, only to a request of the program's own pages, and only once.
+void serve_answer(QWebEngineUrlRequestJob* job, std::string_view token) {
+    if (!is_app_url(job->initiator())) {
+        job->fail(QWebEngineUrlRequestJob::RequestDenied);
+        return;
+    }
+    auto body = answer_bodies().take(token);
+    if (!body) {
+        job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+        return;
+    }
+    auto* buffer = new QBuffer(job);
+    buffer->setData(std::move(*body));
+    buffer->open(QIODevice::ReadOnly);
+    job->reply("application/json;charset=utf-8", buffer);
+}
+
 }  // namespace
 
 void AppSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
@@ -43,6 +61,10 @@ void AppSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
         return;
     }
     const QByteArray path = url.path(QUrl::FullyEncoded).toUtf8();
+    if (const auto token = answer_token(std::string_view(path.constData(), path.size()))) {
+        serve_answer(job, *token);
+        return;
+    }
     const EmbeddedFile* file = resolve_app_path(assets_, std::string_view(path.constData(), path.size()));
     if (!file) {
         job->fail(QWebEngineUrlRequestJob::UrlNotFound);

@@ -3,6 +3,7 @@
 #include <QMetaObject>
 #include <QWebEnginePage>
 
+#include "app/answer_bodies.hpp"
 #include "app/link_policy.hpp"
 #include "app/shell_ops.hpp"
 #include "commands/dispatcher.hpp"
@@ -16,6 +17,18 @@ ShellObject::ShellObject(QString label, QWebEnginePage* page, QObject* parent)
 bool ShellObject::page_is_ours() const { return page_ && is_app_url(page_->url()); }
 
 void ShellObject::answer(int callId, bool ok, const std::string& json, int generation) {
+    if (json.size() > answer_by_url_above) {
+        std::string token = answer_bodies().put(json);
+        const QString url = app_url_for_path(QString::fromStdString(answer_path(token))).toString();
+        QMetaObject::invokeMethod(
+            this,
+            [this, callId, ok, generation, url, token = std::move(token)] {
+                if (generation == generation_.load()) emit answeredAt(callId, ok, url);
+                else answer_bodies().take(token);
+            },
+            Qt::QueuedConnection);
+        return;
+    }
     QMetaObject::invokeMethod(
         this,
         [this, callId, ok, generation, text = QString::fromStdString(json)] {

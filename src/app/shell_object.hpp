@@ -29,6 +29,7 @@ public:
 
     // Thread-safe: the answer is delivered on the UI thread, unless the page has started a new
     // document since the call of that `generation` (ids of a dead document mean nothing to the new).
+    // A long answer is held for the page to fetch (answeredAt) instead of passing the channel.
     void answer(int callId, bool ok, const std::string& json, int generation);
     void answer(int callId, bool ok, const std::string& json) { answer(callId, ok, json, generation()); }
     int generation() const { return generation_.load(); }
@@ -37,6 +38,8 @@ public:
 
 signals:
     void answered(int callId, bool ok, const QString& payloadJson);
+    // The same as answered, for a payload held at that URL, to be fetched once.
+    void answeredAt(int callId, bool ok, const QString& url);
     void event(int listenerId, const QString& name, const QString& payloadJson);
     void dragDrop(const QString& eventJson);
 

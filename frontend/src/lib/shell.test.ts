@@ -14,6 +14,7 @@ function signal<A extends unknown[]>() {
 function fakeShell(label = 'main') {
 	const sent: Sent[] = [];
 	const answered = signal<[number, boolean, string]>();
+	const answeredAt = signal<[number, boolean, string]>();
 	const event = signal<[number, string, string]>();
 	const dragDrop = signal<[string]>();
 	const object: ShellObject = {
@@ -21,10 +22,11 @@ function fakeShell(label = 'main') {
 		invoke: (callId, name, argsJson) => sent.push({ kind: 'invoke', callId, name, args: JSON.parse(argsJson) }),
 		call: (callId, name, argsJson) => sent.push({ kind: 'call', callId, name, args: JSON.parse(argsJson) }),
 		answered,
+		answeredAt,
 		event,
 		dragDrop
 	};
-	return { object, sent, answered, event, dragDrop };
+	return { object, sent, answered, answeredAt, event, dragDrop };
 }
 
 const tick = () => new Promise((resolve) => setTimeout(resolve, 0));
@@ -68,6 +70,60 @@ describe('shell channel', () => {
 		await expect(a).resolves.toEqual(['main', 'settings']);
 		await expect(b).resolves.toBe(false);
 		expect(fake.sent[1].args).toEqual({ label: 'main' });
+	});
+
+	it('fetches an answer held at an URL, and settles answers in the order they came', async () => {
+		const fake = fakeShell();
+		const bodies = new Map<string, (text: string) => void>();
+		const fetched: string[] = [];
+		const fetchBody = (url: string) => {
+			fetched.push(url);
+			return new Promise<string>((resolve) => bodies.set(url, resolve));
+		};
+		const shell = createShell(async () => fake.object, fetchBody);
+		const order: string[] = [];
+		const inbox = shell.invoke('get_today_inbox').then((v) => order.push(`inbox ${JSON.stringify(v)}`));
+		const save = shell.invoke('save_text_record', { request: {} }).then((v) => order.push(`save ${JSON.stringify(v)}`));
+		const list = shell.listWindows().then((v) => order.push(`list ${JSON.stringify(v)}`));
+		await tick();
+		fake.answeredAt.emit(fake.sent[0].callId, true, 'fennick://localhost/_answers/t1');
+		fake.answered.emit(fake.sent[1].callId, true, '{"ai_started":false}');
+		fake.answered.emit(fake.sent[2].callId, true, '["main"]');
+		await tick();
+		// A shell operation is not held up; the command answered after the long one is.
+		expect(order).toEqual(['list ["main"]']);
+		expect(fetched).toEqual(['fennick://localhost/_answers/t1']);
+		bodies.get(fetched[0])!('{"records":[]}');
+		await Promise.all([inbox, save, list]);
+		expect(order).toEqual(['list ["main"]', 'inbox {"records":[]}', 'save {"ai_started":false}']);
+	});
+
+	it.each([
+		['a rejection held at an URL', false, async () => '"failed to read today note /n/x.md"', 'failed to read today note /n/x.md'],
+		['an answer that cannot be fetched', true, () => Promise.reject('failed to receive the answer'), 'failed to receive the answer']
+	])('rejects on %s, and the next answer still settles', async (_, ok, body, reason) => {
+		const fake = fakeShell();
+		const shell = createShell(async () => fake.object, body);
+		const first = shell.invoke('get_today_inbox');
+		const second = shell.invoke('get_settings');
+		await tick();
+		fake.answeredAt.emit(fake.sent[0].callId, ok, 'fennick://localhost/_answers/t');
+		fake.answered.emit(fake.sent[1].callId, true, '{}');
+		await expect(first).rejects.toBe(reason);
+		await expect(second).resolves.toEqual({});
+	});
+
+	it('fetches nothing for an id it does not wait for', async () => {
+		const fake = fakeShell();
+		const fetched: string[] = [];
+		const shell = createShell(async () => fake.object, async (url) => (fetched.push(url), '1'));
+		const call = shell.invoke('get_today_inbox');
+		await tick();
+		fake.answeredAt.emit(fake.sent[0].callId + 1, true, 'fennick://localhost/_answers/t');
+		expect(fetched).toEqual([]);
+		fake.answeredAt.emit(fake.sent[0].callId, true, 'fennick://localhost/_answers/u');
+		await expect(call).resolves.toBe(1);
+		expect(fetched).toEqual(['fennick://localhost/_answers/u']);
 	});
 
 	it('delivers events to their listener until it unsubscribes', async () => {

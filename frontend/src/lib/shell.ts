@@ -14,6 +14,8 @@ export interface ShellObject {
 	invoke(callId: number, command: string, argsJson: string): void;
 	call(callId: number, op: string, argsJson: string): void;
 	answered: ShellSignal<[number, boolean, string]>;
+	/** An answer too long for the channel: its payload is held at the URL, to be fetched once. */
+	answeredAt: ShellSignal<[number, boolean, string]>;
 	event: ShellSignal<[number, string, string]>;
 	dragDrop: ShellSignal<[string]>;
 }
@@ -48,23 +50,59 @@ function parsePayload(json: string): unknown {
 	}
 }
 
-export function createShell(connect: () => Promise<ShellObject>) {
+/** The text at an URL of the program's own scheme (fetch() does not serve custom schemes). */
+export function fetchText(url: string): Promise<string> {
+	return new Promise((resolve, reject) => {
+		const request = new XMLHttpRequest();
+		request.open('GET', url);
+		request.onload = () => {
+			if (request.status === 200) resolve(request.responseText);
+			else reject(`failed to receive the answer: status ${request.status}`);
+		};
+		request.onerror = () => reject('failed to receive the answer');
+		request.send();
+	});
+}
+
+interface Pending {
+	resolve: (v: unknown) => void;
+	reject: (e: unknown) => void;
+	/** A command: its answer settles after those of the commands called before it. */
+	ordered: boolean;
+}
+
+export function createShell(connect: () => Promise<ShellObject>, fetchBody: (url: string) => Promise<string> = fetchText) {
 	let ready: Promise<ShellObject> | null = null;
 	let nextId = 0;
-	const pending = new Map<number, { resolve: (v: unknown) => void; reject: (e: unknown) => void }>();
+	const pending = new Map<number, Pending>();
+	// The native side answers a page's commands in the order of its calls; a fetched answer must
+	// not be overtaken by a shorter one that came after it.
+	let commandsSettled: Promise<unknown> = Promise.resolve();
+
+	function settle(callId: number, ok: boolean, payload: string | Promise<string>) {
+		const call = pending.get(callId);
+		if (!call) return;
+		pending.delete(callId);
+		const finish = (text: string) => {
+			const value = parsePayload(text);
+			if (ok) call.resolve(value);
+			else call.reject(value);
+		};
+		const settled = (call.ordered ? commandsSettled : Promise.resolve()).then(() => payload).then(finish, call.reject);
+		if (call.ordered) commandsSettled = settled;
+	}
 	const listeners = new Map<number, (payload: unknown) => void>();
 	const dropHandlers = new Set<(event: DragDropEvent) => void>();
 
 	// Calls made before the channel is up wait here, in order, and go out once it is.
 	function channel(): Promise<ShellObject> {
 		ready ??= connect().then((shell) => {
-			shell.answered.connect((callId, ok, payloadJson) => {
-				const call = pending.get(callId);
-				if (!call) return;
-				pending.delete(callId);
-				const payload = parsePayload(payloadJson);
-				if (ok) call.resolve(payload);
-				else call.reject(payload);
+			shell.answered.connect((callId, ok, payloadJson) => settle(callId, ok, payloadJson));
+			shell.answeredAt.connect((callId, ok, url) => {
+				if (!pending.has(callId)) return;
+				const body = fetchBody(url);
+				body.catch(() => {}); // handled where it settles, perhaps after earlier answers
+				settle(callId, ok, body);
 			});
 			shell.event.connect((listenerId, _name, payloadJson) => {
 				listeners.get(listenerId)?.(parsePayload(payloadJson));
@@ -83,7 +121,7 @@ export function createShell(connect: () => Promise<ShellObject>) {
 		const shell = await channel();
 		const callId = ++nextId;
 		return new Promise<T>((resolve, reject) => {
-			pending.set(callId, { resolve: resolve as (v: unknown) => void, reject });
+			pending.set(callId, { resolve: resolve as (v: unknown) => void, reject, ordered: kind === 'invoke' });
 			try {
 				shell[kind](callId, name, JSON.stringify(args));
 			} catch (error) {
