@@ -122,6 +122,47 @@ void BM_TodayInboxJson(benchmark::State& state) {
 }
 BENCHMARK(BM_TodayInboxJson)->Unit(benchmark::kMillisecond);
 
+// The long day of the shell benchmark's today view: 50,000 one-line records (1.9 MB), the whole
+// reply as get_today_inbox answers it, beside a plain read of that note.
+struct LongDay {
+    testing::TempDir dir;
+    std::string note;
+    LongDay() {
+        char line[64];
+        for (int i = 0; i < 50000; ++i) {
+            std::snprintf(line, sizeof line, "- %02d:%02d #idea record %d of the day\n", i / 60 % 24, i % 60, i);
+            note += line;
+        }
+        testing::write_file(dir / (DATE + ".md"), note);
+    }
+};
+LongDay& long_day() {
+    static LongDay d;
+    return d;
+}
+
+void BM_LongDayPlainRead(benchmark::State& state) {
+    auto& d = long_day();
+    for (auto _ : state) benchmark::DoNotOptimize(read_utf8_file(d.dir / (DATE + ".md")));
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(d.note.size()));
+}
+BENCHMARK(BM_LongDayPlainRead)->Unit(benchmark::kMillisecond);
+
+void BM_LongDayReply(benchmark::State& state) {
+    auto& d = long_day();
+    const std::string save = d.dir.path.string();
+    size_t reply = 0;
+    for (auto _ : state) {
+        auto inbox = build_today_inbox_for(save, DATE);
+        const std::string json = today_inbox_to_json(*inbox);
+        reply = json.size();
+        benchmark::DoNotOptimize(json);
+    }
+    state.counters["reply_MB"] = static_cast<double>(reply) / 1e6;
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(d.note.size()));
+}
+BENCHMARK(BM_LongDayReply)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

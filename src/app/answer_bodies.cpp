@@ -4,22 +4,21 @@
 
 namespace fennick::app {
 
-std::string AnswerBodies::put(std::string_view body, Clock::time_point now) {
+std::string AnswerBodies::put(std::string body, Clock::time_point now) {
     // 122 random bits from the system's source: not to be guessed by anything but the page told.
     std::string token = new_record_id();
-    QByteArray bytes(body.data(), static_cast<qsizetype>(body.size()));
     std::lock_guard lock(mutex_);
     drop_expired(now);
-    held_.insert_or_assign(token, Held{std::move(bytes), now});
+    held_.insert_or_assign(token, Held{std::move(body), now});
     return token;
 }
 
-std::optional<QByteArray> AnswerBodies::take(std::string_view token, Clock::time_point now) {
+std::optional<std::string> AnswerBodies::take(std::string_view token, Clock::time_point now) {
     std::lock_guard lock(mutex_);
     drop_expired(now);
     const auto it = held_.find(token);
     if (it == held_.end()) return std::nullopt;
-    QByteArray body = std::move(it->second.body);
+    std::string body = std::move(it->second.body);
     held_.erase(it);
     return body;
 }

@@ -3,8 +3,6 @@
 // JSON message of its own, copying and escaping it several times on the UI thread (about a second
 // for a day of 50,000 records). Such an answer is held here instead and its page fetches it once,
 // by a URL of the program's scheme that only that page has been told.
-#include <QByteArray>
-
 #include <chrono>
 #include <map>
 #include <mutex>
@@ -28,15 +26,15 @@ public:
     static constexpr Clock::duration keep_for = std::chrono::seconds(60);
 
     // Thread-safe. Holds `body` and returns the random token it is fetched by.
-    std::string put(std::string_view body, Clock::time_point now = Clock::now());
+    std::string put(std::string body, Clock::time_point now = Clock::now());
     // Thread-safe. The body held under `token`, which is no longer held afterwards; nullopt when
     // there is none (already fetched, expired, or never given out).
-    std::optional<QByteArray> take(std::string_view token, Clock::time_point now = Clock::now());
+    std::optional<std::string> take(std::string_view token, Clock::time_point now = Clock::now());
     size_t held() const;
 
 private:
     struct Held {
-        QByteArray body;
+        std::string body;
         Clock::time_point since;
     };
     void drop_expired(Clock::time_point now);

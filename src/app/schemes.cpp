@@ -35,6 +35,18 @@ QByteArray reply_type(const std::string& type) {
     return QByteArray::fromStdString(type);
 }
 
+// Bytes served from the string that holds them: a long answer is not copied once more to be sent.
+class HeldBytes : public QBuffer {
+public:
+    HeldBytes(std::string bytes, QObject* parent) : QBuffer(parent), bytes_(std::move(bytes)) {
+        setData(QByteArray::fromRawData(bytes_.data(), static_cast<qsizetype>(bytes_.size())));
+        open(QIODevice::ReadOnly);
+    }
+
+private:
+    std::string bytes_;
+};
+
 // A held command answer, only to a request of the program's own pages, and only once.
 void serve_answer(QWebEngineUrlRequestJob* job, std::string_view token) {
     if (!is_app_url(job->initiator())) {
@@ -46,10 +58,7 @@ void serve_answer(QWebEngineUrlRequestJob* job, std::string_view token) {
         job->fail(QWebEngineUrlRequestJob::UrlNotFound);
         return;
     }
-    auto* buffer = new QBuffer(job);
-    buffer->setData(std::move(*body));
-    buffer->open(QIODevice::ReadOnly);
-    job->reply("application/json;charset=utf-8", buffer);
+    job->reply("application/json;charset=utf-8", new HeldBytes(std::move(*body), job));
 }
 
 }  // namespace

@@ -16,9 +16,9 @@ ShellObject::ShellObject(QString label, QWebEnginePage* page, QObject* parent)
 
 bool ShellObject::page_is_ours() const { return page_ && is_app_url(page_->url()); }
 
-void ShellObject::answer(int callId, bool ok, const std::string& json, int generation) {
+void ShellObject::answer(int callId, bool ok, std::string json, int generation) {
     if (json.size() > answer_by_url_above) {
-        std::string token = answer_bodies().put(json);
+        std::string token = answer_bodies().put(std::move(json));
         const QString url = app_url_for_path(QString::fromStdString(answer_path(token))).toString();
         QMetaObject::invokeMethod(
             this,
@@ -45,7 +45,7 @@ void ShellObject::invoke(int callId, const QString& command, const QString& args
     const std::string name = command.toStdString();
     Invocation invocation{name, argsJson.toStdString(),
                           [this, callId, generation = generation()](CommandAnswer a) {
-                              answer(callId, a.ok, a.json, generation);
+                              answer(callId, a.ok, std::move(a.json), generation);
                           },
                           queue_};
     if (!dispatch_command(std::move(invocation)))

@@ -30,8 +30,8 @@ public:
     // Thread-safe: the answer is delivered on the UI thread, unless the page has started a new
     // document since the call of that `generation` (ids of a dead document mean nothing to the new).
     // A long answer is held for the page to fetch (answeredAt) instead of passing the channel.
-    void answer(int callId, bool ok, const std::string& json, int generation);
-    void answer(int callId, bool ok, const std::string& json) { answer(callId, ok, json, generation()); }
+    void answer(int callId, bool ok, std::string json, int generation);
+    void answer(int callId, bool ok, std::string json) { answer(callId, ok, std::move(json), generation()); }
     int generation() const { return generation_.load(); }
     // The page is being loaded anew (after its render process died): pending answers are dropped.
     void begin_new_document() { ++generation_; }

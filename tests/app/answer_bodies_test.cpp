@@ -16,7 +16,7 @@ TEST(AnswerBodies, AnAnswerIsFetchedOnceByItsToken) {
     EXPECT_FALSE(bodies.take("no-such-token"));
     const auto first = bodies.take(token);
     ASSERT_TRUE(first);
-    EXPECT_EQ(first->toStdString(), body);
+    EXPECT_EQ(*first, body);
     EXPECT_FALSE(bodies.take(token)) << "a second fetch gets nothing";
     EXPECT_EQ(bodies.held(), 0u);
 }
@@ -37,7 +37,7 @@ TEST(AnswerBodies, AnAnswerNeverFetchedIsDropped) {
     EXPECT_FALSE(bodies.take(old, t0 + AnswerBodies::keep_for));
     const auto kept = bodies.take(recent, t0 + AnswerBodies::keep_for);
     ASSERT_TRUE(kept);
-    EXPECT_EQ(kept->toStdString(), "recent");
+    EXPECT_EQ(*kept, "recent");
     // Expired answers go when anything else is held, fetched or not.
     bodies.put("x", t0);
     bodies.put("y", t0 + 2 * AnswerBodies::keep_for);
