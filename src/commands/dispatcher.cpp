@@ -147,9 +147,9 @@ void run_queued(Command command, const std::string& args_json, Answer& answer) {
             return answer.ok("null");
         }
         case Command::get_today_inbox: {
-            auto inbox = build_today_inbox();
-            if (!inbox) return answer.reject(inbox.error().message());
-            return answer.ok(today_inbox_to_json(*inbox));
+            auto reply = today_inbox_reply();
+            if (!reply) return answer.reject(reply.error().message());
+            return answer.ok(std::move(*reply));
         }
         case Command::save_image_record: {
             auto request = read_argument(args_json, answer.command(), "request", read_save_image_request);

@@ -317,6 +317,7 @@ std::string replace_all(std::string_view s, std::string_view from, std::string_v
 
 std::vector<std::string_view> split_lines(std::string_view s) {
     std::vector<std::string_view> out;
+    out.reserve(static_cast<size_t>(std::count(s.begin(), s.end(), '\n')) + 1);  // never copied as it grows
     size_t start = 0;
     while (start < s.size()) {
         const size_t nl = s.find('\n', start);

@@ -154,21 +154,11 @@ std::optional<std::string_view> body_line(std::string_view line) {
     return std::nullopt;
 }
 
-// Lines of a span of `lines`: the records' lines go in order, so one list holds them all.
-struct LineSpan {
-    size_t begin = 0, end = 0;
-    bool empty() const { return begin == end; }
-};
-
-struct RawRecord {
-    RecordHeader header;
-    LineSpan body;
-    LineSpan embed_lines;  // lines of the record that start with an embed
-};
+using RawRecord = TodayRecords::Raw;
 
 struct RecordLines {
-    std::vector<std::string_view> body;
-    std::vector<std::string_view> embeds;
+    const std::vector<std::string_view>& body;
+    const std::vector<std::string_view>& embeds;
 };
 
 InboxRecord build_record(const RawRecord& raw, const RecordLines& lines) {
@@ -345,40 +335,48 @@ std::string record_id(std::string_view time, std::string_view header_rest, std::
     return hex16(siphash13(source));
 }
 
-std::vector<InboxRecord> parse_today_records(std::string_view note_text) {
-    std::string without_summary;
-    std::string_view cleaned = remove_summary_blocks_into(note_text, without_summary);
+TodayRecords::TodayRecords(std::string_view note_text) {
+    std::string_view cleaned = remove_summary_blocks_into(note_text, without_summary_);
     // Without an old-style record the conversion would only rejoin the same lines, unless a line
     // ends in "\r\r\n": rejoined with "\n", such a line sheds a second "\r" when read.
-    std::string converted;
     static constexpr std::string_view SOURCE_LINE = "原文：";
     // Its first byte starts every third Chinese character: a plain find would stop at each.
     const std::boyer_moore_horspool_searcher source_line(SOURCE_LINE.begin(), SOURCE_LINE.end());
     if (cleaned.find("\r\r\n") != std::string_view::npos ||
         std::search(cleaned.begin(), cleaned.end(), source_line) != cleaned.end()) {
-        converted = normalize_legacy_records(cleaned);
-        cleaned = converted;
+        converted_ = normalize_legacy_records(cleaned);
+        cleaned = converted_;
     }
-    std::vector<RawRecord> raws;
-    RecordLines lines;
-    for (std::string_view line : text::split_lines(cleaned)) {
+    const std::vector<std::string_view> lines = text::split_lines(cleaned);
+    // Reserved, not touched: no list is copied as it grows.
+    raws_.reserve(lines.size());
+    body_lines_.reserve(lines.size());
+    for (std::string_view line : lines) {
         if (auto header = parse_record_header(line)) {
-            raws.push_back(RawRecord{*header, {lines.body.size(), lines.body.size()},
-                                     {lines.embeds.size(), lines.embeds.size()}});
+            raws_.push_back(Raw{*header, {body_lines_.size(), body_lines_.size()},
+                                {embed_lines_.size(), embed_lines_.size()}});
             continue;
         }
-        if (raws.empty()) continue;
+        if (raws_.empty()) continue;
         if (auto b = body_line(line)) {
-            lines.body.push_back(*b);
-            raws.back().body.end = lines.body.size();
+            body_lines_.push_back(*b);
+            raws_.back().body.end = body_lines_.size();
         } else if (text::starts_with(scan::trim_start(line), "![[")) {
-            lines.embeds.push_back(line);
-            raws.back().embed_lines.end = lines.embeds.size();
+            embed_lines_.push_back(line);
+            raws_.back().embed_lines.end = embed_lines_.size();
         }
     }
+}
+
+InboxRecord TodayRecords::build(size_t i) const {
+    return build_record(raws_[raws_.size() - 1 - i], RecordLines{body_lines_, embed_lines_});
+}
+
+std::vector<InboxRecord> parse_today_records(std::string_view note_text) {
+    const TodayRecords found(note_text);
     std::vector<InboxRecord> records;
-    records.reserve(raws.size());
-    for (auto it = raws.rbegin(); it != raws.rend(); ++it) records.push_back(build_record(*it, lines));
+    records.reserve(found.size());
+    for (size_t i = 0; i < found.size(); ++i) records.push_back(found.build(i));
     return records;
 }
 

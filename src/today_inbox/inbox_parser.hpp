@@ -29,11 +29,42 @@ struct InboxRecord {
 // Last record of the note first.
 std::vector<InboxRecord> parse_today_records(std::string_view note_text);
 
+
 struct RecordHeader {
     std::string_view time;  // five characters
     std::string_view rest;  // trimmed
 };
 std::optional<RecordHeader> parse_record_header(std::string_view line);
+
+// The records of a note found but not yet built, to be built one at a time: what writes them out
+// as it goes never holds the whole list (20 MB for a day of 50,000 records). Refers to the text,
+// which must outlive it.
+class TodayRecords {
+public:
+    explicit TodayRecords(std::string_view note_text);
+    TodayRecords(const TodayRecords&) = delete;  // holds views into its own strings
+    TodayRecords& operator=(const TodayRecords&) = delete;
+
+    size_t size() const { return raws_.size(); }
+    // Record i of parse_today_records' list: 0 is the last record of the note.
+    InboxRecord build(size_t i) const;
+
+    struct LineSpan {
+        size_t begin = 0, end = 0;
+        bool empty() const { return begin == end; }
+    };
+    struct Raw {
+        RecordHeader header;
+        LineSpan body;
+        LineSpan embed_lines;  // lines of the record that start with an embed
+    };
+
+private:
+    std::string without_summary_, converted_;
+    // The records' lines go in order, so one list of each kind holds them all.
+    std::vector<std::string_view> body_lines_, embed_lines_;
+    std::vector<Raw> raws_;
+};
 
 std::vector<std::string> extract_hashtags(std::string_view header_rest);
 std::vector<std::string_view> words_without_hashtags(std::string_view header_rest);

@@ -103,26 +103,51 @@ InboxRecord resolve_attachments(InboxRecord record, std::string_view save_dir) {
     return record;
 }
 
-Result<TodayInbox> build_today_inbox_for(std::string_view save_dir, std::string_view date) {
-    TodayInbox inbox{std::string(date), std::nullopt, {}, std::nullopt};
+namespace {
+
+// The note of `date` read: the inbox but its records, and the note's text (empty without a note).
+struct TodayNote {
+    TodayInbox inbox;
+    std::string text;
+};
+
+Result<TodayNote> read_today_note(std::string_view save_dir, std::string_view date) {
+    TodayNote note{TodayInbox{std::string(date), std::nullopt, {}, std::nullopt}, {}};
     const auto path = note_path(save_dir, date);
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return inbox;
-    auto note = read_utf8_file(path);
-    if (!note) return std::move(note).error().context("failed to read today note " + path_text(path));
-    inbox.summary = read_summary_card(*note);
-    inbox.records = parse_today_records(*note);
-    for (InboxRecord& r : inbox.records) r = resolve_attachments(std::move(r), save_dir);
-    inbox.file_path = path_text(path);
-    return inbox;
+    if (::stat(path.c_str(), &st) != 0) return note;
+    auto text = read_utf8_file(path);
+    if (!text) return std::move(text).error().context("failed to read today note " + path_text(path));
+    note.text = std::move(*text);
+    note.inbox.summary = read_summary_card(note.text);
+    note.inbox.file_path = path_text(path);
+    return note;
 }
 
-Result<TodayInbox> build_today_inbox() {
+Result<std::string> today_save_dir() {
     auto path = settings_path();
     if (!path) return std::move(path).error();
     auto settings = load_settings(*path, StoredKey::on_demand);
     if (!settings) return std::move(settings).error();
-    return build_today_inbox_for(settings->save_dir, local_date_today());
+    return std::move(settings->save_dir);
+}
+
+}  // namespace
+
+Result<TodayInbox> build_today_inbox_for(std::string_view save_dir, std::string_view date) {
+    auto note = read_today_note(save_dir, date);
+    if (!note) return std::move(note).error();
+    const TodayRecords records(note->text);
+    note->inbox.records.reserve(records.size());
+    for (size_t i = 0; i < records.size(); ++i)
+        note->inbox.records.push_back(resolve_attachments(records.build(i), save_dir));
+    return std::move(note->inbox);
+}
+
+Result<TodayInbox> build_today_inbox() {
+    auto save_dir = today_save_dir();
+    if (!save_dir) return std::move(save_dir).error();
+    return build_today_inbox_for(*save_dir, local_date_today());
 }
 
 namespace {
@@ -201,20 +226,17 @@ void put_record(std::string& out, const InboxRecord& r) {
 
 }  // namespace
 
-std::string today_inbox_to_json(const TodayInbox& inbox) {
-    std::string out;
-    size_t estimate = 64;
-    for (const InboxRecord& r : inbox.records) estimate += 160 + r.title.size() + r.body.size() + r.preview.size();
-    out.reserve(estimate);
+namespace {
+
+void put_inbox_head(std::string& out, const TodayInbox& inbox) {
     out += "{\"date\":";
     put_string(out, inbox.date);
     out += ",\"file_path\":";
     put_optional(out, inbox.file_path);
     out += ",\"records\":[";
-    for (size_t i = 0; i < inbox.records.size(); ++i) {
-        if (i) out += ',';
-        put_record(out, inbox.records[i]);
-    }
+}
+
+void put_inbox_tail(std::string& out, const TodayInbox& inbox) {
     out += "],\"summary\":";
     if (inbox.summary) {
         out += "{\"title\":";
@@ -226,7 +248,45 @@ std::string today_inbox_to_json(const TodayInbox& inbox) {
         out += "null";
     }
     out += '}';
+}
+
+}  // namespace
+
+std::string today_inbox_to_json(const TodayInbox& inbox) {
+    std::string out;
+    size_t estimate = 64;
+    for (const InboxRecord& r : inbox.records) estimate += 160 + r.title.size() + r.body.size() + r.preview.size();
+    out.reserve(estimate);
+    put_inbox_head(out, inbox);
+    for (size_t i = 0; i < inbox.records.size(); ++i) {
+        if (i) out += ',';
+        put_record(out, inbox.records[i]);
+    }
+    put_inbox_tail(out, inbox);
     return out;
+}
+
+Result<std::string> today_inbox_reply_for(std::string_view save_dir, std::string_view date) {
+    auto note = read_today_note(save_dir, date);
+    if (!note) return std::move(note).error();
+    const TodayRecords records(note->text);
+    std::string out;
+    // Room for the usual reply (keys, id and time, title, body and preview drawn from the text);
+    // what is reserved and never written costs no memory.
+    out.reserve(256 + records.size() * 192 + note->text.size() * 3);
+    put_inbox_head(out, note->inbox);
+    for (size_t i = 0; i < records.size(); ++i) {
+        if (i) out += ',';
+        put_record(out, resolve_attachments(records.build(i), save_dir));
+    }
+    put_inbox_tail(out, note->inbox);
+    return out;
+}
+
+Result<std::string> today_inbox_reply() {
+    auto save_dir = today_save_dir();
+    if (!save_dir) return std::move(save_dir).error();
+    return today_inbox_reply_for(*save_dir, local_date_today());
 }
 
 }  // namespace fennick

@@ -37,6 +37,11 @@ InboxRecord resolve_attachments(InboxRecord record, std::string_view save_dir);
 // Compact JSON, keys in declared order.
 std::string today_inbox_to_json(const TodayInbox& inbox);
 
+// The reply to get_today_inbox: today_inbox_to_json of build_today_inbox, each record written as
+// soon as it is built instead of holding them all first.
+Result<std::string> today_inbox_reply();
+Result<std::string> today_inbox_reply_for(std::string_view save_dir, std::string_view date);
+
 // The current local date as "%Y-%m-%d".
 std::string local_date_today();
 

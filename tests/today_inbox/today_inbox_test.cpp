@@ -249,6 +249,33 @@ TEST(TodayInboxJson, SameBytesAsTheSharedWriter) {
     EXPECT_TRUE(json::parse(today_inbox_to_json(inbox)).ok());
 }
 
+// The command's reply, written record by record, is the JSON of the inbox built whole: the same
+// bytes, or the same error.
+TEST(TodayInboxReply, SameAsTheInboxWritten) {
+    TempDir tmp;
+    const std::string save = tmp.path.string();
+    write_file(tmp / "attachments" / "2025" / "03" / "a.png", "png");
+    std::string many;
+    for (int i = 0; i < 300; ++i) many += "- 10:" + std::to_string(10 + i % 50) + " #t record " + std::to_string(i) + "\n";
+    const std::pair<std::string, std::optional<std::string>> notes[] = {
+        {"2025-03-01", std::nullopt},  // no note
+        {"2025-03-02", ""},
+        {"2025-03-03", lines({"## 今日总览", "", START, "生成时间：x", "| a |", END, "", "- 09:30 #想法 **标题** ![[attachments/2025/03/a.png]]",
+                              "  > quoted \"line\"", "  >", "  ![[attachments/2025/03/missing.png]]", "- 10:00 see [plan](notes/plan.md)",
+                              "原文：old form", "- 10:01"})},
+        {"2025-03-04", many},
+        {"2025-03-05", "- 09:00 ok\n- 09:01 \xc3\x28\n"},  // not UTF-8
+    };
+    for (const auto& [date, note] : notes) {
+        if (note) write_file(tmp / (date + ".md"), *note);
+        const auto inbox = build_today_inbox_for(save, date);
+        const auto reply = today_inbox_reply_for(save, date);
+        ASSERT_EQ(reply.ok(), inbox.ok()) << date;
+        if (inbox.ok()) EXPECT_EQ(*reply, today_inbox_to_json(*inbox)) << date;
+        else EXPECT_EQ(reply.error().full(), inbox.error().full()) << date;
+    }
+}
+
 TEST(TodayInbox, LocalDateShape) {
     const std::string d = local_date_today();
     ASSERT_EQ(d.size(), 10u);
@@ -283,11 +310,15 @@ TEST(BuildTodayInbox, ReadsTheSettingsAndTodaysNote) {
     ASSERT_TRUE(inbox.ok());
     EXPECT_EQ(inbox->file_path, (notes / (local_date_today() + ".md")).string());
     ASSERT_EQ(inbox->records.size(), 1u);
+    auto reply = today_inbox_reply();
+    ASSERT_TRUE(reply.ok());
+    EXPECT_EQ(*reply, today_inbox_to_json(*inbox));
 
     fake::known_folders().roaming.reset();
     auto failed = build_today_inbox();
     ASSERT_FALSE(failed.ok());
     EXPECT_EQ(failed.error().full(), "cannot resolve config directory");
+    EXPECT_EQ(today_inbox_reply().error().full(), "cannot resolve config directory");
 }
 
 }  // namespace
