@@ -7,7 +7,7 @@ import {
 	inboxCountStatus,
 	isImagePath,
 	normaliseTag,
-	recordKeys,
+	RecordKeys,
 	recordMeta,
 	shownAttachments,
 	tagsAfterSave,
@@ -190,9 +190,23 @@ describe('today view helpers', () => {
 	});
 
 	it('tells equal ids apart by occurrence', () => {
-		const keys = recordKeys([record('a'), record('b'), record('a'), record('a')]);
+		const records = [record('a'), record('b'), record('a'), record('a')];
+		const keys = [0, 1, 2, 3].map((i) => new RecordKeys(records).key(i));
 		expect(keys).toEqual(['a#0', 'b#0', 'a#1', 'a#2']);
 		expect(new Set(keys).size).toBe(4);
+	});
+
+	it('works keys out only as far as asked, the same in any order', () => {
+		const records = [record('a'), record('b'), record('a'), record('c'), record('a')];
+		const keys = new RecordKeys(records);
+		expect(keys.known).toBe(0);
+		expect(keys.key(2)).toBe('a#1');
+		expect(keys.known).toBe(3);
+		expect(keys.key(0)).toBe('a#0');
+		expect(keys.key(4)).toBe('a#2');
+		expect(keys.known).toBe(5);
+		expect(keys.key(5)).toBeUndefined();
+		expect(keys.known).toBe(5);
 	});
 
 	it.each([

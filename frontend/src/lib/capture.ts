@@ -105,13 +105,30 @@ export function inboxCountStatus(count: number): string {
 
 /**
  * Keys for the record cards: ids repeat for equal records, so the n-th card
- * with a given id is told apart by its occurrence.
+ * with a given id is told apart by its occurrence. Worked out only as far as
+ * asked: the first screen of a long day needs a few of them, not all.
  */
-export function recordKeys(records: readonly InboxRecord[]): string[] {
-	const seen = new Map<string, number>();
-	return records.map((record) => {
-		const n = seen.get(record.id) ?? 0;
-		seen.set(record.id, n + 1);
-		return `${record.id}#${n}`;
-	});
+export class RecordKeys {
+	readonly #records: readonly InboxRecord[];
+	readonly #seen = new Map<string, number>();
+	readonly #keys: string[] = [];
+
+	constructor(records: readonly InboxRecord[]) {
+		this.#records = records;
+	}
+
+	/** How many keys are worked out: those of the records before this index. */
+	get known(): number {
+		return this.#keys.length;
+	}
+
+	key(index: number): string {
+		for (let i = this.#keys.length; i <= index && i < this.#records.length; i++) {
+			const id = this.#records[i].id;
+			const n = this.#seen.get(id) ?? 0;
+			this.#seen.set(id, n + 1);
+			this.#keys.push(`${id}#${n}`);
+		}
+		return this.#keys[index];
+	}
 }

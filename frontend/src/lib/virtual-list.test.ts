@@ -35,4 +35,15 @@ describe('visibleSlice', () => {
 		expect(slice.before).toBe(300 + 10 + 40 + 10 + 3 * 100);
 		expect(slice.after).toBe(92 * 100);
 	});
+
+	it('counts the items from unaskedFrom on at the estimate without asking for them', () => {
+		const asked: number[] = [];
+		const heightOf = (i: number) => (asked.push(i), 40);
+		const slice = visibleSlice(1000, heightOf, 0, 100, { ...options, margin: 0, unaskedFrom: 10 });
+		// Items 50 high: the view holds items 0 and 1, the minimum adds item 2; items 3 to 9 are
+		// asked, the 990 others taken at 90.
+		expect([slice.start, slice.end]).toEqual([0, 3]);
+		expect(Math.max(...asked)).toBe(9);
+		expect(slice.after).toBe(7 * 50 + 990 * 100);
+	});
 });

@@ -22,6 +22,11 @@ export interface SliceOptions {
 	margin: number;
 	/** Items rendered at least, from the first in view: what a list without layout (yet) shows. */
 	minimum: number;
+	/**
+	 * Items below the rendered ones from this index on are counted at the estimate without asking
+	 * `heightOf` (what nobody has looked up yet costs nothing); by default every item is asked.
+	 */
+	unaskedFrom?: number;
 }
 
 /**
@@ -33,7 +38,7 @@ export function visibleSlice(
 	heightOf: (index: number) => number | undefined,
 	scrollTop: number,
 	viewport: number,
-	{ gap, estimate, margin, minimum }: SliceOptions
+	{ gap, estimate, margin, minimum, unaskedFrom = count }: SliceOptions
 ): Slice {
 	const top = Math.max(0, scrollTop - margin);
 	const bottom = scrollTop + viewport + margin;
@@ -56,6 +61,8 @@ export function visibleSlice(
 		end++;
 	}
 	let after = 0;
-	for (let i = end; i < count; i++) after += gap + height(i);
+	const asked = Math.max(end, Math.min(unaskedFrom, count));
+	for (let i = end; i < asked; i++) after += gap + height(i);
+	after += (count - asked) * (gap + estimate);
 	return { start, end, before, after };
 }
