@@ -80,3 +80,32 @@ test('a page whose render process dies is loaded again', { skip, timeout: 90000 
   await h.waitForText(again, '.app-header .status', '已保存');
   assert.match(await h.readNote(home), /#idea record 2999\n- \d\d:\d\d saved after the reload\n$/);
 });
+
+test('a long answer is fetched once, from the URL given to its page', { skip, timeout: 60000 }, async () => {
+  const page = await h.capturePage(app);
+  await page.evaluate(() => {
+    window.__fetched = [];
+    const open = XMLHttpRequest.prototype.open;
+    XMLHttpRequest.prototype.open = function (method, url, ...rest) {
+      window.__fetched.push(String(url));
+      return open.call(this, method, url, ...rest);
+    };
+  });
+  await page.click('.view-tabs button:nth-child(2)');
+  await h.waitForText(page, '.inbox-toolbar .status', `${h.localDate()} · 今日 3001 条`, 20000);
+  const urls = await page.evaluate(() => window.__fetched);
+  assert.equal(urls.length, 1, `fetched: ${urls}`);
+  assert.match(urls[0], /^fennick:\/\/localhost\/_answers\/[0-9a-f-]{36}$/);
+  const again = await page.evaluate(
+    (url) =>
+      new Promise((resolve) => {
+        const request = new XMLHttpRequest();
+        request.open('GET', url);
+        request.onload = () => resolve(`status ${request.status}`);
+        request.onerror = () => resolve('refused');
+        request.send();
+      }),
+    urls[0],
+  );
+  assert.equal(again, 'refused');
+});
