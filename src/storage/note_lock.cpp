@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "storage/siphash.hpp"
+#include "common/siphash.hpp"
 
 namespace fennick {
 

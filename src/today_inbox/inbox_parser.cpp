@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <functional>
 
+#include "common/siphash.hpp"
 #include "common/text.hpp"
 #include "storage/legacy_records.hpp"
-#include "storage/siphash.hpp"
 #include "storage/summary_blocks.hpp"
 #include "storage/text_scan.hpp"
 

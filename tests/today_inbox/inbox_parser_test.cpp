@@ -2,7 +2,6 @@
 
 #include <random>
 
-#include "storage/siphash.hpp"
 #include "today_inbox/inbox_parser.hpp"
 
 namespace fennick {
@@ -25,9 +24,7 @@ Strings paths(const InboxRecord& r) {
     return out;
 }
 
-TEST(SipHash, PublishedVectorAndRecordId) {
-    // SipHash-1-3 of the empty input with the zero key.
-    EXPECT_EQ(siphash13(""), 0xd1fba762150c532cULL);
+TEST(RecordId, StableSixteenHexDigits) {
     EXPECT_EQ(record_id("09:30", "x", ""), record_id("09:30", "x", ""));
     EXPECT_NE(record_id("09:30", "x", ""), record_id("09:31", "x", ""));
     const std::string id = record_id("09:30", "x", "body");

@@ -1,4 +1,4 @@
-#include "storage/siphash.hpp"
+#include "common/siphash.hpp"
 
 #include <bit>
 #include <cstring>
