@@ -18,30 +18,6 @@ bool is_white_space(char32_t c) {
     }
 }
 
-char32_t decode_next(std::string_view s, size_t& pos) {
-    const auto b0 = static_cast<unsigned char>(s[pos]);
-    if (b0 < 0x80) {
-        ++pos;
-        return b0;
-    }
-    size_t len = 0;
-    char32_t cp = 0;
-    char32_t min = 0;
-    if (b0 >= 0xC2 && b0 <= 0xDF) { len = 2; cp = b0 & 0x1F; min = 0x80; }
-    else if (b0 >= 0xE0 && b0 <= 0xEF) { len = 3; cp = b0 & 0x0F; min = 0x800; }
-    else if (b0 >= 0xF0 && b0 <= 0xF4) { len = 4; cp = b0 & 0x07; min = 0x10000; }
-    else { ++pos; return replacement_char; }
-    if (pos + len > s.size()) { ++pos; return replacement_char; }
-    for (size_t i = 1; i < len; ++i) {
-        const auto b = static_cast<unsigned char>(s[pos + i]);
-        if ((b & 0xC0) != 0x80) { ++pos; return replacement_char; }
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) { ++pos; return replacement_char; }
-    pos += len;
-    return cp;
-}
-
 namespace {
 
 // Eight bytes at a time: searches and checks read blocks of text as one number.
@@ -55,6 +31,9 @@ std::uint64_t load8(std::string_view s, size_t at) {
     return block;
 }
 
+// Whether the eight bytes at `at` are all ASCII: text is mostly ASCII, skipped a block at a time.
+bool ascii_block(std::string_view s, size_t at) { return at + 8 <= s.size() && (load8(s, at) & high_bits) == 0; }
+
 // The bytes of `block` equal to `c`, marked by their high bit. Only the lowest mark is sure (a
 // borrow may mark the byte above a hit), which is all a search needs.
 std::uint64_t equal_bytes(std::uint64_t block, char c) {
@@ -65,21 +44,54 @@ std::uint64_t equal_bytes(std::uint64_t block, char c) {
 // The byte of the lowest mark, counted from the start of the text (little-endian only).
 size_t lowest_marked(std::uint64_t marks) { return static_cast<size_t>(std::countr_zero(marks)) / 8; }
 
+// Length of the well-formed sequence of two to four bytes at `i`, or 0 where the bytes there are
+// not one: an overlong form, a surrogate, beyond U+10FFFF, a missing continuation byte.
+size_t multibyte_length(std::string_view s, size_t i) {
+    const auto p = reinterpret_cast<const unsigned char*>(s.data());
+    const size_t n = s.size();
+    const unsigned char c = p[i];
+    const auto cont = [&](size_t k) { return k < n && (p[k] & 0xC0) == 0x80; };
+    if (c >= 0xC2 && c <= 0xDF) return cont(i + 1) ? 2 : 0;
+    if (c >= 0xE0 && c <= 0xEF) {
+        if (!cont(i + 1) || !cont(i + 2)) return 0;
+        if ((c == 0xE0 && p[i + 1] < 0xA0) || (c == 0xED && p[i + 1] >= 0xA0)) return 0;
+        return 3;
+    }
+    if (c >= 0xF0 && c <= 0xF4) {
+        if (!cont(i + 1) || !cont(i + 2) || !cont(i + 3)) return 0;
+        if ((c == 0xF0 && p[i + 1] < 0x90) || (c == 0xF4 && p[i + 1] >= 0x90)) return 0;
+        return 4;
+    }
+    return 0;
+}
+
+// Length of the well-formed UTF-8 sequence at `i`, or 0. ASCII and the common CJK case (three
+// bytes that need no range check) are decided here, in the callers' loops.
+[[gnu::always_inline]] inline size_t sequence_length(std::string_view s, size_t i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) return 1;
+    const auto cont = [&](size_t k) { return (static_cast<unsigned char>(s[k]) & 0xC0) == 0x80; };
+    if (c >= 0xE1 && c <= 0xEF && c != 0xED && i + 2 < s.size() && cont(i + 1) && cont(i + 2)) return 3;
+    return multibyte_length(s, i);
+}
+
+// Bytes of the scalar at `i`: its sequence, or the one bad byte that stands for U+FFFD.
+size_t scalar_length(std::string_view s, size_t i) {
+    const size_t len = sequence_length(s, i);
+    return len ? len : 1;
+}
+
 // The length of the longest prefix of `s` that is valid UTF-8.
 size_t valid_utf8_prefix(std::string_view s) {
-    size_t pos = 0;
-    while (pos < s.size()) {
-        // Text is mostly ASCII: skipped a block at a time while no high bit is set.
-        while (pos + 8 <= s.size() && (load8(s, pos) & high_bits) == 0) pos += 8;
-        if (pos == s.size()) break;
-        if (static_cast<unsigned char>(s[pos]) < 0x80) {
-            ++pos;
+    size_t i = 0;
+    while (i < s.size()) {
+        if (ascii_block(s, i)) {
+            i += 8;
             continue;
         }
-        const size_t before = pos;
-        const char32_t c = decode_next(s, pos);
-        // A real U+FFFD is three bytes long; a replacement for a bad byte advances by one.
-        if (c == replacement_char && pos - before != 3) return before;
+        const size_t len = sequence_length(s, i);
+        if (len == 0) return i;
+        i += len;
     }
     return s.size();
 }
@@ -92,6 +104,19 @@ bool equal_ascii_ci(const char* a, std::string_view b) {
 }
 
 }  // namespace
+
+char32_t decode_next(std::string_view s, size_t& pos) {
+    const size_t len = sequence_length(s, pos);
+    if (len == 0) {
+        ++pos;
+        return replacement_char;
+    }
+    const auto b0 = static_cast<unsigned char>(s[pos]);
+    char32_t cp = len == 1 ? b0 : len == 2 ? (b0 & 0x1F) : len == 3 ? (b0 & 0x0F) : (b0 & 0x07);
+    for (size_t i = 1; i < len; ++i) cp = (cp << 6) | (static_cast<unsigned char>(s[pos + i]) & 0x3F);
+    pos += len;
+    return cp;
+}
 
 bool is_valid_utf8(std::string_view s) { return valid_utf8_prefix(s) == s.size(); }
 
@@ -123,14 +148,6 @@ std::string to_valid_utf8(std::string_view s) {
     return out;
 }
 
-size_t multibyte_white_space_length(std::string_view s, size_t pos) {
-    // Every white-space scalar outside ASCII is U+0085, U+00A0 or in U+1680..U+3000.
-    const auto c = static_cast<unsigned char>(s[pos]);
-    if (c != 0xC2 && c != 0xE1 && c != 0xE2 && c != 0xE3) return 0;
-    size_t next = pos;
-    return is_white_space(decode_next(s, next)) ? next - pos : 0;
-}
-
 std::string_view trim_start(std::string_view s) {
     size_t pos = 0;
     while (pos < s.size()) {
@@ -142,22 +159,9 @@ std::string_view trim_start(std::string_view s) {
 }
 
 std::string_view trim_end(std::string_view s) {
-    // From the end: a white-space scalar is one to three bytes long and starts with a byte that
-    // starts a scalar whatever precedes it, so the last scalar is found without decoding the text.
-    while (!s.empty()) {
-        const auto last = static_cast<unsigned char>(s.back());
-        size_t n = 0;
-        if (last < 0x80) {
-            n = white_space_length(s, s.size() - 1);
-        } else {
-            for (size_t len = 2; len <= 3 && n == 0 && len <= s.size(); ++len) {
-                if (multibyte_white_space_length(s, s.size() - len) == len) n = len;
-            }
-        }
-        if (n == 0) break;
-        s.remove_suffix(n);
-    }
-    return s;
+    size_t end = s.size();
+    while (const size_t n = white_space_before(s, end)) end -= n;
+    return s.substr(0, end);
 }
 
 std::string_view trim(std::string_view s) { return trim_end(trim_start(s)); }
@@ -173,35 +177,51 @@ bool contains_white_space(std::string_view s) {
 
 std::vector<std::string_view> words(std::string_view s) {
     std::vector<std::string_view> out;
-    size_t pos = 0;
-    size_t start = std::string_view::npos;
-    while (pos < s.size()) {
-        const size_t white = white_space_length(s, pos);
-        if (white != 0 && start != std::string_view::npos) {
-            out.push_back(s.substr(start, pos - start));
-            start = std::string_view::npos;
-        } else if (white == 0 && start == std::string_view::npos) {
-            start = pos;
-        }
-        pos += white != 0 ? white : 1;
-    }
-    if (start != std::string_view::npos) out.push_back(s.substr(start));
+    for_each_word(s, [&](std::string_view w) { out.push_back(w); });
+    return out;
+}
+
+void append_joined_words(std::string& out, std::string_view s) {
+    bool first = true;
+    for_each_word(s, [&](std::string_view w) {
+        if (!first) out += ' ';
+        first = false;
+        out += w;
+    });
+}
+
+std::string join_words(std::string_view s) {
+    std::string out;
+    append_joined_words(out, s);
     return out;
 }
 
 size_t scalar_count(std::string_view s) {
-    size_t pos = 0, n = 0;
-    while (pos < s.size()) {
-        decode_next(s, pos);
-        ++n;
+    size_t i = 0, count = 0;
+    while (i < s.size()) {
+        if (ascii_block(s, i)) {
+            i += 8;
+            count += 8;
+            continue;
+        }
+        i += scalar_length(s, i);
+        ++count;
     }
-    return n;
+    return count;
 }
 
-std::string_view take_scalars(std::string_view s, size_t n) {
-    size_t pos = 0;
-    for (size_t i = 0; i < n && pos < s.size(); ++i) decode_next(s, pos);
-    return s.substr(0, pos);
+std::string_view take_scalars(std::string_view s, size_t count) {
+    size_t i = 0;
+    while (i < s.size() && count > 0) {
+        if (count >= 8 && ascii_block(s, i)) {
+            i += 8;
+            count -= 8;
+            continue;
+        }
+        i += scalar_length(s, i);
+        --count;
+    }
+    return s.substr(0, i);
 }
 
 std::string ascii_lower(std::string_view s) {

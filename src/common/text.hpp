@@ -2,6 +2,8 @@
 // Text rules shared by every subsystem: Unicode White_Space, trimming, words, lengths in scalar
 // values, ASCII lower-casing, and line splitting at "\n" with a "\r" before it dropped.
 // Invalid UTF-8 is never fatal: each bad byte counts as one scalar (U+FFFD when decoded).
+// White space is matched on the bytes (only as its whole, valid UTF-8 sequence), so the note
+// reader's hot paths need not decode every character.
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -13,13 +15,33 @@ inline constexpr char32_t replacement_char = 0xFFFD;
 
 bool is_white_space(char32_t c);
 
-// The byte length of the white-space scalar that starts at `pos` (0 when none does). Bytes that
-// continue a sequence never start one, so any position may be asked.
-size_t multibyte_white_space_length(std::string_view s, size_t pos);
+// The byte length of the white-space scalar that starts at `pos` (0 when none does), matched on
+// its bytes without decoding. Bytes that continue a sequence never start one, so any position
+// may be asked.
 inline size_t white_space_length(std::string_view s, size_t pos) {
-    const auto c = static_cast<unsigned char>(s[pos]);
+    const auto at = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
+    const unsigned char c = at(pos);
     if (c < 0x80) return c == ' ' || (c >= 0x09 && c <= 0x0D) ? 1 : 0;
-    return multibyte_white_space_length(s, pos);
+    // Outside ASCII every white-space scalar is U+0085, U+00A0 or in U+1680..U+3000.
+    const size_t left = s.size() - pos;
+    if (c == 0xC2) return left >= 2 && (at(pos + 1) == 0x85 || at(pos + 1) == 0xA0) ? 2 : 0;
+    if (left < 3 || c < 0xE1 || c > 0xE3) return 0;
+    const unsigned char m = at(pos + 1), l = at(pos + 2);
+    if (c == 0xE1) return m == 0x9A && l == 0x80 ? 3 : 0;
+    if (c == 0xE3) return m == 0x80 && l == 0x80 ? 3 : 0;
+    if (m == 0x80) return (l >= 0x80 && l <= 0x8A) || l == 0xA8 || l == 0xA9 || l == 0xAF ? 3 : 0;
+    if (m == 0x81) return l == 0x9F ? 3 : 0;
+    return 0;
+}
+
+// Byte length of the white-space scalar that ends just before `pos`, or 0. A white-space
+// sequence starts with a byte that starts a scalar whatever precedes it, so looking back is exact.
+inline size_t white_space_before(std::string_view s, size_t pos) {
+    if (pos == 0) return 0;
+    if (static_cast<unsigned char>(s[pos - 1]) < 0x80) return white_space_length(s, pos - 1);
+    if (pos >= 2 && white_space_length(s, pos - 2) == 2) return 2;
+    if (pos >= 3 && white_space_length(s, pos - 3) == 3) return 3;
+    return 0;
 }
 
 // Decodes the scalar at `pos` and advances `pos`; an invalid sequence yields U+FFFD and skips one byte.
@@ -36,6 +58,29 @@ bool is_blank(std::string_view s);
 bool contains_white_space(std::string_view s);
 // Maximal runs of characters that are not white space.
 std::vector<std::string_view> words(std::string_view s);
+
+// Calls f(word) for each word of `s`, in order.
+template <class F>
+void for_each_word(std::string_view s, F&& f) {
+    size_t pos = 0, start = std::string_view::npos;
+    while (pos < s.size()) {
+        if (const size_t n = white_space_length(s, pos)) {
+            if (start != std::string_view::npos) {
+                f(s.substr(start, pos - start));
+                start = std::string_view::npos;
+            }
+            pos += n;
+        } else {
+            if (start == std::string_view::npos) start = pos;
+            ++pos;
+        }
+    }
+    if (start != std::string_view::npos) f(s.substr(start));
+}
+
+// The words of `s` joined with one blank (appended to `out`).
+void append_joined_words(std::string& out, std::string_view s);
+std::string join_words(std::string_view s);
 
 size_t scalar_count(std::string_view s);
 // The longest prefix of at most `n` scalars; never splits a character.

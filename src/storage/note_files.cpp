@@ -11,7 +11,6 @@
 #include "common/file_io.hpp"
 #include "common/text.hpp"
 #include "storage/marker_lines.hpp"
-#include "storage/text_scan.hpp"
 
 namespace fennick {
 namespace {
@@ -154,7 +153,7 @@ Result<std::string> read_utf8_file(const std::filesystem::path& path) {
     }
     ::close(fd);
     out.resize(done);
-    if (!scan::valid_utf8(out)) return fail("stream did not contain valid UTF-8");
+    if (!text::is_valid_utf8(out)) return fail("stream did not contain valid UTF-8");
     return out;
 }
 

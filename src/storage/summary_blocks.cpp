@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "common/text.hpp"
-#include "storage/text_scan.hpp"
 
 namespace fennick {
 namespace {
@@ -14,7 +13,7 @@ namespace {
 // The white space before `pos` on its own line: a "\n" ends the scan at the line's start.
 size_t ws_before(std::string_view s, size_t pos) {
     if (pos == 0 || s[pos - 1] == '\n') return 0;
-    return scan::ws_before(s, pos);
+    return text::white_space_before(s, pos);
 }
 
 bool only_space_back_to_line_start(std::string_view s, size_t pos) {
@@ -24,7 +23,7 @@ bool only_space_back_to_line_start(std::string_view s, size_t pos) {
 
 bool only_space_to_line_end(std::string_view s, size_t pos) {
     while (pos < s.size() && s[pos] != '\n') {
-        const size_t n = scan::ws_at(s, pos);
+        const size_t n = text::white_space_length(s, pos);
         if (!n) return false;
         pos += n;
     }
@@ -35,7 +34,7 @@ bool alone_on_line(std::string_view text, size_t at, size_t len) {
     return only_space_back_to_line_start(text, at) && only_space_to_line_end(text, at + len);
 }
 
-size_t trimmed_end_size(std::string_view s) { return scan::trim_end(s).size(); }
+size_t trimmed_end_size(std::string_view s) { return text::trim_end(s).size(); }
 
 constexpr std::array<std::string_view, 2> HEADINGS = {SUMMARY_HEADING, LEGACY_SUMMARY_HEADING};
 
@@ -76,16 +75,16 @@ bool remove_style(std::string_view text, std::string_view start, std::string_vie
         out.resize(trimmed_end_size(out));
 
         cur = e + end.size();
-        cur = text.size() - scan::trim_start(text.substr(cur)).size();
+        cur = text.size() - text::trim_start(text.substr(cur)).size();
         if (!out.empty()) out += "\n\n";
     }
     if (!removed) return false;
     if (out.empty()) {
-        result = scan::trim(text.substr(cur));
+        result = text::trim(text.substr(cur));
         return true;
     }
     out.append(text.substr(cur));
-    const std::string_view t = scan::trim(out);
+    const std::string_view t = text::trim(out);
     const size_t lead = static_cast<size_t>(t.data() - out.data());
     out.resize(lead + t.size());
     out.erase(0, lead);
@@ -135,7 +134,7 @@ std::string_view remove_summary_blocks_into(std::string_view text, std::string& 
         storage = std::move(first);  // offsets, not pointers: a short string moves its bytes
         return std::string_view(storage).substr(lead, current.size());
     }
-    return scan::trim(current);
+    return text::trim(current);
 }
 
 std::string remove_summary_blocks(std::string_view text) {

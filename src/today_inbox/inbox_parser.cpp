@@ -8,7 +8,6 @@
 #include "common/text.hpp"
 #include "storage/legacy_records.hpp"
 #include "storage/summary_blocks.hpp"
-#include "storage/text_scan.hpp"
 
 namespace fennick {
 namespace {
@@ -40,7 +39,7 @@ std::string words_limited(std::string_view text, size_t limit) {
     size_t pos = 0, scalars = 0;
     bool gap = false;
     while (pos < n) {
-        if (const size_t w = scan::WS_LEAD.lead[p[pos]] ? scan::ws_at(text, pos) : 0) {
+        if (const size_t w = text::white_space_length(text, pos)) {
             pos += w;
             gap = !out.empty();
             continue;
@@ -57,7 +56,7 @@ std::string words_limited(std::string_view text, size_t limit) {
         const size_t start = pos;
         for (; pos < n; ++pos) {
             const unsigned char c = p[pos];
-            if (scan::WS_LEAD.lead[c] && scan::ws_at(text, pos)) break;
+            if (text::white_space_length(text, pos)) break;
             if ((c & 0xC0) != 0x80 && scalars++ == limit) {  // a character beyond the limit
                 out.append(text.substr(start, pos - start));
                 out += ELLIPSIS;
@@ -89,14 +88,14 @@ std::string canonical_limited(std::string_view text, size_t limit) {
         }
         const size_t end = std::min(text.find('\n', pos), text.size());
         const std::string_view line = text.substr(pos, end - pos);
-        const size_t count = scan::scalar_count(line);
+        const size_t count = text::scalar_count(line);
         if (scalars + count <= limit) {
             out += line;
             scalars += count;
             pos = end;
             continue;
         }
-        out += scan::take_scalars(line, limit - scalars);
+        out += text::take_scalars(line, limit - scalars);
         out += ELLIPSIS;
         return out;
     }
@@ -104,7 +103,7 @@ std::string canonical_limited(std::string_view text, size_t limit) {
 }
 
 std::optional<std::string> canonical_title(std::string_view text) {
-    std::string out = canonical_limited(scan::trim(strip_stars(scan::trim(text))), TITLE_LIMIT);
+    std::string out = canonical_limited(text::trim(strip_stars(text::trim(text))), TITLE_LIMIT);
     if (out.empty()) return std::nullopt;
     return out;
 }
@@ -112,7 +111,7 @@ std::optional<std::string> canonical_title(std::string_view text) {
 // An embed's or link's inner text as a path: cut at "|", trimmed, "\" as "/".
 void add_path(std::vector<InboxAttachment>& out, std::string_view inner) {
     inner = inner.substr(0, inner.find('|'));
-    inner = scan::trim(inner);
+    inner = text::trim(inner);
     if (inner.empty()) return;
     std::string path(inner);
     std::replace(path.begin(), path.end(), '\\', '/');
@@ -148,7 +147,7 @@ void collect_links(std::string_view s, std::vector<InboxAttachment>& out) {
 
 // The text of a body line, or nullopt when the line is none.
 std::optional<std::string_view> body_line(std::string_view line) {
-    const std::string_view t = scan::trim_start(line);
+    const std::string_view t = text::trim_start(line);
     if (t == ">") return std::string_view{};
     if (t.size() >= 2 && t[0] == '>' && t[1] == ' ') return t.substr(2);
     return std::nullopt;
@@ -170,7 +169,7 @@ InboxRecord build_record(const RawRecord& raw, const RecordLines& lines) {
     std::string title_words;
     title_words.reserve(rest.size());
     r.tags.reserve(4);
-    scan::for_each_word(rest, [&](std::string_view w) {
+    text::for_each_word(rest, [&](std::string_view w) {
         if (w[0] == '#') {
             if (w.size() > 1) r.tags.emplace_back(w.substr(1));
             return;
@@ -209,13 +208,13 @@ InboxRecord build_record(const RawRecord& raw, const RecordLines& lines) {
     if (has_body) {
         r.body = strip_embeds(joined);
     } else {
-        const std::string_view source = scan::trim(strip_stars(scan::trim(title_words)));
+        const std::string_view source = text::trim(strip_stars(text::trim(title_words)));
         r.body = plain_words ? std::string(source) : strip_embeds(source);
     }
 
     auto title = canonical_title(plain_words ? title_words : strip_embeds(title_words));
     if (!title) {
-        const std::string_view b = scan::trim(r.body);
+        const std::string_view b = text::trim(r.body);
         if (!b.empty()) title = canonical_title(b);
     }
     if (!title) title = r.attachments.empty() ? std::string("未命名记录") : std::string("图片附件");
@@ -230,17 +229,17 @@ InboxRecord build_record(const RawRecord& raw, const RecordLines& lines) {
 }  // namespace
 
 std::optional<RecordHeader> parse_record_header(std::string_view line) {
-    const std::string_view t = scan::trim_start(line);
+    const std::string_view t = text::trim_start(line);
     if (t.size() < 7 || t[0] != '-' || t[1] != ' ') return std::nullopt;
     const auto digit = [](char c) { return c >= '0' && c <= '9'; };
     if (!digit(t[2]) || !digit(t[3]) || t[4] != ':' || !digit(t[5]) || !digit(t[6])) return std::nullopt;
     if (t.size() > 7 && t[7] != ' ') return std::nullopt;
-    return RecordHeader{t.substr(2, 5), t.size() > 7 ? scan::trim(t.substr(8)) : std::string_view{}};
+    return RecordHeader{t.substr(2, 5), t.size() > 7 ? text::trim(t.substr(8)) : std::string_view{}};
 }
 
 std::vector<std::string> extract_hashtags(std::string_view header_rest) {
     std::vector<std::string> tags;
-    scan::for_each_word(header_rest, [&](std::string_view w) {
+    text::for_each_word(header_rest, [&](std::string_view w) {
         if (w.size() > 1 && w[0] == '#') tags.emplace_back(w.substr(1));
     });
     return tags;
@@ -248,13 +247,13 @@ std::vector<std::string> extract_hashtags(std::string_view header_rest) {
 
 std::vector<std::string_view> words_without_hashtags(std::string_view header_rest) {
     std::vector<std::string_view> out;
-    scan::for_each_word(header_rest, [&](std::string_view w) {
+    text::for_each_word(header_rest, [&](std::string_view w) {
         if (w[0] != '#') out.push_back(w);
     });
     return out;
 }
 
-std::string collapse_whitespace(std::string_view line) { return scan::join_words(line); }
+std::string collapse_whitespace(std::string_view line) { return text::join_words(line); }
 
 namespace {
 
@@ -308,17 +307,17 @@ std::string strip_embeds(std::string_view s) {
         std::string_view line = t.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
         if (!line.empty() && line.back() == '\r' && nl != std::string_view::npos) line.remove_suffix(1);
         if (start != 0) out += '\n';
-        scan::append_joined_words(out, line);
+        text::append_joined_words(out, line);
         if (nl == std::string_view::npos || nl + 1 == t.size()) break;
         start = nl + 1;
     }
-    const std::string_view trimmed = scan::trim(out);
+    const std::string_view trimmed = text::trim(out);
     if (trimmed.size() == out.size()) return out;
     return std::string(trimmed);
 }
 
 std::optional<std::string> title_from_text(std::string_view s) {
-    std::string out = words_limited(scan::trim(strip_stars(scan::trim(s))), TITLE_LIMIT);
+    std::string out = words_limited(text::trim(strip_stars(text::trim(s))), TITLE_LIMIT);
     if (out.empty()) return std::nullopt;
     return out;
 }
@@ -361,7 +360,7 @@ TodayRecords::TodayRecords(std::string_view note_text) {
         if (auto b = body_line(line)) {
             body_lines_.push_back(*b);
             raws_.back().body.end = body_lines_.size();
-        } else if (text::starts_with(scan::trim_start(line), "![[")) {
+        } else if (text::starts_with(text::trim_start(line), "![[")) {
             embed_lines_.push_back(line);
             raws_.back().embed_lines.end = embed_lines_.size();
         }

@@ -10,7 +10,6 @@
 #include "storage/attachments.hpp"
 #include "storage/note_files.hpp"
 #include "storage/summary_blocks.hpp"
-#include "storage/text_scan.hpp"
 
 namespace fennick {
 namespace {
@@ -157,7 +156,7 @@ namespace {
 // escapes, "\u00xx" for other control characters, UTF-8 as it is, invalid bytes replaced.
 void put_string(std::string& out, std::string_view s) {
     std::string valid;
-    if (!scan::valid_utf8(s)) {
+    if (!text::is_valid_utf8(s)) {
         valid = text::to_valid_utf8(s);
         s = valid;
     }

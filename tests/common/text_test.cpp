@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "common/text.hpp"
 
 using namespace fennick;
@@ -127,4 +129,75 @@ TEST(Text, ValidityAcrossEightByteBlocks) {
         EXPECT_EQ(text::to_valid_utf8(s), expected) << at;
     }
     EXPECT_TRUE(text::is_valid_utf8(std::string(30, 'a') + "中文" + std::string(9, 'b')));
+}
+
+// White space is matched on the bytes; every scalar value is checked against the decoded rule.
+TEST(Text, WhiteSpaceBytesMatchEveryScalar) {
+    for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF) continue;
+        std::string s;
+        text::append_utf8(s, c);
+        const size_t expected = text::is_white_space(c) ? s.size() : 0;
+        ASSERT_EQ(text::white_space_length(s, 0), expected) << std::hex << static_cast<unsigned>(c);
+        ASSERT_EQ(text::white_space_before(s, s.size()), expected) << std::hex << static_cast<unsigned>(c);
+    }
+}
+
+// The byte-level rules give what decoding character by character gives, also on broken UTF-8:
+// random texts of white space, near-misses (U+200B, U+3001), cut and invalid sequences.
+TEST(Text, ByteRulesAgreeWithDecoding) {
+    struct Scalar {
+        size_t begin, end;
+        char32_t c;
+    };
+    const std::vector<std::string> pieces = {
+        " ", "\t", "\r\n", "\u00a0", "\u0085", "\u1680", "\u2000", "\u200a", "\u2028", "\u205f",
+        "\u3000", "\u200b", "\u3001", "\u00a1", "a", "中", "\U0001F600", "\xe2\x80", "\xc2", "\xe3\x80",
+        "\x80", "\xa0", "\xff", "\xed\xa0\x80", "\xe0\x80\x80", "\xf4\x90\x80\x80", "\xef\xbf\xbd"};
+    std::mt19937 rng(13);
+    for (int round = 0; round < 5000; ++round) {
+        std::string s;
+        for (size_t k = rng() % 9; k > 0; --k) s += pieces[rng() % pieces.size()];
+        std::vector<Scalar> scalars;
+        for (size_t pos = 0; pos < s.size();) {
+            const size_t begin = pos;
+            const char32_t c = text::decode_next(s, pos);
+            scalars.push_back({begin, pos, c});
+        }
+        size_t first = 0, last = 0;  // byte range without white space at either end
+        bool seen = false, valid = true;
+        std::vector<std::string_view> words;
+        size_t word_start = std::string::npos;
+        for (const Scalar& sc : scalars) {
+            const bool white = text::is_white_space(sc.c);
+            if (sc.c == text::replacement_char && sc.end - sc.begin != 3) valid = false;
+            if (!white && !seen) first = sc.begin, seen = true;
+            if (!white) last = sc.end;
+            if (white && word_start != std::string::npos) {
+                words.push_back(std::string_view(s).substr(word_start, sc.begin - word_start));
+                word_start = std::string::npos;
+            } else if (!white && word_start == std::string::npos) {
+                word_start = sc.begin;
+            }
+        }
+        if (word_start != std::string::npos) words.push_back(std::string_view(s).substr(word_start));
+        const std::string_view v(s);
+        ASSERT_EQ(text::trim(s), seen ? v.substr(first, last - first) : std::string_view{}) << s;
+        ASSERT_EQ(text::trim_start(s), seen ? v.substr(first) : std::string_view{}) << s;
+        ASSERT_EQ(text::trim_end(s), v.substr(0, last)) << s;
+        ASSERT_EQ(text::words(s), words) << s;
+        ASSERT_EQ(text::is_blank(s), !seen) << s;
+        ASSERT_EQ(text::is_valid_utf8(s), valid) << s;
+        ASSERT_EQ(text::scalar_count(s), scalars.size()) << s;
+        const size_t k = rng() % (scalars.size() + 2);
+        ASSERT_EQ(text::take_scalars(s, k), v.substr(0, k < scalars.size() ? scalars[k].begin : s.size())) << s;
+    }
+}
+
+TEST(Text, JoinedWords) {
+    EXPECT_EQ(text::join_words("  a\u3000\u3000b\n\tc  "), "a b c");
+    EXPECT_EQ(text::join_words(" \u2028 "), "");
+    std::string out = "x:";
+    text::append_joined_words(out, "\u00a0y  z");
+    EXPECT_EQ(out, "x:y z");
 }
