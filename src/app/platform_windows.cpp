@@ -1,38 +1,81 @@
-// The windows seam of the core on the shell's windows by label.
+// The windows seam on the program's top-level Qt windows, found by their object name (the label).
 #include "platform/windows.hpp"
 
-#include "app/shell_window.hpp"
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+#include <string>
 
 namespace fennick::platform {
 
 namespace {
 
-fennick::Result<app::ShellView*> lookup(std::string_view label) {
-    app::ShellView* w = app::find_window(label);
-    if (!w) return fennick::fail(std::string(label) + " window not found");
-    return w;
+QWidget* find(std::string_view label) {
+    const QString name = QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size()));
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == name) return w;
+    return nullptr;
+}
+
+template <class T, class Op>
+Result<T> on_window(std::string_view label, Op op) {
+    QWidget* w = find(label);
+    if (!w) return fail(std::string(label) + " window not found");
+    return op(*w);
 }
 
 }  // namespace
 
-bool window_exists(std::string_view label) { return app::find_window(label) != nullptr; }
+bool window_exists(std::string_view label) { return find(label) != nullptr; }
 
 Result<bool> window_is_minimized(std::string_view label) {
-    auto w = lookup(label);
-    if (!w) return std::move(w).error();
-    return app::is_minimized(**w);
+    return on_window<bool>(label, [](QWidget& w) -> Result<bool> { return w.isMinimized(); });
 }
 
-#define FENNICK_WINDOW_OP(name, fn)              \
-    Result<void> name(std::string_view label) {  \
-        auto w = lookup(label);                  \
-        if (!w) return std::move(w).error();     \
-        return app::fn(**w);                     \
-    }
+Result<void> window_unminimize(std::string_view label) {
+    return on_window<void>(label, [](QWidget& w) -> Result<void> {
+        w.setWindowState(w.windowState() & ~Qt::WindowMinimized);
+        return {};
+    });
+}
 
-FENNICK_WINDOW_OP(window_unminimize, unminimize)
-FENNICK_WINDOW_OP(window_center, center)
-FENNICK_WINDOW_OP(window_show, show)
-FENNICK_WINDOW_OP(window_focus, focus)
+Result<void> window_center(std::string_view label) {
+    return on_window<void>(label, [](QWidget& w) -> Result<void> {
+        QScreen* screen = w.screen() ? w.screen() : QGuiApplication::primaryScreen();
+        if (!screen) return fail("no screen to center on");
+        const QRect area = screen->availableGeometry();
+        QRect frame = w.frameGeometry();
+        frame.moveCenter(area.center());
+        w.move(frame.topLeft());
+        return {};
+    });
+}
+
+Result<void> window_show(std::string_view label) {
+    return on_window<void>(label, [](QWidget& w) -> Result<void> {
+        w.show();
+        w.raise();
+        return {};
+    });
+}
+
+Result<void> window_focus(std::string_view label) {
+    return on_window<void>(label, [label](QWidget& w) -> Result<void> {
+        if (!w.isVisible()) return fail("window " + std::string(label) + " is not visible");
+        w.raise();
+        w.activateWindow();
+        return {};
+    });
+}
+
+Result<void> window_hide(std::string_view label) {
+    return on_window<void>(label, [label](QWidget& w) -> Result<void> {
+        w.hide();
+        if (w.isVisible()) return fail("window " + std::string(label) + " stayed visible");
+        return {};
+    });
+}
 
 }  // namespace fennick::platform

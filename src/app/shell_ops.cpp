@@ -13,6 +13,7 @@
 #include "app/shell_window.hpp"
 #include "common/json.hpp"
 #include "platform/notifications.hpp"
+#include "platform/windows.hpp"
 
 namespace fennick::app {
 
@@ -106,21 +107,22 @@ Result<std::string> run(ShellObject& caller, int call_id, const std::string& op,
         for (const std::string& l : window_labels()) list.push_back(l);
         return json::to_compact(list);
     }
-    using WindowOp = Result<void> (*)(ShellView&);
+    using WindowOp = Result<void> (*)(std::string_view);
     static const std::pair<const char*, WindowOp> window_ops[] = {
-        {"window.show", show}, {"window.hide", hide}, {"window.center", center},
-        {"window.focus", focus}, {"window.unminimize", unminimize}};
+        {"window.show", platform::window_show}, {"window.hide", platform::window_hide},
+        {"window.center", platform::window_center}, {"window.focus", platform::window_focus},
+        {"window.unminimize", platform::window_unminimize}};
     for (const auto& [name, fn] : window_ops) {
         if (op != name) continue;
         auto w = window_arg(args);
         if (!w) return std::move(w).error();
-        FENNICK_TRY(fn(**w));
+        FENNICK_TRY(fn((*w)->label()));
         return std::string("null");
     }
     if (op == "window.is_minimized") {
         auto w = window_arg(args);
         if (!w) return std::move(w).error();
-        auto m = is_minimized(**w);
+        auto m = platform::window_is_minimized((*w)->label());
         if (!m) return std::move(m).error();
         return std::string(*m ? "true" : "false");
     }

@@ -21,6 +21,7 @@
 #include "app/shell_ops.hpp"
 #include "app/window_events.hpp"
 #include "common/json.hpp"
+#include "platform/windows.hpp"
 
 namespace fennick::app {
 
@@ -58,6 +59,7 @@ bool ShellPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool) {
 }
 
 ShellView::ShellView(const WindowOptions& options, QWebEngineProfile* profile) : label_(options.label) {
+    setObjectName(QString::fromStdString(label_));  // how the windows seam finds it
     page_ = new ShellPage(profile, this);
     channel_ = new QWebChannel(page_);
     shell_ = new ShellObject(QString::fromStdString(label_), page_, this);
@@ -181,10 +183,10 @@ Result<ShellView*> create_window(const WindowOptions& options) {
     if (!window_profile) return fail("the web engine profile is not ready");
     auto* view = new ShellView(options, window_profile);
     windows().emplace(options.label, view);
-    if (options.center) (void)center(*view);
+    if (options.center) (void)platform::window_center(options.label);
     if (options.visible) {
         view->show();
-        if (options.focus) (void)focus(*view);
+        if (options.focus) (void)platform::window_focus(options.label);
     }
     return view;
 }
@@ -193,42 +195,6 @@ void destroy_windows() {
     auto all = std::move(windows());
     windows().clear();
     for (auto& [label, view] : all) delete view;
-}
-
-Result<bool> is_minimized(ShellView& w) { return w.isMinimized(); }
-
-Result<void> unminimize(ShellView& w) {
-    w.setWindowState(w.windowState() & ~Qt::WindowMinimized);
-    return {};
-}
-
-Result<void> center(ShellView& w) {
-    QScreen* screen = w.screen() ? w.screen() : QGuiApplication::primaryScreen();
-    if (!screen) return fail("no screen to center on");
-    const QRect area = screen->availableGeometry();
-    QRect frame = w.frameGeometry();
-    frame.moveCenter(area.center());
-    w.move(frame.topLeft());
-    return {};
-}
-
-Result<void> show(ShellView& w) {
-    w.show();
-    w.raise();
-    return {};
-}
-
-Result<void> focus(ShellView& w) {
-    if (!w.isVisible()) return fail("window " + w.label() + " is not visible");
-    w.raise();
-    w.activateWindow();
-    return {};
-}
-
-Result<void> hide(ShellView& w) {
-    w.hide();
-    if (w.isVisible()) return fail("window " + w.label() + " stayed visible");
-    return {};
 }
 
 Result<void> set_size(ShellView& w, int width, int height) {

@@ -66,12 +66,6 @@ Result<ShellView*> create_window(const WindowOptions& options);
 // Destroys every window (orderly teardown before exit).
 void destroy_windows();
 
-Result<bool> is_minimized(ShellView& w);
-Result<void> unminimize(ShellView& w);
-Result<void> center(ShellView& w);
-Result<void> show(ShellView& w);
-Result<void> focus(ShellView& w);
-Result<void> hide(ShellView& w);
 // Sizes beyond the screen's available area are fitted to it (so are those of create_window).
 Result<void> set_size(ShellView& w, int width, int height);
 

@@ -11,7 +11,7 @@
 #include <iostream>
 
 #include "app/icon.hpp"
-#include "app/shell_window.hpp"
+#include "platform/windows.hpp"
 
 namespace fennick::app {
 
@@ -93,20 +93,22 @@ void handle_tray_menu_event(std::string_view id) {
 }
 
 void show_main_window() {
-    ShellView* w = find_window("main");
-    if (!w) {
+    constexpr std::string_view main = "main";
+    if (!platform::window_exists(main)) {
         std::cerr << "failed to show main window: main window not found\n";
         return;
     }
-    if (auto m = is_minimized(*w); !m) {
+    if (auto m = platform::window_is_minimized(main); !m) {
         std::cerr << "failed to read main window minimized state: " << m.error().message() << "\n";
     } else if (*m) {
-        if (auto r = unminimize(*w); !r) std::cerr << "failed to unminimize main window: " << r.error().message() << "\n";
+        if (auto r = platform::window_unminimize(main); !r)
+            std::cerr << "failed to unminimize main window: " << r.error().message() << "\n";
     }
-    if (auto r = center(*w); !r) std::cerr << "failed to center main window: " << r.error().message() << "\n";
-    if (auto r = show(*w); !r) {
+    if (auto r = platform::window_center(main); !r)
+        std::cerr << "failed to center main window: " << r.error().message() << "\n";
+    if (auto r = platform::window_show(main); !r) {
         std::cerr << "failed to show main window: " << r.error().message() << "\n";
-    } else if (auto f = focus(*w); !f) {
+    } else if (auto f = platform::window_focus(main); !f) {
         std::cerr << "failed to focus main window: " << f.error().message() << "\n";
     }
 }

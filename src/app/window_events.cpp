@@ -5,12 +5,13 @@
 #include <iostream>
 
 #include "app/shell_window.hpp"
+#include "platform/windows.hpp"
 
 namespace fennick::app {
 
 void hide_on_close(ShellView& window, QCloseEvent& event) {
     event.ignore();
-    if (auto r = hide(window); !r) std::cerr << "failed to hide window on close: " << r.error().message() << "\n";
+    if (auto r = platform::window_hide(window.label()); !r) std::cerr << "failed to hide window on close: " << r.error().message() << "\n";
 }
 
 }  // namespace fennick::app

@@ -13,5 +13,6 @@ Result<void> window_unminimize(std::string_view label);
 Result<void> window_center(std::string_view label);
 Result<void> window_show(std::string_view label);
 Result<void> window_focus(std::string_view label);
+Result<void> window_hide(std::string_view label);
 
 }  // namespace fennick::platform

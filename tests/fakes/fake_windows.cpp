@@ -71,4 +71,11 @@ Result<void> window_focus(std::string_view label) {
     return {};
 }
 
+Result<void> window_hide(std::string_view label) {
+    auto w = find("hide", label);
+    if (!w) return std::move(w).error();
+    (*w)->visible = false;
+    return {};
+}
+
 }  // namespace fennick::platform
