@@ -3,11 +3,11 @@
 #include <iostream>
 #include <memory>
 
-#include "app/global_shortcuts.hpp"
 #include "app/tray.hpp"
 #include "hotkeys/global_shortcut.hpp"
 #include "hotkeys/hotkey_settings.hpp"
 #include "hotkeys/shortcut.hpp"
+#include "platform/global_shortcuts.hpp"
 #include "runtime/runtime.hpp"
 #include "settings/defaults.hpp"
 #include "settings/settings_records.hpp"

@@ -12,8 +12,8 @@
 #include "app/shell_object.hpp"
 #include "app/shell_window.hpp"
 #include "common/json.hpp"
+#include "platform/app_windows.hpp"
 #include "platform/notifications.hpp"
-#include "platform/windows.hpp"
 
 namespace fennick::app {
 

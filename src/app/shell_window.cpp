@@ -21,7 +21,7 @@
 #include "app/shell_ops.hpp"
 #include "app/window_events.hpp"
 #include "common/json.hpp"
-#include "platform/windows.hpp"
+#include "platform/app_windows.hpp"
 
 namespace fennick::app {
 

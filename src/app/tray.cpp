@@ -11,7 +11,7 @@
 #include <iostream>
 
 #include "app/icon.hpp"
-#include "platform/windows.hpp"
+#include "platform/app_windows.hpp"
 
 namespace fennick::app {
 

@@ -5,7 +5,7 @@
 #include <iostream>
 
 #include "app/shell_window.hpp"
-#include "platform/windows.hpp"
+#include "platform/app_windows.hpp"
 
 namespace fennick::app {
 

@@ -2,7 +2,7 @@
 
 #include "commands/diagnostics.hpp"
 #include "hotkeys/quick_append.hpp"
-#include "platform/windows.hpp"
+#include "platform/app_windows.hpp"
 #include "runtime/runtime.hpp"
 
 namespace fennick {

@@ -1,6 +1,6 @@
 #include "fakes/fake_windows.hpp"
 
-#include "platform/windows.hpp"
+#include "platform/app_windows.hpp"
 
 namespace fennick::fake {
 

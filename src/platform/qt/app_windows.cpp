@@ -1,5 +1,5 @@
 // The windows seam on the program's top-level Qt windows, found by their object name (the label).
-#include "platform/windows.hpp"
+#include "platform/app_windows.hpp"
 
 #include <QApplication>
 #include <QGuiApplication>

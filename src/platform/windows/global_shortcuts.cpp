@@ -1,4 +1,4 @@
-#include "app/global_shortcuts.hpp"
+#include "platform/global_shortcuts.hpp"
 
 #include <QAbstractNativeEventFilter>
 #include <QGuiApplication>

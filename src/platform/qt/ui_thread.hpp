@@ -10,7 +10,7 @@
 #include <memory>
 #include <optional>
 
-namespace fennick::app {
+namespace fennick::platform {
 
 template <class F>
 auto on_ui_thread(F f, std::chrono::milliseconds timeout) -> std::optional<decltype(f())> {
@@ -26,4 +26,4 @@ auto on_ui_thread(F f, std::chrono::milliseconds timeout) -> std::optional<declt
     return future.get();
 }
 
-}  // namespace fennick::app
+}  // namespace fennick::platform

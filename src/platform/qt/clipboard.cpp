@@ -7,7 +7,7 @@
 #include <QImage>
 #include <QMimeData>
 
-#include "app/ui_thread.hpp"
+#include "platform/qt/ui_thread.hpp"
 
 namespace fennick::platform {
 
@@ -22,7 +22,7 @@ Unexpected timed_out() {
 }  // namespace
 
 Result<std::string> read_clipboard_text() {
-    auto text = app::on_ui_thread(
+    auto text = on_ui_thread(
         []() -> std::optional<std::string> {
             const QMimeData* data = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
             if (!data || !data->hasText()) return std::nullopt;
@@ -36,7 +36,7 @@ Result<std::string> read_clipboard_text() {
 }
 
 Result<std::optional<ClipboardHtmlData>> read_clipboard_html_data() {
-    auto html = app::on_ui_thread(
+    auto html = on_ui_thread(
         []() -> std::optional<ClipboardHtmlData> {
             const QMimeData* data = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
             if (!data) return std::nullopt;
@@ -59,7 +59,7 @@ Result<std::optional<ClipboardHtmlData>> read_clipboard_html_data() {
 }
 
 Result<ClipboardImage> read_clipboard_image() {
-    auto image = app::on_ui_thread(
+    auto image = on_ui_thread(
         []() -> std::optional<ClipboardImage> {
             const QMimeData* data = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
             if (!data || !data->hasImage()) return std::nullopt;

@@ -1,0 +1,40 @@
+# Platform code is chosen here and nowhere else. The seam headers beside this file are what the
+# core and the shell call (fennick_platform_api); each facility set lists its sources and
+# libraries in the .cmake file beside them, and this file picks the sets of the build's system.
+#
+# Who implements the seams is the choice of the executable being linked, made with
+# fennick_use_platform: the real platform (fennick_platform) in the program, the fakes
+# (fennick_platform_fake) in the tests. The seams link that choice, so it lands after every
+# library that calls them.
+add_library(fennick_platform_api INTERFACE)
+target_include_directories(fennick_platform_api INTERFACE ${PROJECT_SOURCE_DIR}/src)
+target_link_libraries(fennick_platform_api INTERFACE fennick_common $<TARGET_PROPERTY:FENNICK_PLATFORM>)
+
+function(fennick_use_platform target implementation)
+  set_property(TARGET ${target} PROPERTY FENNICK_PLATFORM ${implementation})
+endfunction()
+
+# Each set appends to these: Qt-free sources (known folders, credential store, ...) and the
+# pieces of the Qt shell that differ by system (global-shortcut hooks, ...).
+set(platform_native_sources)
+set(platform_native_libraries)
+set(platform_qt_sources)
+set(platform_qt_libraries)
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/windows/windows.cmake)
+else()
+  include(${CMAKE_CURRENT_LIST_DIR}/linux/linux.cmake)
+  include(${CMAKE_CURRENT_LIST_DIR}/x11/x11.cmake)
+endif()
+
+add_library(fennick_platform_native STATIC ${platform_native_sources})
+target_link_libraries(fennick_platform_native PUBLIC fennick_platform_api ${platform_native_libraries})
+
+if(FENNICK_BUILD_APP)
+  include(${CMAKE_CURRENT_LIST_DIR}/qt/qt.cmake)
+  add_library(fennick_platform_qt STATIC ${platform_qt_sources})
+  target_link_libraries(fennick_platform_qt PUBLIC fennick_platform_api fennick_hotkeys ${platform_qt_libraries})
+  # Every seam's real implementation: what the program links.
+  add_library(fennick_platform INTERFACE)
+  target_link_libraries(fennick_platform INTERFACE fennick_platform_native fennick_platform_qt)
+endif()

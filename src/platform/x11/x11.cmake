@@ -1,0 +1,6 @@
+# The X11 pieces of the Qt shell: key grabs on the root window for the global shortcuts.
+list(APPEND platform_qt_sources ${CMAKE_CURRENT_LIST_DIR}/global_shortcuts.cpp)
+if(FENNICK_BUILD_APP)
+  pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb xcb-keysyms)
+  list(APPEND platform_qt_libraries PkgConfig::XCB)
+endif()
