@@ -46,7 +46,7 @@ Result<void> setup_app() {
         std::cerr << "failed to register global hotkeys: " << parsed.error().message() << "\n";
     } else {
         ShortcutContext context{std::make_shared<std::atomic<bool>>(false), parsed->show.id, parsed->quick.id};
-        auto registered = register_global_shortcuts(
+        auto registered = platform::register_global_shortcuts(
             {{hotkeys.show_capture, parsed->show}, {hotkeys.quick_append_clipboard, parsed->quick}},
             [context](const ShortcutEvent& event) { handle_global_shortcut(context, event); });
         if (!registered) std::cerr << "failed to register global hotkeys: " << registered.error().message() << "\n";

@@ -4,19 +4,14 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/global_shortcuts.hpp"
+
 namespace fennick {
 
 struct ShortcutContext {
     std::shared_ptr<std::atomic<bool>> quick_append_busy;  // created false by the setup hook
     std::uint32_t show_capture_id = 0;
     std::uint32_t quick_append_id = 0;
-};
-
-enum class ShortcutState { pressed, released };
-
-struct ShortcutEvent {
-    std::uint32_t id = 0;  // Shortcut::id of the hotkey
-    ShortcutState state = ShortcutState::pressed;
 };
 
 // Called on the UI thread (released events may come from any thread); returns at once. The show

@@ -1,24 +1,11 @@
 #pragma once
 // Hotkey texts such as "Ctrl+Alt+J": modifiers and one key joined by "+", case-insensitive.
-#include <cstdint>
 #include <string_view>
 
 #include "common/result.hpp"
+#include "platform/global_shortcuts.hpp"
 
 namespace fennick {
-
-enum ModifierFlag : std::uint32_t {
-    modifier_ctrl = 1u << 0,
-    modifier_alt = 1u << 1,
-    modifier_shift = 1u << 2,
-    modifier_super = 1u << 3,
-};
-
-struct Shortcut {
-    std::uint32_t modifiers = 0;  // ModifierFlag bits
-    std::uint32_t keysym = 0;     // the key as an X11 keysym (letters lower-case: "J" is 0x6a)
-    std::uint32_t id = 0;         // depends only on modifiers and key
-};
 
 // Modifier names: Ctrl/Control, Alt/Option, Shift, Super/Meta/Cmd/Command/Win. Keys: letters,
 // digits, F1–F24, Space, Enter/Return, Tab, Escape/Esc, Backspace, Delete/Del, Insert, Home, End,

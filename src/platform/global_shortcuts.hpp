@@ -1,15 +1,39 @@
 #pragma once
-// System-wide hotkeys: X11 key grabs on the root window (RegisterHotKey on Windows). One handler
-// for all of them, called on the UI thread; holding a combination is one press.
+// System-wide hotkeys: a shortcut and its events as the hotkey service defines them, and the
+// registration of shortcuts with one handler, called on the UI thread; holding a combination is
+// one press.
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "common/result.hpp"
-#include "hotkeys/global_shortcut.hpp"
-#include "hotkeys/shortcut.hpp"
 
-namespace fennick::app {
+namespace fennick {
+
+enum ModifierFlag : std::uint32_t {
+    modifier_ctrl = 1u << 0,
+    modifier_alt = 1u << 1,
+    modifier_shift = 1u << 2,
+    modifier_super = 1u << 3,
+};
+
+struct Shortcut {
+    std::uint32_t modifiers = 0;  // ModifierFlag bits
+    std::uint32_t keysym = 0;     // the key as an X11 keysym (letters lower-case: "J" is 0x6a)
+    std::uint32_t id = 0;         // depends only on modifiers and key
+};
+
+enum class ShortcutState { pressed, released };
+
+struct ShortcutEvent {
+    std::uint32_t id = 0;  // Shortcut::id of the hotkey
+    ShortcutState state = ShortcutState::pressed;
+};
+
+}  // namespace fennick
+
+namespace fennick::platform {
 
 struct ShortcutRegistration {
     std::string text;  // as configured, for error texts
@@ -22,4 +46,4 @@ using ShortcutHandler = std::function<void(const ShortcutEvent&)>;
 // a combination held by another program, or already by this one.
 Result<void> register_global_shortcuts(const std::vector<ShortcutRegistration>& shortcuts, ShortcutHandler handler);
 
-}  // namespace fennick::app
+}  // namespace fennick::platform

@@ -27,13 +27,17 @@ else()
   include(${CMAKE_CURRENT_LIST_DIR}/x11/x11.cmake)
 endif()
 
+# What the global shortcuts of every system share (Qt-free, so tested in every build).
+add_library(fennick_platform_shared STATIC ${CMAKE_CURRENT_LIST_DIR}/shared/shortcut_registry.cpp)
+target_link_libraries(fennick_platform_shared PUBLIC fennick_platform_api)
+
 add_library(fennick_platform_native STATIC ${platform_native_sources})
 target_link_libraries(fennick_platform_native PUBLIC fennick_platform_api ${platform_native_libraries})
 
 if(FENNICK_BUILD_APP)
   include(${CMAKE_CURRENT_LIST_DIR}/qt/qt.cmake)
   add_library(fennick_platform_qt STATIC ${platform_qt_sources})
-  target_link_libraries(fennick_platform_qt PUBLIC fennick_platform_api fennick_hotkeys ${platform_qt_libraries})
+  target_link_libraries(fennick_platform_qt PUBLIC fennick_platform_api fennick_platform_shared ${platform_qt_libraries})
   # Every seam's real implementation: what the program links.
   add_library(fennick_platform INTERFACE)
   target_link_libraries(fennick_platform INTERFACE fennick_platform_native fennick_platform_qt)

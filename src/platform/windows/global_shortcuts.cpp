@@ -1,3 +1,5 @@
+// Global shortcuts on Windows: RegisterHotKey for the thread's message queue, and the WM_HOTKEY
+// messages that Qt hands on.
 #include "platform/global_shortcuts.hpp"
 
 #include <QAbstractNativeEventFilter>
@@ -5,18 +7,23 @@
 
 #include <windows.h>
 
-namespace fennick::app {
+#include <utility>
+#include <vector>
+
+#include "platform/shared/shortcut_registry.hpp"
+
+namespace fennick::platform {
 
 namespace {
 
-struct Registry {
-    std::vector<std::pair<int, Shortcut>> shortcuts;  // the id given to RegisterHotKey, the shortcut
-    ShortcutHandler handler;
+struct WindowsShortcuts {
+    ShortcutRegistry registry;
+    std::vector<std::pair<int, NativeKey>> hotkeys;  // the id given to RegisterHotKey, its key
 };
 
-Registry& registry() {
-    static Registry r;
-    return r;
+WindowsShortcuts& shortcuts() {
+    static WindowsShortcuts s;
+    return s;
 }
 
 class HotkeyFilter : public QAbstractNativeEventFilter {
@@ -25,9 +32,9 @@ public:
         if (type != "windows_generic_MSG") return false;
         auto* msg = static_cast<MSG*>(message);
         if (msg->message != WM_HOTKEY) return false;
-        for (const auto& [win_id, shortcut] : registry().shortcuts)
-            if (static_cast<WPARAM>(win_id) == msg->wParam && registry().handler)
-                registry().handler(ShortcutEvent{shortcut.id, ShortcutState::pressed});
+        for (const auto& [win_id, key] : shortcuts().hotkeys)
+            if (static_cast<WPARAM>(win_id) == msg->wParam)
+                dispatch_shortcut_event(shortcuts().registry, key, ShortcutState::pressed);
         return true;
     }
 };
@@ -84,27 +91,29 @@ UINT win_key(std::uint32_t keysym) {
     }
 }
 
+Result<void> grab(NativeKey key) {
+    const int win_id = static_cast<int>(shortcuts().hotkeys.size()) + 1;
+    if (!RegisterHotKey(nullptr, win_id, key.modifiers, key.code)) return fail("is already registered by another program");
+    shortcuts().hotkeys.emplace_back(win_id, key);
+    return {};
+}
+
 }  // namespace
 
-Result<void> register_global_shortcuts(const std::vector<ShortcutRegistration>& shortcuts, ShortcutHandler handler) {
+Result<void> register_global_shortcuts(const std::vector<ShortcutRegistration>& list, ShortcutHandler handler) {
     static bool filter_installed = false;
     if (!filter_installed) {
         qGuiApp->installNativeEventFilter(new HotkeyFilter);
         filter_installed = true;
     }
-    registry().handler = std::move(handler);
-    for (const ShortcutRegistration& r : shortcuts) {
-        const UINT key = win_key(r.shortcut.keysym);
-        if (key == 0) return fail("hotkey " + r.text + " has no key on this keyboard");
-        for (const auto& entry : registry().shortcuts)
-            if (entry.second.id == r.shortcut.id)
-                return fail("hotkey " + r.text + " is already registered by this program");
-        const int win_id = static_cast<int>(registry().shortcuts.size()) + 1;
-        if (!RegisterHotKey(nullptr, win_id, win_mods(r.shortcut.modifiers), key))
-            return fail("hotkey " + r.text + " is already registered by another program");
-        registry().shortcuts.emplace_back(win_id, r.shortcut);
-    }
-    return {};
+    const NativeShortcutHooks hooks{
+        [](const Shortcut& s) -> std::optional<NativeKey> {
+            const UINT key = win_key(s.keysym);
+            if (key == 0) return std::nullopt;
+            return NativeKey{key, win_mods(s.modifiers)};
+        },
+        grab};
+    return register_shortcuts(shortcuts().registry, list, std::move(handler), hooks);
 }
 
-}  // namespace fennick::app
+}  // namespace fennick::platform

@@ -1,3 +1,4 @@
+// Global shortcuts on X11: passive key grabs on the root window, and Qt's xcb key events decoded.
 #include "platform/global_shortcuts.hpp"
 
 #include <QAbstractNativeEventFilter>
@@ -6,9 +7,13 @@
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
 
+#include <cstdlib>
 #include <memory>
+#include <string>
 
-namespace fennick::app {
+#include "platform/shared/shortcut_registry.hpp"
+
+namespace fennick::platform {
 
 namespace {
 
@@ -17,26 +22,24 @@ constexpr uint16_t numlock_mask = XCB_MOD_MASK_2;  // NumLock on the usual keyma
 constexpr uint16_t grabbed_variants[] = {0, lock_mask, numlock_mask, lock_mask | numlock_mask};
 constexpr uint16_t relevant_mask = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_4;
 
-struct Grab {
-    Shortcut shortcut;
-    xcb_keycode_t keycode;
-    uint16_t mods;
-    bool down = false;
-    xcb_timestamp_t last_press = 0;
-};
-
 // A held combination repeats its press (the release comes once, at the end). A press long after
 // the last one is a new press even if its release never reached us.
 constexpr xcb_timestamp_t repeat_window_ms = 800;
 
-struct Registry {
-    std::vector<Grab> grabs;
-    ShortcutHandler handler;
+struct Grab {
+    NativeKey key;  // keycode and X11 modifier mask
+    bool down = false;
+    xcb_timestamp_t last_press = 0;
 };
 
-Registry& registry() {
-    static Registry r;
-    return r;
+struct X11Shortcuts {
+    ShortcutRegistry registry;
+    std::vector<Grab> grabs;
+};
+
+X11Shortcuts& shortcuts() {
+    static X11Shortcuts s;
+    return s;
 }
 
 class HotkeyFilter : public QAbstractNativeEventFilter {
@@ -48,20 +51,20 @@ public:
         if (kind != XCB_KEY_PRESS && kind != XCB_KEY_RELEASE) return false;
         auto* key = reinterpret_cast<xcb_key_press_event_t*>(event);
         const uint16_t mods = key->state & relevant_mask;
-        for (Grab& g : registry().grabs) {
-            if (g.keycode != key->detail) continue;
+        for (Grab& g : shortcuts().grabs) {
+            if (g.key.code != key->detail) continue;
             if (kind == XCB_KEY_PRESS) {
-                if (g.mods != mods) continue;
+                if (g.key.modifiers != mods) continue;
                 const bool repeat = g.down && key->time - g.last_press < repeat_window_ms;
                 g.last_press = key->time;
                 if (repeat) return true;
                 g.down = true;
-                if (registry().handler) registry().handler(ShortcutEvent{g.shortcut.id, ShortcutState::pressed});
+                dispatch_shortcut_event(shortcuts().registry, g.key, ShortcutState::pressed);
                 return true;
             }
             if (!g.down) continue;
             g.down = false;
-            if (registry().handler) registry().handler(ShortcutEvent{g.shortcut.id, ShortcutState::released});
+            dispatch_shortcut_event(shortcuts().registry, g.key, ShortcutState::released);
             return true;
         }
         return false;
@@ -77,9 +80,36 @@ uint16_t x11_mods(std::uint32_t modifiers) {
     return m;
 }
 
+// The key with every lock-key variant of its modifiers, or none of them.
+Result<void> grab(xcb_connection_t* conn, xcb_window_t root, NativeKey key) {
+    const auto keycode = static_cast<xcb_keycode_t>(key.code);
+    const auto mods = static_cast<uint16_t>(key.modifiers);
+    xcb_void_cookie_t cookies[4];
+    for (int i = 0; i < 4; ++i)
+        cookies[i] = xcb_grab_key_checked(conn, 1, root, mods | grabbed_variants[i], keycode, XCB_GRAB_MODE_ASYNC,
+                                          XCB_GRAB_MODE_ASYNC);
+    bool refused = false;
+    uint8_t code = 0;
+    for (auto cookie : cookies) {
+        if (xcb_generic_error_t* error = xcb_request_check(conn, cookie)) {
+            refused = true;
+            code = error->error_code;
+            free(error);
+        }
+    }
+    if (refused) {
+        for (uint16_t v : grabbed_variants) xcb_ungrab_key(conn, keycode, root, mods | v);
+        xcb_flush(conn);
+        if (code == 10) return fail("is already registered by another program");  // BadAccess
+        return fail("was refused by the X server (error " + std::to_string(code) + ")");
+    }
+    shortcuts().grabs.push_back(Grab{key});
+    return {};
+}
+
 }  // namespace
 
-Result<void> register_global_shortcuts(const std::vector<ShortcutRegistration>& shortcuts, ShortcutHandler handler) {
+Result<void> register_global_shortcuts(const std::vector<ShortcutRegistration>& list, ShortcutHandler handler) {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     xcb_connection_t* conn = x11 ? x11->connection() : nullptr;
     if (!conn) return fail("global hotkeys need an X11 display, and this session has none");
@@ -88,47 +118,22 @@ Result<void> register_global_shortcuts(const std::vector<ShortcutRegistration>& 
         qGuiApp->installNativeEventFilter(new HotkeyFilter);
         filter_installed = true;
     }
-    registry().handler = std::move(handler);
 
     const xcb_setup_t* setup = xcb_get_setup(conn);
-    xcb_window_t root = xcb_setup_roots_iterator(setup).data->root;
+    const xcb_window_t root = xcb_setup_roots_iterator(setup).data->root;
     std::unique_ptr<xcb_key_symbols_t, decltype(&xcb_key_symbols_free)> symbols(xcb_key_symbols_alloc(conn),
                                                                                    &xcb_key_symbols_free);
-    for (const ShortcutRegistration& r : shortcuts) {
-        std::unique_ptr<xcb_keycode_t, decltype(&free)> codes(
-            symbols ? xcb_key_symbols_get_keycode(symbols.get(), r.shortcut.keysym) : nullptr, &free);
-        if (!codes || codes.get()[0] == XCB_NO_SYMBOL)
-            return fail("hotkey " + r.text + " has no key on this keyboard");
-        const xcb_keycode_t keycode = codes.get()[0];
-        const uint16_t mods = x11_mods(r.shortcut.modifiers);
-        for (const Grab& g : registry().grabs)
-            if (g.keycode == keycode && g.mods == mods)
-                return fail("hotkey " + r.text + " is already registered by this program");
-
-        xcb_void_cookie_t cookies[4];
-        for (int i = 0; i < 4; ++i)
-            cookies[i] = xcb_grab_key_checked(conn, 1, root, mods | grabbed_variants[i], keycode,
-                                              XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
-        bool refused = false;
-        uint8_t code = 0;
-        for (auto cookie : cookies) {
-            if (xcb_generic_error_t* error = xcb_request_check(conn, cookie)) {
-                refused = true;
-                code = error->error_code;
-                free(error);
-            }
-        }
-        if (refused) {
-            for (uint16_t v : grabbed_variants) xcb_ungrab_key(conn, keycode, root, mods | v);
-            xcb_flush(conn);
-            if (code == 10)  // BadAccess
-                return fail("hotkey " + r.text + " is already registered by another program");
-            return fail("hotkey " + r.text + " was refused by the X server (error " + std::to_string(code) + ")");
-        }
-        registry().grabs.push_back(Grab{r.shortcut, keycode, mods});
-    }
+    const NativeShortcutHooks hooks{
+        [&](const Shortcut& s) -> std::optional<NativeKey> {
+            std::unique_ptr<xcb_keycode_t, decltype(&free)> codes(
+                symbols ? xcb_key_symbols_get_keycode(symbols.get(), s.keysym) : nullptr, &free);
+            if (!codes || codes.get()[0] == XCB_NO_SYMBOL) return std::nullopt;
+            return NativeKey{codes.get()[0], x11_mods(s.modifiers)};
+        },
+        [&](NativeKey key) { return grab(conn, root, key); }};
+    auto registered = register_shortcuts(shortcuts().registry, list, std::move(handler), hooks);
     xcb_flush(conn);
-    return {};
+    return registered;
 }
 
-}  // namespace fennick::app
+}  // namespace fennick::platform

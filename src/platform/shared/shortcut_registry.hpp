@@ -1,0 +1,46 @@
+#pragma once
+// What the global shortcuts of every system share: which native key is registered for which
+// shortcut, the refusal of a second registration, and the dispatch of key events to the one
+// handler. A system supplies only the native key of a shortcut, the grab, and decoded events.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "common/result.hpp"
+#include "platform/global_shortcuts.hpp"
+
+namespace fennick::platform {
+
+struct NativeKey {
+    std::uint32_t code = 0;       // the system's key code (X11 keycode, Windows virtual key)
+    std::uint32_t modifiers = 0;  // in the system's own mask
+    bool operator==(const NativeKey&) const = default;
+};
+
+struct NativeShortcutHooks {
+    // nullopt when this keyboard has no key for the shortcut.
+    std::function<std::optional<NativeKey>(const Shortcut&)> key_of;
+    // Takes the key for the whole session; a refusal's text goes on "hotkey <text> ", as in
+    // "is already registered by another program".
+    std::function<Result<void>(NativeKey)> grab;
+};
+
+struct ShortcutRegistry {
+    struct Entry {
+        std::uint32_t id = 0;
+        NativeKey key;
+    };
+    std::vector<Entry> entries;
+    ShortcutHandler handler;
+};
+
+// Registers in order and stops at the first refusal; earlier ones stay registered. The handler
+// replaces the one before.
+Result<void> register_shortcuts(ShortcutRegistry& registry, const std::vector<ShortcutRegistration>& shortcuts,
+                                ShortcutHandler handler, const NativeShortcutHooks& hooks);
+
+// Hands a decoded event of a native key to the handler; false when no shortcut has that key.
+bool dispatch_shortcut_event(const ShortcutRegistry& registry, NativeKey key, ShortcutState state);
+
+}  // namespace fennick::platform
