@@ -49,13 +49,4 @@ Result<std::optional<ClipboardHtmlData>> read_clipboard_html_data();
 // The image as 8-bit RGBA; fails with a message containing "clipboard" when there is none.
 Result<ClipboardImage> read_clipboard_image();
 
-#ifdef _WIN32
-// The raw "HTML Format" block through the Win32 clipboard functions (platform/windows/): nullopt
-// when the format is absent (the clipboard is not opened then); the clipboard is opened up to 11
-// times, yielding the time slice between tries, so a capture running at the same moment does not
-// make the HTML fail. Errors are the system's text with its code. An implementation of
-// read_clipboard_html_data on Windows can hand this on as ClipboardHtmlForm::windows_cf_html.
-Result<std::optional<std::string>> read_windows_cf_html();
-#endif
-
 }  // namespace fennick::platform

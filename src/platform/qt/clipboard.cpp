@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QMimeData>
 
+#include "platform/qt/system_html.hpp"
 #include "platform/qt/ui_thread.hpp"
 
 namespace fennick::platform {
@@ -40,14 +41,7 @@ Result<std::optional<ClipboardHtmlData>> read_clipboard_html_data() {
         []() -> std::optional<ClipboardHtmlData> {
             const QMimeData* data = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
             if (!data) return std::nullopt;
-#ifdef _WIN32
-            // The system's own "HTML Format" block, header included.
-            const QString cf_html = QStringLiteral("application/x-qt-windows-mime;value=\"HTML Format\"");
-            if (data->hasFormat(cf_html)) {
-                const QByteArray bytes = data->data(cf_html);
-                return ClipboardHtmlData{ClipboardHtmlForm::windows_cf_html, bytes.toStdString()};
-            }
-#endif
+            if (auto block = system_html_block(*data)) return block;
             if (!data->hasHtml()) return std::nullopt;
             // Qt decodes the target (UTF-8, or UTF-16 with a byte-order mark as some browsers
             // offer it); the markup is handed on as UTF-8.

@@ -1,10 +1,10 @@
 // The clipboard's "HTML Format" block through the Win32 clipboard functions.
+#include "platform/windows/clipboard_html.hpp"
+
 #include <windows.h>
 
 #include <optional>
 #include <string>
-
-#include "platform/clipboard.hpp"
 
 namespace fennick::platform {
 
