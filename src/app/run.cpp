@@ -7,7 +7,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -15,13 +14,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <pthread.h>
-#include <unistd.h>
-#endif
 
 #include "app/app_context.hpp"
 #include "app/engine_setup.hpp"
@@ -33,6 +25,7 @@
 #include "app/shell_window.hpp"
 #include "app/window_events.hpp"
 #include "commands/dispatcher.hpp"
+#include "platform/thread_with_stack.hpp"
 
 namespace fennick::app {
 
@@ -73,37 +66,11 @@ void build_context_on_thread(ContextJob& job) {
     }
 }
 
-#ifdef _WIN32
-DWORD WINAPI context_thread(LPVOID arg) {
-    build_context_on_thread(*static_cast<ContextJob*>(arg));
-    return 0;
-}
-#else
-void* context_thread(void* arg) {
-    build_context_on_thread(*static_cast<ContextJob*>(arg));
-    return nullptr;
-}
-#endif
-
-// Steps 10 and 11: the context is built on a thread of its own with an 8 MiB stack.
+// The context is built on a thread of its own with an 8 MiB stack.
 AppContext build_context_with_big_stack(EmbeddedAssets frontend) {
     ContextJob job{frontend, std::nullopt};
-#ifdef _WIN32
-    HANDLE thread = CreateThread(nullptr, context_stack_size, context_thread, &job, STACK_SIZE_PARAM_IS_A_RESERVATION,
-                                 nullptr);
-    if (!thread) fatal("unable to create thread with 8MiB stack: error " + std::to_string(GetLastError()));
-    WaitForSingleObject(thread, INFINITE);
-    CloseHandle(thread);
-#else
-    pthread_attr_t attr;
-    pthread_attr_init(&attr);
-    int rc = pthread_attr_setstacksize(&attr, context_stack_size);
-    pthread_t thread;
-    if (rc == 0) rc = pthread_create(&thread, &attr, context_thread, &job);
-    pthread_attr_destroy(&attr);
-    if (rc != 0) fatal(std::string("unable to create thread with 8MiB stack: ") + std::strerror(rc));
-    pthread_join(thread, nullptr);
-#endif
+    auto ran = platform::run_on_thread_with_stack(context_stack_size, [&job] { build_context_on_thread(job); });
+    if (!ran) fatal("unable to create thread with 8MiB stack: " + ran.error().message());
     if (!job.context) fatal("failed to create the application context: the context thread ended without one");
     return std::move(*job.context);
 }
