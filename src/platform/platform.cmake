@@ -29,10 +29,10 @@ endif()
 
 # What the global shortcuts of every system share (Qt-free, so tested in every build).
 add_library(fennick_platform_shared STATIC ${CMAKE_CURRENT_LIST_DIR}/shared/shortcut_registry.cpp)
-target_link_libraries(fennick_platform_shared PUBLIC fennick_platform_api)
+target_link_libraries(fennick_platform_shared PUBLIC fennick_common fennick_platform_api)
 
 add_library(fennick_platform_native STATIC ${platform_native_sources})
-target_link_libraries(fennick_platform_native PUBLIC fennick_platform_api ${platform_native_libraries})
+target_link_libraries(fennick_platform_native PUBLIC fennick_common fennick_platform_api ${platform_native_libraries})
 
 if(FENNICK_BUILD_APP)
   include(${CMAKE_CURRENT_LIST_DIR}/qt/qt.cmake)
