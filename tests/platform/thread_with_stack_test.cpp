@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <pthread.h>
-
 #include <thread>
 
 #include "platform/thread_with_stack.hpp"
@@ -9,20 +7,24 @@
 namespace fennick::platform {
 namespace {
 
+// 16 MiB on the stack overflows a thread of the default size (8 MiB here, 1 MiB on Windows).
+void use_16_mib_of_stack(std::size_t& sum) {
+    volatile char buffer[16 * 1024 * 1024];
+    buffer[0] = 1;
+    buffer[sizeof buffer - 1] = 2;
+    sum = static_cast<std::size_t>(buffer[0] + buffer[sizeof buffer - 1]);
+}
+
 TEST(ThreadWithStack, RunsTheBodyOnAThreadWithThatStackAndWaits) {
-    constexpr std::size_t stack = 24 * 1024 * 1024;  // more than a thread gets by default
     std::thread::id ran_on;
-    std::size_t got = 0;
-    ASSERT_TRUE(run_on_thread_with_stack(stack, [&] {
+    std::size_t sum = 0;
+    ASSERT_TRUE(run_on_thread_with_stack(24 * 1024 * 1024, [&] {
         ran_on = std::this_thread::get_id();
-        pthread_attr_t attr;
-        pthread_getattr_np(pthread_self(), &attr);
-        pthread_attr_getstacksize(&attr, &got);
-        pthread_attr_destroy(&attr);
+        use_16_mib_of_stack(sum);
     }));
     EXPECT_NE(ran_on, std::thread::id{});
     EXPECT_NE(ran_on, std::this_thread::get_id());
-    EXPECT_GE(got, stack);
+    EXPECT_EQ(sum, 3u);
 }
 
 TEST(ThreadWithStack, AThreadThatCannotBeMadeIsTheSystemsReason) {
