@@ -5,6 +5,11 @@
 
 namespace fennick::platform {
 
+ShortcutRegistry& shortcut_registry() {
+    static ShortcutRegistry registry;
+    return registry;
+}
+
 Result<void> register_shortcuts(ShortcutRegistry& registry, const std::vector<ShortcutRegistration>& shortcuts,
                                 ShortcutHandler handler, const NativeShortcutHooks& hooks) {
     registry.handler = std::move(handler);

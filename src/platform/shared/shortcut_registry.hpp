@@ -35,6 +35,9 @@ struct ShortcutRegistry {
     ShortcutHandler handler;
 };
 
+// The process's one registry, for the system's hotkey service.
+ShortcutRegistry& shortcut_registry();
+
 // Registers in order and stops at the first refusal; earlier ones stay registered. The handler
 // replaces the one before.
 Result<void> register_shortcuts(ShortcutRegistry& registry, const std::vector<ShortcutRegistration>& shortcuts,

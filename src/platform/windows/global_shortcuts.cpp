@@ -2,42 +2,33 @@
 // messages that Qt hands on.
 #include "platform/global_shortcuts.hpp"
 
-#include <QAbstractNativeEventFilter>
-#include <QGuiApplication>
-
 #include <windows.h>
 
 #include <utility>
 #include <vector>
 
+#include "platform/qt/native_events.hpp"
 #include "platform/shared/shortcut_registry.hpp"
 
 namespace fennick::platform {
 
 namespace {
 
-struct WindowsShortcuts {
-    ShortcutRegistry registry;
-    std::vector<std::pair<int, NativeKey>> hotkeys;  // the id given to RegisterHotKey, its key
-};
-
-WindowsShortcuts& shortcuts() {
-    static WindowsShortcuts s;
-    return s;
+// The id given to RegisterHotKey for each key.
+std::vector<std::pair<int, NativeKey>>& hotkeys() {
+    static std::vector<std::pair<int, NativeKey>> list;
+    return list;
 }
 
-class HotkeyFilter : public QAbstractNativeEventFilter {
-public:
-    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
-        if (type != "windows_generic_MSG") return false;
-        auto* msg = static_cast<MSG*>(message);
-        if (msg->message != WM_HOTKEY) return false;
-        for (const auto& [win_id, key] : shortcuts().hotkeys)
-            if (static_cast<WPARAM>(win_id) == msg->wParam)
-                dispatch_shortcut_event(shortcuts().registry, key, ShortcutState::pressed);
-        return true;
-    }
-};
+bool decode(const QByteArray& type, void* message) {
+    if (type != "windows_generic_MSG") return false;
+    auto* msg = static_cast<MSG*>(message);
+    if (msg->message != WM_HOTKEY) return false;
+    for (const auto& [win_id, key] : hotkeys())
+        if (static_cast<WPARAM>(win_id) == msg->wParam)
+            dispatch_shortcut_event(shortcut_registry(), key, ShortcutState::pressed);
+    return true;
+}
 
 UINT win_mods(std::uint32_t modifiers) {
     UINT m = MOD_NOREPEAT;
@@ -92,20 +83,16 @@ UINT win_key(std::uint32_t keysym) {
 }
 
 Result<void> grab(NativeKey key) {
-    const int win_id = static_cast<int>(shortcuts().hotkeys.size()) + 1;
+    const int win_id = static_cast<int>(hotkeys().size()) + 1;
     if (!RegisterHotKey(nullptr, win_id, key.modifiers, key.code)) return fail("is already registered by another program");
-    shortcuts().hotkeys.emplace_back(win_id, key);
+    hotkeys().emplace_back(win_id, key);
     return {};
 }
 
 }  // namespace
 
 Result<void> register_global_shortcuts(const std::vector<ShortcutRegistration>& list, ShortcutHandler handler) {
-    static bool filter_installed = false;
-    if (!filter_installed) {
-        qGuiApp->installNativeEventFilter(new HotkeyFilter);
-        filter_installed = true;
-    }
+    filter_native_events(decode);
     const NativeShortcutHooks hooks{
         [](const Shortcut& s) -> std::optional<NativeKey> {
             const UINT key = win_key(s.keysym);
@@ -113,7 +100,7 @@ Result<void> register_global_shortcuts(const std::vector<ShortcutRegistration>& 
             return NativeKey{key, win_mods(s.modifiers)};
         },
         grab};
-    return register_shortcuts(shortcuts().registry, list, std::move(handler), hooks);
+    return register_shortcuts(shortcut_registry(), list, std::move(handler), hooks);
 }
 
 }  // namespace fennick::platform

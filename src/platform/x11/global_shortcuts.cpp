@@ -1,7 +1,6 @@
 // Global shortcuts on X11: passive key grabs on the root window, and Qt's xcb key events decoded.
 #include "platform/global_shortcuts.hpp"
 
-#include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
 
 #include <xcb/xcb.h>
@@ -10,7 +9,9 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "platform/qt/native_events.hpp"
 #include "platform/shared/shortcut_registry.hpp"
 
 namespace fennick::platform {
@@ -32,44 +33,36 @@ struct Grab {
     xcb_timestamp_t last_press = 0;
 };
 
-struct X11Shortcuts {
-    ShortcutRegistry registry;
-    std::vector<Grab> grabs;
-};
-
-X11Shortcuts& shortcuts() {
-    static X11Shortcuts s;
-    return s;
+std::vector<Grab>& grabs() {
+    static std::vector<Grab> list;
+    return list;
 }
 
-class HotkeyFilter : public QAbstractNativeEventFilter {
-public:
-    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
-        if (type != "xcb_generic_event_t") return false;
-        auto* event = static_cast<xcb_generic_event_t*>(message);
-        const uint8_t kind = event->response_type & ~0x80;
-        if (kind != XCB_KEY_PRESS && kind != XCB_KEY_RELEASE) return false;
-        auto* key = reinterpret_cast<xcb_key_press_event_t*>(event);
-        const uint16_t mods = key->state & relevant_mask;
-        for (Grab& g : shortcuts().grabs) {
-            if (g.key.code != key->detail) continue;
-            if (kind == XCB_KEY_PRESS) {
-                if (g.key.modifiers != mods) continue;
-                const bool repeat = g.down && key->time - g.last_press < repeat_window_ms;
-                g.last_press = key->time;
-                if (repeat) return true;
-                g.down = true;
-                dispatch_shortcut_event(shortcuts().registry, g.key, ShortcutState::pressed);
-                return true;
-            }
-            if (!g.down) continue;
-            g.down = false;
-            dispatch_shortcut_event(shortcuts().registry, g.key, ShortcutState::released);
+bool decode(const QByteArray& type, void* message) {
+    if (type != "xcb_generic_event_t") return false;
+    auto* event = static_cast<xcb_generic_event_t*>(message);
+    const uint8_t kind = event->response_type & ~0x80;
+    if (kind != XCB_KEY_PRESS && kind != XCB_KEY_RELEASE) return false;
+    auto* key = reinterpret_cast<xcb_key_press_event_t*>(event);
+    const uint16_t mods = key->state & relevant_mask;
+    for (Grab& g : grabs()) {
+        if (g.key.code != key->detail) continue;
+        if (kind == XCB_KEY_PRESS) {
+            if (g.key.modifiers != mods) continue;
+            const bool repeat = g.down && key->time - g.last_press < repeat_window_ms;
+            g.last_press = key->time;
+            if (repeat) return true;
+            g.down = true;
+            dispatch_shortcut_event(shortcut_registry(), g.key, ShortcutState::pressed);
             return true;
         }
-        return false;
+        if (!g.down) continue;
+        g.down = false;
+        dispatch_shortcut_event(shortcut_registry(), g.key, ShortcutState::released);
+        return true;
     }
-};
+    return false;
+}
 
 uint16_t x11_mods(std::uint32_t modifiers) {
     uint16_t m = 0;
@@ -103,7 +96,7 @@ Result<void> grab(xcb_connection_t* conn, xcb_window_t root, NativeKey key) {
         if (code == 10) return fail("is already registered by another program");  // BadAccess
         return fail("was refused by the X server (error " + std::to_string(code) + ")");
     }
-    shortcuts().grabs.push_back(Grab{key});
+    grabs().push_back(Grab{key});
     return {};
 }
 
@@ -113,11 +106,7 @@ Result<void> register_global_shortcuts(const std::vector<ShortcutRegistration>& 
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     xcb_connection_t* conn = x11 ? x11->connection() : nullptr;
     if (!conn) return fail("global hotkeys need an X11 display, and this session has none");
-    static bool filter_installed = false;
-    if (!filter_installed) {
-        qGuiApp->installNativeEventFilter(new HotkeyFilter);
-        filter_installed = true;
-    }
+    filter_native_events(decode);
 
     const xcb_setup_t* setup = xcb_get_setup(conn);
     const xcb_window_t root = xcb_setup_roots_iterator(setup).data->root;
@@ -131,7 +120,7 @@ Result<void> register_global_shortcuts(const std::vector<ShortcutRegistration>& 
             return NativeKey{codes.get()[0], x11_mods(s.modifiers)};
         },
         [&](NativeKey key) { return grab(conn, root, key); }};
-    auto registered = register_shortcuts(shortcuts().registry, list, std::move(handler), hooks);
+    auto registered = register_shortcuts(shortcut_registry(), list, std::move(handler), hooks);
     xcb_flush(conn);
     return registered;
 }
