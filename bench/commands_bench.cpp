@@ -1,6 +1,8 @@
 // save_text_record without AI, from the dispatcher to the answer, beside a plain append of the
 // same bytes to the same kind of file, in the same run. Notes live below the working folder (run
 // it from a folder on a local disk); p50/p99 per call are reported as counters in microseconds.
+// The hand-off rows measure what an asynchronous command costs beside its body: a call answered by
+// its job without touching a file, and a clipboard command whose (fake, empty) clipboard read fails.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -16,6 +18,7 @@
 
 #include "commands/capture_time.hpp"
 #include "commands/dispatcher.hpp"
+#include "fakes/fake_clipboard.hpp"
 #include "fakes/fake_credential_store.hpp"
 #include "fakes/fake_known_folders.hpp"
 #include "settings/defaults.hpp"
@@ -56,20 +59,36 @@ void report(benchmark::State& state, std::vector<double>& us) {
     state.counters["p99_us"] = us[std::min(us.size() - 1, us.size() * 99 / 100)];
 }
 
-void BM_SaveTextRecordThroughDispatcher(benchmark::State& state) {
-    Home home;
+// Calls `command` through the dispatcher `state` times; the answer must be `ok`.
+void call_repeatedly(benchmark::State& state, const char* command, const std::string& arguments, bool ok) {
     std::vector<double> us;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         auto promise = std::make_shared<std::promise<fennick::CommandAnswer>>();
         auto answer = promise->get_future();
-        fennick::dispatch_command({"save_text_record", args, [promise](fennick::CommandAnswer a) { promise->set_value(a); }});
-        if (!answer.get().ok) state.SkipWithError("capture failed");
+        fennick::dispatch_command({command, arguments, [promise](fennick::CommandAnswer a) { promise->set_value(a); }});
+        if (answer.get().ok != ok) state.SkipWithError("unexpected answer");
         us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
     }
     report(state, us);
 }
+
+void BM_SaveTextRecordThroughDispatcher(benchmark::State& state) {
+    Home home;
+    call_repeatedly(state, "save_text_record", args, true);
+}
 BENCHMARK(BM_SaveTextRecordThroughDispatcher)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+
+void BM_AsyncCommandHandOff(benchmark::State& state) {
+    call_repeatedly(state, "save_text_record", R"({"request":{}})", false);
+}
+BENCHMARK(BM_AsyncCommandHandOff)->Iterations(20000)->Unit(benchmark::kMicrosecond);
+
+void BM_ClipboardCommandHandOff(benchmark::State& state) {
+    fennick::fake::reset_clipboard();
+    call_repeatedly(state, "save_clipboard_image_record", R"({"request":{"note":"","tags":[]}})", false);
+}
+BENCHMARK(BM_ClipboardCommandHandOff)->Iterations(20000)->Unit(benchmark::kMicrosecond);
 
 void BM_PlainAppendOfTheSameBytes(benchmark::State& state) {
     Home home;
