@@ -8,6 +8,7 @@
 #include <string>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace fennick::testing {
@@ -79,5 +80,29 @@ struct StderrFile {
         return read_file(file);
     }
 };
+
+// AddressSanitizer's shadow memory does not fit under a capped address space.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool address_space_can_be_capped = false;
+#elif defined(__has_feature)
+inline constexpr bool address_space_can_be_capped = !__has_feature(address_sanitizer);
+#else
+inline constexpr bool address_space_can_be_capped = true;
+#endif
+
+// Caps the address space a megabyte above what is in use: small allocations still succeed, but
+// no thread can be started (its stack does not fit). For a death-test child only. Returns the
+// limit before, to put back.
+inline rlimit leave_no_room_for_threads() {
+    rlimit before{};
+    ::getrlimit(RLIMIT_AS, &before);
+    std::ifstream statm("/proc/self/statm");
+    unsigned long pages = 0;
+    statm >> pages;
+    rlimit capped = before;
+    capped.rlim_cur = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (rlim_t{1} << 20);
+    ::setrlimit(RLIMIT_AS, &capped);
+    return before;
+}
 
 }  // namespace fennick::testing

@@ -6,7 +6,6 @@
 #include <mutex>
 
 #include "common/json.hpp"
-#include "runtime/runtime.hpp"
 
 namespace fennick {
 namespace {
@@ -175,19 +174,15 @@ Result<std::string> read_chat_response(std::string_view body) {
     return std::move(**first);
 }
 
-asio::awaitable<Result<std::string>> request_chat_completion(std::string api_key, ChatTarget target,
-                                                             std::string prompt, ChatOptions options) {
-    if (target.provider != DEEPSEEK_PROVIDER) co_return unsupported_provider_error(target.provider);
-    auto post = [key = std::move(api_key), body = chat_request_body(target.model, prompt), options]() {
-        return post_json(options.endpoint, key, body, options);
-    };
-    auto op = spawn_blocking(std::move(post));
-    Result<HttpReply> reply = co_await std::move(op);
-    if (!reply) co_return std::move(reply).error();
+Result<std::string> request_chat_completion(const std::string& api_key, const ChatTarget& target,
+                                            std::string_view prompt, const ChatOptions& options) {
+    if (target.provider != DEEPSEEK_PROVIDER) return unsupported_provider_error(target.provider);
+    Result<HttpReply> reply = post_json(options.endpoint, api_key, chat_request_body(target.model, prompt), options);
+    if (!reply) return std::move(reply).error();
     if (reply->status >= 400 && reply->status <= 599) {
-        co_return Error::make(status_error_text(reply->status, options.endpoint)).context(std::string(STATUS_CONTEXT));
+        return Error::make(status_error_text(reply->status, options.endpoint)).context(std::string(STATUS_CONTEXT));
     }
-    co_return read_chat_response(reply->body);
+    return read_chat_response(reply->body);
 }
 
 }  // namespace fennick

@@ -1,12 +1,10 @@
 #pragma once
 // One chat-completions call to DeepSeek: the request body, the strict reading of the reply, and
-// the HTTPS POST itself (libcurl, run on the blocking pool so no task worker waits on the network).
+// the HTTPS POST itself (libcurl, blocking: it runs in the job that waits for the answer).
 #include <chrono>
 #include <cstddef>
 #include <string>
 #include <string_view>
-
-#include <asio/awaitable.hpp>
 
 #include "common/result.hpp"
 
@@ -45,7 +43,8 @@ Result<std::string> read_chat_response(std::string_view body);
 
 // Sends the prompt as one user message and returns the answer. `api_key` is trimmed and not blank;
 // it goes into the Authorization header only and never into an error text.
-asio::awaitable<Result<std::string>> request_chat_completion(std::string api_key, ChatTarget target,
-                                                             std::string prompt, ChatOptions options = {});
+// Blocks until the answer or a timeout of `options`.
+Result<std::string> request_chat_completion(const std::string& api_key, const ChatTarget& target,
+                                            std::string_view prompt, const ChatOptions& options = {});
 
 }  // namespace fennick

@@ -15,17 +15,15 @@ void print_error_line(const std::string& prefix, const Error& error) {
 }
 }  // namespace
 
-asio::awaitable<void> process_record_with_ai(AiJob job, NoteRecord record, std::string date, std::string save_dir,
-                                             std::string record_id, ChatOptions options) {
-    std::string prompt = render_prompt(job.template_.body, record, date);
-    ChatTarget target{job.model_provider, job.model};
-    auto call = request_chat_completion(std::move(job.api_key), std::move(target), std::move(prompt), std::move(options));
-    Result<std::string> answer = co_await std::move(call);
+void process_record_with_ai(AiJob job, NoteRecord record, std::string date, std::string save_dir,
+                            std::string record_id, ChatOptions options) {
+    const std::string prompt = render_prompt(job.template_.body, record, date);
+    const ChatTarget target{job.model_provider, job.model};
+    Result<std::string> answer = request_chat_completion(job.api_key, target, prompt, options);
     if (!answer) {
         print_error_line("failed to process record with AI: ", answer.error());
-        co_return;
+        return;
     }
-    // A short file operation under the note lock, done on this worker.
     Result<std::filesystem::path> inserted = insert_ai_output(save_dir, date, record_id, job.output_heading, *answer);
     if (!inserted) print_error_line("failed to append AI result: ", inserted.error());
 }

@@ -3,17 +3,15 @@
 // in place of the record's pending-processor marker. It reports to standard error only.
 #include <string>
 
-#include <asio/awaitable.hpp>
-
 #include "ai/ai_job.hpp"
 #include "ai/chat_client.hpp"
 #include "storage/record_format.hpp"
 
 namespace fennick {
 
-// Spawn it (fennick::spawn) and do not wait. Failures print "failed to process record with AI: "
-// or "failed to append AI result: " and the whole error chain.
-asio::awaitable<void> process_record_with_ai(AiJob job, NoteRecord record, std::string date, std::string save_dir,
-                                             std::string record_id, ChatOptions options = {});
+// Blocks for the whole call: run it as a job of the blocking pool and do not wait. Failures print
+// "failed to process record with AI: " or "failed to append AI result: " and the whole error chain.
+void process_record_with_ai(AiJob job, NoteRecord record, std::string date, std::string save_dir,
+                            std::string record_id, ChatOptions options = {});
 
 }  // namespace fennick

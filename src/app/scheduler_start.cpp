@@ -5,6 +5,6 @@
 
 namespace fennick::app {
 
-void start_daily_summary_scheduler() { spawn(run_daily_summary_scheduler()); }
+void start_daily_summary_scheduler() { run_on_blocking_pool(run_daily_summary_scheduler); }
 
 }  // namespace fennick::app

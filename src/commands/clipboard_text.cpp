@@ -5,7 +5,6 @@
 #include "html_markdown/html_fragment.hpp"
 #include "html_markdown/html_to_markdown.hpp"
 #include "platform/clipboard.hpp"
-#include "runtime/runtime.hpp"
 
 namespace fennick {
 
@@ -47,18 +46,6 @@ Result<std::optional<std::string>> read_clipboard_markdown() {
     // Clipboard text is outside input: never let invalid UTF-8 into a note.
     const std::string valid = text::to_valid_utf8(*plain);
     return markdown_or_plain(std::move(html), trimmed_non_empty(valid));
-}
-
-asio::awaitable<Result<std::optional<std::string>>> read_clipboard_markdown_off_workers() {
-    Result<std::optional<std::string>> clip = Error::make("");
-    try {
-        // Named first and awaited alone: g++ 12 destroys co_await temporaries twice.
-        auto read = spawn_blocking(read_clipboard_markdown);
-        clip = co_await std::move(read);
-    } catch (...) {
-        clip = Error::make(task_exception_text(std::current_exception()));
-    }
-    co_return clip;
 }
 
 }  // namespace fennick

@@ -4,8 +4,6 @@
 #include <optional>
 #include <string>
 
-#include <asio/awaitable.hpp>
-
 #include "common/result.hpp"
 
 namespace fennick {
@@ -13,12 +11,8 @@ namespace fennick {
 // nullopt: the clipboard holds no usable text (empty or white space); an error: the plain text
 // could not be read (the clipboard service's message). A failed HTML read costs one line
 // "failed to read clipboard HTML, using plain text fallback: {}" and the plain text is used.
-// Blocking: run it on the blocking pool.
+// Blocking: call it from a job of the blocking pool.
 Result<std::optional<std::string>> read_clipboard_markdown();
-
-// read_clipboard_markdown on the blocking pool, awaited; an exception there becomes the error
-// "task failed: …".
-asio::awaitable<Result<std::optional<std::string>>> read_clipboard_markdown_off_workers();
 
 // The trimmed HTML fragment of the clipboard, nullopt when there is none.
 Result<std::optional<std::string>> read_clipboard_html();

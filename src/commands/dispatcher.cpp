@@ -52,8 +52,8 @@ std::optional<Command> match(std::string_view name) {
     }
 }
 
-// Answers an invocation exactly once; one that is dropped unanswered (a task that failed or was
-// abandoned by the run time) is rejected, so the page never waits for ever.
+// Answers an invocation exactly once; one that is dropped unanswered (a job that ended without
+// answering or was dropped unrun) is rejected, so the page never waits for ever.
 class Answer {
 public:
     Answer(std::string command, Responder respond) : command_(std::move(command)), respond_(std::move(respond)) {}
@@ -170,49 +170,45 @@ void answer_save(Answer& answer, const Result<SaveResult>& saved) {
     }
 }
 
-asio::awaitable<void> run_async(Command command, std::string args_json, Answer answer) {
-    try {
-        switch (command) {
-            case Command::save_text_record: {
-                auto request = read_argument(args_json, answer.command(), "request", read_save_text_request);
-                if (!request) {
-                    answer.reject(request.error().message());
-                    break;
-                }
-                answer_save(answer, append_text_record(std::move(*request)));
-                break;
-            }
-            case Command::save_clipboard_record:
-            case Command::save_clipboard_image_record: {
-                auto request = read_argument(args_json, answer.command(), "request", read_save_clipboard_image_request);
-                if (!request) {
-                    answer.reject(request.error().message());
-                    break;
-                }
-                // The awaitable is made first and awaited alone: g++ 12 destroys temporaries of a
-                // co_await expression twice (a double free).
-                asio::awaitable<Result<SaveResult>> body = command == Command::save_clipboard_record
-                                                               ? save_clipboard_record(std::move(*request))
-                                                               : save_clipboard_image_record(std::move(*request));
-                Result<SaveResult> saved = co_await std::move(body);
-                answer_save(answer, saved);
-                break;
-            }
-            case Command::organize_today_note: {
-                asio::awaitable<Result<std::string>> body = organize_today_note();
-                Result<std::string> text = co_await std::move(body);
-                if (text) {
-                    answer.ok(json::quote(*text));
-                } else {
-                    answer.reject(text.error().message());
-                }
-                break;
-            }
-            default: break;
+// The commands that may wait for the clipboard, the credential store or the AI service: one job
+// each on the blocking pool.
+void run_async(Command command, const std::string& args_json, Answer& answer) {
+    switch (command) {
+        case Command::save_text_record: {
+            auto request = read_argument(args_json, answer.command(), "request", read_save_text_request);
+            if (!request) return answer.reject(request.error().message());
+            return answer_save(answer, append_text_record(std::move(*request)));
         }
-    } catch (...) {
-        answer.reject(internal_error(std::current_exception()));
+        case Command::save_clipboard_record:
+        case Command::save_clipboard_image_record: {
+            auto request = read_argument(args_json, answer.command(), "request", read_save_clipboard_image_request);
+            if (!request) return answer.reject(request.error().message());
+            return answer_save(answer, command == Command::save_clipboard_record ? save_clipboard_record(*request)
+                                                                                 : save_clipboard_image_record(*request));
+        }
+        case Command::organize_today_note: {
+            Result<std::string> text = organize_today_note();
+            if (!text) return answer.reject(text.error().message());
+            return answer.ok(json::quote(*text));
+        }
+        default: return;
     }
+}
+
+using Body = void (*)(Command, const std::string&, Answer&);
+
+// The job that runs `body` and answers: an exception becomes "internal error: …", and a job
+// dropped unrun answers through the holder's destructor. std::function needs a copyable job: the
+// answer travels in a shared holder.
+std::function<void()> answering_job(Body body, Command command, std::string args_json, Answer answer) {
+    auto held = std::make_shared<Answer>(std::move(answer));
+    return [body, command, args_json = std::move(args_json), held] {
+        try {
+            body(command, args_json, *held);
+        } catch (...) {
+            held->reject(internal_error(std::current_exception()));
+        }
+    };
 }
 
 std::shared_ptr<SerialQueue> shared_queue() {
@@ -238,19 +234,11 @@ bool dispatch_command(Invocation invocation) {
         case Command::save_clipboard_record:
         case Command::save_clipboard_image_record:
         case Command::organize_today_note:
-            spawn(run_async(*command, std::move(invocation.args_json), std::move(answer)));
+            run_on_blocking_pool(answering_job(run_async, *command, std::move(invocation.args_json), std::move(answer)));
             return true;
         default: {
             const std::shared_ptr<SerialQueue> queue = invocation.queue ? invocation.queue : shared_queue();
-            // std::function needs a copyable job: the answer travels in a shared holder.
-            auto held = std::make_shared<Answer>(std::move(answer));
-            queue->post([command = *command, args_json = std::move(invocation.args_json), held] {
-                try {
-                    run_queued(command, args_json, *held);
-                } catch (...) {
-                    held->reject(internal_error(std::current_exception()));
-                }
-            });
+            queue->post(answering_job(run_queued, *command, std::move(invocation.args_json), std::move(answer)));
             return true;
         }
     }

@@ -30,7 +30,7 @@ struct Invocation {
 // Called on the UI thread; never waits for files, the credential store or the network. Returns
 // false when the name is not one of ours: the invocation is not answered and the shell rejects it
 // with "Command {} not found". `greet` is answered before this returns; the settings, inbox and
-// image-file commands from the caller's queue; the others from their task on the run time.
+// image-file commands from the caller's queue; the others from their own job on the blocking pool.
 bool dispatch_command(Invocation invocation);
 
 }  // namespace fennick

@@ -1,7 +1,5 @@
 #include "commands/image_capture.hpp"
 
-#include <exception>
-
 #include "commands/capture_time.hpp"
 #include "commands/clipboard_text.hpp"
 #include "commands/diagnostics.hpp"
@@ -16,8 +14,6 @@
 namespace fennick {
 
 namespace {
-
-Result<platform::ClipboardImage> read_image_now() { return platform::read_clipboard_image(); }
 
 // The steps shared by both image savers; `store` makes the attachment and returns its path.
 template <class Store>
@@ -49,20 +45,19 @@ Result<SaveResult> save_image_capture(std::string_view note, const std::vector<s
     return SaveResult{text::to_valid_utf8(written->string()), false};
 }
 
-asio::awaitable<Result<SaveResult>> save_clipboard_image_fallback(SaveClipboardImageRequest request,
-                                                                   std::optional<std::string> reason) {
+Result<SaveResult> save_clipboard_image_fallback(const SaveClipboardImageRequest& request,
+                                                 const std::optional<std::string>& reason) {
     if (reason) report_line("clipboard text unavailable, trying image fallback: " + *reason);
-    asio::awaitable<Result<SaveResult>> save = read_and_save_clipboard_image(std::move(request));
-    Result<SaveResult> saved = co_await std::move(save);
+    Result<SaveResult> saved = read_and_save_clipboard_image(request);
     if (saved) {
         notify_or_report(SAVED_CLIPBOARD_IMAGE);
-        co_return saved;
+        return saved;
     }
     const std::string& why = saved.error().message();
     const std::string answer = is_clipboard_format_error(why) ? std::string(NOTHING_TO_SAVE)
                                                               : std::string(SAVE_CLIPBOARD_FAILED_PREFIX) + why;
     notify_or_report(answer);
-    co_return Error::make(answer);
+    return Error::make(answer);
 }
 
 }  // namespace
@@ -89,21 +84,12 @@ Result<SaveResult> save_clipboard_image(const SaveClipboardImageRequest& request
                               });
 }
 
-asio::awaitable<Result<platform::ClipboardImage>> read_clipboard_image() {
-    try {
-        auto read = spawn_blocking(read_image_now);
-        Result<platform::ClipboardImage> image = co_await std::move(read);
-        co_return image;
-    } catch (...) {
-        co_return Error::make(task_exception_text(std::current_exception()));
-    }
-}
+Result<platform::ClipboardImage> read_clipboard_image() { return catch_task_failure(platform::read_clipboard_image); }
 
-asio::awaitable<Result<SaveResult>> read_and_save_clipboard_image(SaveClipboardImageRequest request) {
-    asio::awaitable<Result<platform::ClipboardImage>> read = read_clipboard_image();
-    Result<platform::ClipboardImage> image = co_await std::move(read);
-    if (!image) co_return Error::make(image.error().message());
-    co_return save_clipboard_image(request, *image);
+Result<SaveResult> read_and_save_clipboard_image(const SaveClipboardImageRequest& request) {
+    Result<platform::ClipboardImage> image = read_clipboard_image();
+    if (!image) return Error::make(image.error().message());
+    return save_clipboard_image(request, *image);
 }
 
 bool is_clipboard_format_error(std::string_view error_text) {
@@ -114,28 +100,24 @@ bool is_clipboard_format_error(std::string_view error_text) {
     return false;
 }
 
-asio::awaitable<Result<SaveResult>> save_clipboard_record(SaveClipboardImageRequest request) {
-    auto read = read_clipboard_markdown_off_workers();
-    Result<std::optional<std::string>> clip = co_await std::move(read);
+Result<SaveResult> save_clipboard_record(const SaveClipboardImageRequest& request) {
+    Result<std::optional<std::string>> clip = catch_task_failure(read_clipboard_markdown);
     if (!clip || !*clip) {
         std::optional<std::string> reason;
         if (!clip) reason = clip.error().message();
-        asio::awaitable<Result<SaveResult>> fallback = save_clipboard_image_fallback(std::move(request), std::move(reason));
-        Result<SaveResult> saved = co_await std::move(fallback);
-        co_return saved;
+        return save_clipboard_image_fallback(request, reason);
     }
 
     SaveTextRequest text_request{std::move(**clip), request.tags, SourceType::clipboard, request.processor_id};
     Result<SaveResult> saved = append_text_record(std::move(text_request));
     if (saved) notify_or_report(SAVED_CLIPBOARD_TEXT);
-    co_return saved;
+    return saved;
 }
 
-asio::awaitable<Result<SaveResult>> save_clipboard_image_record(SaveClipboardImageRequest request) {
-    asio::awaitable<Result<SaveResult>> save = read_and_save_clipboard_image(std::move(request));
-    Result<SaveResult> saved = co_await std::move(save);
+Result<SaveResult> save_clipboard_image_record(const SaveClipboardImageRequest& request) {
+    Result<SaveResult> saved = read_and_save_clipboard_image(request);
     if (saved) notify_or_report(SAVED_CLIPBOARD_IMAGE);
-    co_return saved;
+    return saved;
 }
 
 }  // namespace fennick

@@ -4,8 +4,6 @@
 #include <string>
 #include <string_view>
 
-#include <asio/awaitable.hpp>
-
 #include "commands/command_args.hpp"
 #include "common/result.hpp"
 #include "platform/clipboard.hpp"
@@ -23,16 +21,17 @@ Result<SaveResult> save_image_record(const SaveImageRequest& request);
 // Writes the pixels as a PNG attachment and appends a screenshot record; no AI. Synchronous.
 Result<SaveResult> save_clipboard_image(const SaveClipboardImageRequest& request, const platform::ClipboardImage& image);
 
-// The clipboard image, read on the blocking pool; a read task that throws gives its text.
-asio::awaitable<Result<platform::ClipboardImage>> read_clipboard_image();
+// The clipboard image; a read that throws gives the error "task failed: …".
+Result<platform::ClipboardImage> read_clipboard_image();
 
-asio::awaitable<Result<SaveResult>> read_and_save_clipboard_image(SaveClipboardImageRequest request);
+Result<SaveResult> read_and_save_clipboard_image(const SaveClipboardImageRequest& request);
 
 // True when the text means the clipboard had nothing usable.
 bool is_clipboard_format_error(std::string_view error_text);
 
-// Bodies of the asynchronous commands; errors are the texts the page shows.
-asio::awaitable<Result<SaveResult>> save_clipboard_record(SaveClipboardImageRequest request);
-asio::awaitable<Result<SaveResult>> save_clipboard_image_record(SaveClipboardImageRequest request);
+// Bodies of the asynchronous commands, blocking where they read the clipboard and write files;
+// errors are the texts the page shows.
+Result<SaveResult> save_clipboard_record(const SaveClipboardImageRequest& request);
+Result<SaveResult> save_clipboard_image_record(const SaveClipboardImageRequest& request);
 
 }  // namespace fennick

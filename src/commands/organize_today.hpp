@@ -3,8 +3,6 @@
 #include <string>
 #include <string_view>
 
-#include <asio/awaitable.hpp>
-
 #include "common/result.hpp"
 
 namespace fennick {
@@ -12,6 +10,7 @@ namespace fennick {
 inline constexpr std::string_view ORGANIZE_FAILED_PREFIX = "整理今日文件失败：";
 
 // The outcome's text (also notified), or "整理今日文件失败：{}" (also notified) as the error.
-asio::awaitable<Result<std::string>> organize_today_note();
+// Blocks for the summary's chat-completions call.
+Result<std::string> organize_today_note();
 
 }  // namespace fennick

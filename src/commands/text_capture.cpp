@@ -45,8 +45,11 @@ Result<SaveResult> append_text_record(SaveTextRequest request) {
 
     SaveResult result{text::to_valid_utf8(note->string()), job.has_value()};
     if (job) {
-        spawn(process_record_with_ai(std::move(*job), std::move(record), now.date, settings->save_dir,
-                                     std::move(record_id)));
+        run_on_blocking_pool([job = std::move(*job), record = std::move(record), date = now.date,
+                              save_dir = settings->save_dir, record_id = std::move(record_id)]() mutable {
+            process_record_with_ai(std::move(job), std::move(record), std::move(date), std::move(save_dir),
+                                   std::move(record_id));
+        });
     }
     return result;
 }

@@ -6,8 +6,8 @@
 namespace fennick {
 
 // Loads the settings, takes the local time once, prepares the record (keyword and processor
-// tags), appends it (with its pending-processor marker when there is an AI job) and spawns the AI
-// task without waiting. Runs in the calling task. Errors: the outermost message of the failure.
+// tags), appends it (with its pending-processor marker when there is an AI job) and starts the AI
+// task as its own job without waiting for it. Blocking. Errors: the outermost message of the failure.
 Result<SaveResult> append_text_record(SaveTextRequest request);
 
 }  // namespace fennick

@@ -23,41 +23,40 @@ Result<void> write_daily_summary(std::string_view save_dir, std::string_view dat
     return rewrite_note(path, compose_summary_note(*note, stamp, answer));
 }
 
-asio::awaitable<Result<SummaryOutcome>> generate_daily_summary(AppSettings settings, std::string date, std::tm now,
-                                                               bool skip_if_done, ChatOptions options) {
+Result<SummaryOutcome> generate_daily_summary(AppSettings settings, std::string date, std::tm now, bool skip_if_done,
+                                              const ChatOptions& options) {
     const std::filesystem::path path = note_path(settings.save_dir, date);
 
     // Only a note that does not exist is "no note"; any other failure to look it up is an error.
     std::error_code ec;
     const auto status = std::filesystem::status(path, ec);
-    if (status.type() == std::filesystem::file_type::not_found) co_return outcome(SummaryOutcomeKind::NoNoteFile);
+    if (status.type() == std::filesystem::file_type::not_found) return outcome(SummaryOutcomeKind::NoNoteFile);
     if (ec) {
-        co_return Error::make(ec.message()).context("failed to look up daily summary source " + path.string());
+        return Error::make(ec.message()).context("failed to look up daily summary source " + path.string());
     }
 
     auto note = read_utf8_file(path);
-    if (!note) co_return std::move(note).error().context("failed to read daily summary source " + path.string());
+    if (!note) return std::move(note).error().context("failed to read daily summary source " + path.string());
 
-    if (skip_if_done && has_summary_markers(*note)) co_return outcome(SummaryOutcomeKind::AlreadySummarized);
+    if (skip_if_done && has_summary_markers(*note)) return outcome(SummaryOutcomeKind::AlreadySummarized);
 
     std::optional<std::string> prompt = build_summary_prompt(date, *note);
-    if (!prompt) co_return outcome(SummaryOutcomeKind::NoRecords);
+    if (!prompt) return outcome(SummaryOutcomeKind::NoRecords);
 
     fill_api_key_from_store(settings);  // the one operation of a summary that needs the key
     std::optional<std::string> key = resolve_api_key(settings, api_key_from_environment());
-    if (!key) co_return outcome(SummaryOutcomeKind::MissingApiKey);
+    if (!key) return outcome(SummaryOutcomeKind::MissingApiKey);
 
-    ChatTarget target{std::string(DEEPSEEK_PROVIDER), settings.ai.model};
-    auto call = request_chat_completion(std::move(*key), std::move(target), std::move(*prompt), std::move(options));
-    Result<std::string> answer = co_await std::move(call);
-    if (!answer) co_return std::move(answer).error();
+    const ChatTarget target{std::string(DEEPSEEK_PROVIDER), settings.ai.model};
+    Result<std::string> answer = request_chat_completion(*key, target, *prompt, options);
+    if (!answer) return std::move(answer).error();
 
     // A blank block would be shown as done and would block every later summary of the day.
-    if (text::is_blank(clean_summary_answer(*answer))) co_return Error::make("DeepSeek response was empty");
+    if (text::is_blank(clean_summary_answer(*answer))) return Error::make("DeepSeek response was empty");
 
     Result<void> written = write_daily_summary(settings.save_dir, date, format_stamp(now), *answer);
-    if (!written) co_return std::move(written).error();
-    co_return done_outcome(std::move(date));
+    if (!written) return std::move(written).error();
+    return done_outcome(std::move(date));
 }
 
 }  // namespace fennick

@@ -4,8 +4,6 @@
 #include <string>
 #include <string_view>
 
-#include <asio/awaitable.hpp>
-
 #include "ai/chat_client.hpp"
 #include "common/result.hpp"
 #include "daily_summary/summary_outcome.hpp"
@@ -17,8 +15,9 @@ namespace fennick {
 // Done; errors: "failed to look up daily summary source {path}", "failed to read daily summary
 // source {path}", the chat client's errors unchanged, "DeepSeek response was empty", and those of
 // write_daily_summary. The note changes only in the final rewrite. The caller holds SUMMARY_RUNNING.
-asio::awaitable<Result<SummaryOutcome>> generate_daily_summary(AppSettings settings, std::string date, std::tm now,
-                                                               bool skip_if_done, ChatOptions options = {});
+// Blocks for the chat-completions call.
+Result<SummaryOutcome> generate_daily_summary(AppSettings settings, std::string date, std::tm now, bool skip_if_done,
+                                              const ChatOptions& options = {});
 
 // Under the note lock: re-read the note ("failed to read daily summary target {path}"), compose,
 // rewrite atomically ("failed to update note file {path}"). Appends made meanwhile are kept.

@@ -1,11 +1,11 @@
 #include "daily_summary/scheduler.hpp"
 
 #include <cstdio>
+#include <thread>
 
 #include "daily_summary/daily_summary.hpp"
 #include "daily_summary/local_time.hpp"
 #include "daily_summary/summary_running.hpp"
-#include "runtime/runtime.hpp"
 #include "settings/settings_file.hpp"
 
 namespace fennick {
@@ -17,10 +17,6 @@ bool two_digits_or_one(std::string_view s, size_t& pos, int& value) {
     value = 0;
     while (pos < s.size() && pos - start < 2 && s[pos] >= '0' && s[pos] <= '9') value = value * 10 + (s[pos++] - '0');
     return pos > start;
-}
-
-asio::awaitable<void> real_sleep(std::chrono::seconds d) {
-    co_await sleep_for(d);
 }
 
 }  // namespace
@@ -44,46 +40,37 @@ SchedulerHooks default_scheduler_hooks() {
         if (!path) return std::move(path).error();
         return load_settings(*path, StoredKey::on_demand);
     };
-    hooks.sleep = real_sleep;
+    hooks.sleep = [](std::chrono::seconds d) { std::this_thread::sleep_for(d); };
     return hooks;
 }
 
-asio::awaitable<std::optional<Result<SummaryOutcome>>> run_scheduled_summary_attempt(std::tm now,
-                                                                                     SchedulerHooks hooks) {
+std::optional<Result<SummaryOutcome>> run_scheduled_summary_attempt(std::tm now, const SchedulerHooks& hooks) {
     auto running = try_take_summary_running();
-    if (!running) co_return std::nullopt;
+    if (!running) return std::nullopt;
 
     Result<AppSettings> settings = hooks.load();
-    if (!settings) co_return Result<SummaryOutcome>(std::move(settings).error());
-    if (!settings->daily_summary.enabled) co_return Result<SummaryOutcome>(outcome(SummaryOutcomeKind::Disabled));
-    if (!settings->ai.enabled) co_return Result<SummaryOutcome>(outcome(SummaryOutcomeKind::AiDisabled));
+    if (!settings) return Result<SummaryOutcome>(std::move(settings).error());
+    if (!settings->daily_summary.enabled) return Result<SummaryOutcome>(outcome(SummaryOutcomeKind::Disabled));
+    if (!settings->ai.enabled) return Result<SummaryOutcome>(outcome(SummaryOutcomeKind::AiDisabled));
 
     const int run_after = parse_run_after(settings->daily_summary.run_after).value_or(DEFAULT_RUN_AFTER_MINUTES);
     const int now_seconds = now.tm_hour * 3600 + now.tm_min * 60 + now.tm_sec;
-    if (now_seconds < run_after * 60) co_return Result<SummaryOutcome>(outcome(SummaryOutcomeKind::NotYetTime));
+    if (now_seconds < run_after * 60) return Result<SummaryOutcome>(outcome(SummaryOutcomeKind::NotYetTime));
 
-    auto run = generate_daily_summary(std::move(*settings), yesterday_date_string(now), now, true,
-                                      std::move(hooks.chat));
-    Result<SummaryOutcome> result = co_await std::move(run);
-    co_return std::optional<Result<SummaryOutcome>>(std::move(result));
+    return generate_daily_summary(std::move(*settings), yesterday_date_string(now), now, true, hooks.chat);
 }
 
-asio::awaitable<void> run_daily_summary_scheduler() {
-    auto loop = run_daily_summary_scheduler_with(default_scheduler_hooks());
-    co_await std::move(loop);
-}
+void run_daily_summary_scheduler() { run_daily_summary_scheduler_with(default_scheduler_hooks()); }
 
-asio::awaitable<void> run_daily_summary_scheduler_with(SchedulerHooks hooks) {
+void run_daily_summary_scheduler_with(const SchedulerHooks& hooks) {
     for (int attempts = 0; !hooks.max_attempts || attempts < *hooks.max_attempts; ++attempts) {
-        auto attempt = run_scheduled_summary_attempt(hooks.now(), hooks);
-        std::optional<Result<SummaryOutcome>> result = co_await std::move(attempt);
+        const std::optional<Result<SummaryOutcome>> result = run_scheduled_summary_attempt(hooks.now(), hooks);
         if (result && !result->ok()) {
             std::string line = "failed to run daily summary: " + result->error().full() + "\n";
             std::fputs(line.c_str(), stderr);
             std::fflush(stderr);
         }
-        auto pause = hooks.sleep(SUMMARY_PERIOD);
-        co_await std::move(pause);
+        hooks.sleep(SUMMARY_PERIOD);
     }
 }
 

@@ -1,13 +1,12 @@
 #pragma once
 // The endless daily-summary task: an attempt at once, then one 1800 s after the end of each.
-// Each attempt summarises yesterday's note once `run_after` has passed (skip test on).
+// Each attempt summarises yesterday's note once `run_after` has passed (skip test on). It is one
+// job of the blocking pool that never ends: it sleeps on its own thread between attempts.
 #include <chrono>
 #include <ctime>
 #include <functional>
 #include <optional>
 #include <string_view>
-
-#include <asio/awaitable.hpp>
 
 #include "ai/chat_client.hpp"
 #include "common/result.hpp"
@@ -27,7 +26,7 @@ std::optional<int> parse_run_after(std::string_view text);
 struct SchedulerHooks {
     std::function<std::tm()> now;                      // default: local_now
     std::function<Result<AppSettings>()> load;         // default: load_settings(settings_path())
-    std::function<asio::awaitable<void>(std::chrono::seconds)> sleep;  // default: sleep_for
+    std::function<void(std::chrono::seconds)> sleep;   // default: std::this_thread::sleep_for
     ChatOptions chat;
     std::optional<int> max_attempts;  // tests only: stop after this many attempts
 };
@@ -35,12 +34,11 @@ SchedulerHooks default_scheduler_hooks();
 
 // One attempt at `now`. Nullopt when skipped because another summary holds SUMMARY_RUNNING;
 // otherwise the outcome or the error (SUMMARY_RUNNING is already cleared when it returns).
-asio::awaitable<std::optional<Result<SummaryOutcome>>> run_scheduled_summary_attempt(std::tm now,
-                                                                                     SchedulerHooks hooks);
+std::optional<Result<SummaryOutcome>> run_scheduled_summary_attempt(std::tm now, const SchedulerHooks& hooks);
 
-// Spawned once at start-up; never returns. Errors print "failed to run daily summary: " and the
-// whole chain; outcomes are silent.
-asio::awaitable<void> run_daily_summary_scheduler();
-asio::awaitable<void> run_daily_summary_scheduler_with(SchedulerHooks hooks);
+// Run once at start-up as a job of the blocking pool; never returns. Errors print "failed to run
+// daily summary: " and the whole chain; outcomes are silent.
+void run_daily_summary_scheduler();
+void run_daily_summary_scheduler_with(const SchedulerHooks& hooks);
 
 }  // namespace fennick

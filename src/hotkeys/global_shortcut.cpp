@@ -48,7 +48,7 @@ void handle_global_shortcut(const ShortcutContext& context, const ShortcutEvent&
     if (event.id != context.quick_append_id || !context.quick_append_busy) return;
     bool expected = false;
     if (!context.quick_append_busy->compare_exchange_strong(expected, true)) return;
-    spawn(run_quick_append(QuickAppendBusy(context.quick_append_busy)));
+    run_on_blocking_pool(quick_append_job(context.quick_append_busy));
 }
 
 }  // namespace fennick

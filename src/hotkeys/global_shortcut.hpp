@@ -15,8 +15,8 @@ struct ShortcutContext {
 };
 
 // Called on the UI thread (released events may come from any thread); returns at once. The show
-// id (tested first) brings the window "main" up; the quick-append id starts one quick append on
-// the run time unless one is running. Failures go to standard error, one line each.
+// id (tested first) brings the window "main" up; the quick-append id starts one quick append as a
+// job of the blocking pool unless one is running. Failures go to standard error, one line each.
 void handle_global_shortcut(const ShortcutContext& context, const ShortcutEvent& event);
 
 }  // namespace fennick

@@ -15,38 +15,61 @@ namespace fennick {
 
 namespace {
 
-Result<platform::ClipboardImage> read_image_now() { return platform::read_clipboard_image(); }
+// Holds quick_append_busy for one run and clears it when destroyed.
+class QuickAppendBusy {
+public:
+    explicit QuickAppendBusy(std::shared_ptr<std::atomic<bool>> flag) : flag_(std::move(flag)) {}
+    QuickAppendBusy(const QuickAppendBusy&) = delete;
+    QuickAppendBusy& operator=(const QuickAppendBusy&) = delete;
+    ~QuickAppendBusy() {
+        if (flag_) flag_->store(false);
+    }
+
+private:
+    std::shared_ptr<std::atomic<bool>> flag_;
+};
 
 void notify_appended_or_report() {
     if (auto error = notify_appended()) report_line("failed to show fennick notification: " + *error);
 }
 
-asio::awaitable<void> quick_append_image_fallback(std::string processor_id, std::optional<std::string> reason) {
+void quick_append_image_fallback(const std::string& processor_id, const std::optional<std::string>& reason) {
     if (reason) report_line("clipboard text unavailable, trying image fallback: " + *reason);
     std::optional<Result<platform::ClipboardImage>> image;
-    std::optional<std::string> join_error;
     try {
-        auto read = spawn_blocking(read_image_now);
-        image.emplace(co_await std::move(read));
+        image.emplace(platform::read_clipboard_image());
     } catch (...) {
-        join_error = task_exception_text(std::current_exception());
-    }
-    if (join_error) {
-        report_line("failed to join clipboard image read task: " + *join_error);
+        report_line("failed to join clipboard image read task: " + task_exception_text(std::current_exception()));
         notify_or_report(READ_CLIPBOARD_FAILED);
-        co_return;
+        return;
     }
     if (!image->ok()) {
         report_line("failed to read clipboard image: " + image->error().message());
         notify_or_report(NOTHING_TO_APPEND);
-        co_return;
+        return;
     }
-    const SaveClipboardImageRequest request{"", {}, std::move(processor_id)};
+    const SaveClipboardImageRequest request{"", {}, processor_id};
     auto saved = save_clipboard_image(request, **image);
     if (!saved) {
         report_line("failed to append clipboard image: " + saved.error().message());
         notify_or_report(SAVE_CLIPBOARD_IMAGE_FAILED);
-        co_return;
+        return;
+    }
+    notify_appended_or_report();
+}
+
+void run_quick_append() {
+    const std::string processor_id = resolve_quick_append_processor();
+    Result<std::optional<std::string>> clip = catch_task_failure(read_clipboard_markdown);
+    if (!clip || !*clip) {
+        std::optional<std::string> reason;
+        if (!clip) reason = clip.error().message();
+        return quick_append_image_fallback(processor_id, reason);
+    }
+    auto saved = append_text_record(SaveTextRequest{std::move(**clip), {}, SourceType::clipboard, processor_id});
+    if (!saved) {
+        report_line("failed to append clipboard text: " + saved.error().message());
+        return;
     }
     notify_appended_or_report();
 }
@@ -69,26 +92,10 @@ std::string resolve_quick_append_processor() {
     return "auto";
 }
 
-asio::awaitable<void> run_quick_append(QuickAppendBusy busy) {
-    (void)busy;  // held until the frame ends
-    const std::string processor_id = resolve_quick_append_processor();
-    auto read = read_clipboard_markdown_off_workers();
-    Result<std::optional<std::string>> clip = co_await std::move(read);
-    if (!clip || !*clip) {
-        // The awaitable is made first and awaited alone: g++ 12 destroys temporaries of a
-        // co_await expression twice.
-        std::optional<std::string> reason;
-        if (!clip) reason = clip.error().message();
-        asio::awaitable<void> fallback = quick_append_image_fallback(processor_id, std::move(reason));
-        co_await std::move(fallback);
-        co_return;
-    }
-    auto saved = append_text_record(SaveTextRequest{std::move(**clip), {}, SourceType::clipboard, processor_id});
-    if (!saved) {
-        report_line("failed to append clipboard text: " + saved.error().message());
-        co_return;
-    }
-    notify_appended_or_report();
+std::function<void()> quick_append_job(std::shared_ptr<std::atomic<bool>> busy) {
+    // Shared, since std::function needs a copyable job; the last owner clears the flag.
+    auto held = std::make_shared<QuickAppendBusy>(std::move(busy));
+    return [held] { run_quick_append(); };
 }
 
 }  // namespace fennick

@@ -1,6 +1,6 @@
 #pragma once
 // The system clipboard: plain text, the HTML data as the system holds it, and the image as RGBA
-// pixels. Called from worker threads of the run time (never from the UI thread); an implementation
+// pixels. Called from jobs of the blocking pool (never from the UI thread); an implementation
 // that needs its UI thread marshals there itself and must not wait forever.
 #include <cstdint>
 #include <optional>

@@ -1,41 +1,44 @@
 #include "runtime/runtime.hpp"
 
-#include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
 #include <mutex>
-#include <string>
+#include <system_error>
 #include <thread>
 
 namespace fennick {
 namespace {
 
-// Never destroyed: the pools must outlive every static destructor, and tasks still running at exit
-// are abandoned rather than joined.
-asio::thread_pool& task_pool() {
-    static auto* pool = new asio::thread_pool(std::max(4u, std::thread::hardware_concurrency()));
-    return *pool;
-}
-
-// Blocking pool: a thread is started whenever a job arrives and no thread is idle; idle threads
-// leave after a while. So a hanging job (a network call that never answers) only ever holds its
-// own thread.
+// A thread is started whenever a job arrives and no thread is idle; idle threads leave after a
+// while. So a hanging job (a network call that never answers) only ever holds its own thread.
 struct BlockingPool {
     std::mutex mutex;
     std::condition_variable wake;
     std::deque<std::function<void()>> queue;
     size_t idle = 0;
 
-    void submit(std::function<void()> job) {
+    bool submit(std::function<void()> job) {
         std::unique_lock lock(mutex);
         queue.push_back(std::move(job));
         if (idle >= queue.size()) {
             wake.notify_one();
-            return;
+            return true;
         }
-        lock.unlock();
-        std::thread([this] { work(); }).detach();
+        try {
+            // Started under the lock, so a failure can take back this very job.
+            std::thread([this] { work(); }).detach();
+            return true;
+        } catch (const std::system_error&) {
+            // Dropped rather than left queued with no thread to run it: its owner's holder then
+            // answers or clears its flag at once.
+            std::function<void()> dropped = std::move(queue.back());
+            queue.pop_back();
+            lock.unlock();
+            report_task_exception(std::current_exception());
+            return false;
+        }
     }
 
     void work() {
@@ -55,11 +58,14 @@ struct BlockingPool {
             } catch (...) {
                 report_task_exception(std::current_exception());
             }
+            job = nullptr;  // what the job owns goes before the thread waits again
             lock.lock();
         }
     }
 };
 
+// Never destroyed: the pool must outlive every static destructor, and jobs still running at exit
+// are abandoned rather than joined.
 BlockingPool& blocking_pool() {
     static auto* pool = new BlockingPool();
     return *pool;
@@ -67,9 +73,7 @@ BlockingPool& blocking_pool() {
 
 }  // namespace
 
-asio::thread_pool::executor_type task_executor() { return task_pool().get_executor(); }
-
-void run_on_blocking_pool(std::function<void()> job) { blocking_pool().submit(std::move(job)); }
+bool run_on_blocking_pool(std::function<void()> job) { return blocking_pool().submit(std::move(job)); }
 
 std::string task_exception_text(std::exception_ptr error) {
     try {

@@ -13,7 +13,14 @@ void SerialQueue::post(std::function<void()> job) {
         if (state_->running) return;
         state_->running = true;
     }
-    run_on_blocking_pool([state = state_] { drain(state); });
+    if (run_on_blocking_pool([state = state_] { drain(state); })) return;
+    // No thread for the drain: its jobs are dropped (their holders answer) and the next post tries again.
+    std::deque<std::function<void()>> dropped;
+    {
+        std::lock_guard lock(state_->mutex);
+        dropped.swap(state_->jobs);
+        state_->running = false;
+    }
 }
 
 void SerialQueue::drain(const std::shared_ptr<State>& state) {

@@ -13,7 +13,8 @@ class SerialQueue {
 public:
     SerialQueue();
     // Thread-safe. The job runs after every job posted before it has ended; exceptions must not
-    // escape it (they are written to standard error and the queue goes on).
+    // escape it (they are written to standard error and the queue goes on). When the pool has no
+    // thread for the queue, the jobs waiting in it are dropped unrun.
     void post(std::function<void()> job);
 
 private:

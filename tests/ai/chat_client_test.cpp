@@ -10,7 +10,6 @@
 #include <chrono>
 
 #include "ai/chat_test_server.hpp"
-#include "runtime/runtime.hpp"
 
 using fennick::ChatOptions;
 using fennick::ChatTarget;
@@ -33,8 +32,7 @@ ChatOptions local(const ChatTestServer& server) {
 
 Result<std::string> call(std::string prompt, ChatOptions options, std::string provider = "deepseek",
                          std::string key = KEY) {
-    return fennick::block_on(fennick::request_chat_completion(std::move(key), ChatTarget{std::move(provider), "deepseek-v4-flash"},
-                                                              std::move(prompt), std::move(options)));
+    return fennick::request_chat_completion(key, ChatTarget{std::move(provider), "deepseek-v4-flash"}, prompt, options);
 }
 
 // A port nothing listens on: bound once, then closed.

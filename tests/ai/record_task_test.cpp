@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
+#include <memory>
 #include <thread>
 
 #include "ai/chat_test_server.hpp"
@@ -49,8 +51,7 @@ ChatOptions local(const ChatTestServer& server) {
 
 std::string run_task(AiJob job, NoteRecord record, const TempDir& dir, std::string id, ChatOptions options) {
     ::testing::internal::CaptureStderr();
-    block_on(process_record_with_ai(std::move(job), std::move(record), DATE, dir.path.string(), std::move(id),
-                                    std::move(options)));
+    process_record_with_ai(std::move(job), std::move(record), DATE, dir.path.string(), std::move(id), std::move(options));
     return ::testing::internal::GetCapturedStderr();
 }
 
@@ -131,18 +132,24 @@ TEST(RecordTask, HangingServiceNeverDelaysCaptures) {
     const std::string save_dir = dir.path.string();
     for (int i = 0; i < 20; ++i) {
         ASSERT_TRUE(append_record_with_marker(save_dir, DATE, record_of("待处理" + std::to_string(i)), id_of(i)).ok());
-        spawn(process_record_with_ai(job_of(), record_of("待处理" + std::to_string(i)), DATE, save_dir, id_of(i),
-                                     local(server)));
+        run_on_blocking_pool([save_dir, i, options = local(server)] {
+            process_record_with_ai(job_of(), record_of("待处理" + std::to_string(i)), DATE, save_dir, id_of(i), options);
+        });
         // One at a time: the test server's small listen backlog drops bursts of connections.
         for (int t = 0; t < 500 && server.waiting.load() < i + 1; ++t) std::this_thread::sleep_for(2ms);
     }
     ASSERT_EQ(server.waiting.load(), 20) << server.requests().size();
 
-    auto capture = [](std::string dir, int i) -> asio::awaitable<bool> {
-        co_return append_record(dir, DATE, record_of("捕获" + std::to_string(i))).ok();
+    // Each capture is a job of the same pool, as the capture commands are.
+    auto capture = [&save_dir](int i) {
+        auto saved = std::make_shared<std::promise<bool>>();
+        run_on_blocking_pool([saved, save_dir, i] {
+            saved->set_value(append_record(save_dir, DATE, record_of("捕获" + std::to_string(i))).ok());
+        });
+        return saved->get_future().get();
     };
     const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < 20; ++i) EXPECT_TRUE(block_on(capture(save_dir, i)));
+    for (int i = 0; i < 20; ++i) EXPECT_TRUE(capture(i));
     EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
 
     server.release();

@@ -363,5 +363,26 @@ TEST_F(Dispatcher, FileCommandsWaitForNothingAndAnswerInCallOrder) {
     EXPECT_THAT(answer_of("get_settings#4").json, HasSubstr("after-save"));
 }
 
+// A command whose job cannot be started is still answered, at once, and once.
+TEST(DispatcherDeathTest, CommandsWithoutRoomForAThreadAreAnsweredAtOnce) {
+    if (!address_space_can_be_capped) GTEST_SKIP() << "sanitizer build";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            leave_no_room_for_threads();
+            bool all = true;
+            for (const char* command : {"save_text_record", "organize_today_note", "get_settings"}) {
+                const Answered a = call(command, R"({"request":{}})");
+                std::fprintf(stderr, "%s %s\n", command, a.answer.json.c_str());
+                all = all && a.handled && a.answered && !a.answer.ok;
+            }
+            std::_Exit(all ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0),
+        "save_text_record \"command save_text_record ended without an answer\"\n.*"
+        "organize_today_note \"command organize_today_note ended without an answer\"\n.*"
+        "get_settings \"command get_settings ended without an answer\"\n");
+}
+
 }  // namespace
 }  // namespace fennick::testing

@@ -11,7 +11,6 @@
 #include "ai/chat_test_server.hpp"
 #include "ai/record_task.hpp"
 #include "common/json.hpp"
-#include "runtime/runtime.hpp"
 #include "settings/defaults.hpp"
 #include "storage/note_files.hpp"
 #include "test_support.hpp"
@@ -54,7 +53,7 @@ struct SummaryFixture : ::testing::Test {
     }
 
     Result<SummaryOutcome> run(bool skip_if_done = true, std::tm now = at(2024, 5, 2, 0, 40)) {
-        return block_on(generate_daily_summary(settings, DATE, now, skip_if_done, local()));
+        return generate_daily_summary(settings, DATE, now, skip_if_done, local());
     }
 };
 
@@ -80,7 +79,7 @@ void capture_with_answer(SummaryFixture& f, const std::string& content, const st
                          const std::string& answer) {
     ASSERT_TRUE(append_record_with_marker(f.settings.save_dir, DATE, record_of(content), id));
     f.server.answer(200, chat_reply(json::quote(answer)));
-    block_on(process_record_with_ai(record_job(), record_of(content), DATE, f.settings.save_dir, id, f.local()));
+    process_record_with_ai(record_job(), record_of(content), DATE, f.settings.save_dir, id, f.local());
 }
 
 }  // namespace
@@ -229,7 +228,7 @@ TEST_F(SummaryFixture, SummaryRacingTwoHundredAppendsLosesNone) {
     server.answer(200, chat_reply("\"摘要\""));
     server.hold();
     std::future<Result<SummaryOutcome>> summary =
-        std::async(std::launch::async, [this] { return block_on(generate_daily_summary(settings, DATE, at(2024, 5, 2, 1, 0), true, local())); });
+        std::async(std::launch::async, [this] { return generate_daily_summary(settings, DATE, at(2024, 5, 2, 1, 0), true, local()); });
     for (int i = 0; i < 500 && server.waiting.load() < 1; ++i) std::this_thread::sleep_for(2ms);
     ASSERT_EQ(server.waiting.load(), 1);
 
@@ -289,7 +288,7 @@ TEST_F(SummaryFixture, AForgedProcessorMarkerCannotTakeAnotherRecordsAnswer) {
     capture_with_answer(*this, "R6 forger", "00000000-0000-4000-8000-000000000006",
                         "x\n  <!-- fennick-processor:" + pending + " -->\ny");
     server.answer(200, chat_reply("\"R5 answer\""));
-    block_on(process_record_with_ai(record_job(), record_of("R5 pending"), DATE, settings.save_dir, pending, local()));
+    process_record_with_ai(record_job(), record_of("R5 pending"), DATE, settings.save_dir, pending, local());
 
     const std::string text = read_file(note);
     const size_t r5 = text.find("R5 pending"), answer = text.find("R5 answer"), r6 = text.find("R6 forger");

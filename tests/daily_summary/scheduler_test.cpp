@@ -8,7 +8,6 @@
 
 #include "ai/chat_test_server.hpp"
 #include "daily_summary/summary_running.hpp"
-#include "runtime/runtime.hpp"
 #include "settings/defaults.hpp"
 #include "storage/note_files.hpp"
 #include "test_support.hpp"
@@ -46,10 +45,7 @@ struct SchedulerFixture : ::testing::Test {
             ++loads;
             return settings;
         };
-        h.sleep = [this](std::chrono::seconds d) -> asio::awaitable<void> {
-            sleeps.push_back(d);
-            co_return;
-        };
+        h.sleep = [this](std::chrono::seconds d) { sleeps.push_back(d); };
         h.chat.endpoint = server.url();
         h.chat.connect_timeout = 2s;
         h.chat.total_timeout = 10s;
@@ -57,7 +53,7 @@ struct SchedulerFixture : ::testing::Test {
     }
 
     std::optional<Result<SummaryOutcome>> attempt(std::tm now) {
-        return block_on(run_scheduled_summary_attempt(now, hooks()));
+        return run_scheduled_summary_attempt(now, hooks());
     }
 
     void write_yesterday(const std::string& text) { write_file(dir / "2024-05-01.md", text); }
@@ -133,19 +129,19 @@ TEST_F(SchedulerFixture, FlagIsClearedOnEveryWayOut) {
     // An error, a throwing settings load, and a call that times out.
     SchedulerHooks h = hooks();
     h.load = []() -> Result<AppSettings> { return Error::make("cannot parse /x/settings.json"); };
-    auto r = block_on(run_scheduled_summary_attempt(at(2024, 5, 2, 9, 0), h));
+    auto r = run_scheduled_summary_attempt(at(2024, 5, 2, 9, 0), h);
     ASSERT_TRUE(r && !r->ok());
     EXPECT_FALSE(SUMMARY_RUNNING.load());
 
     h.load = []() -> Result<AppSettings> { throw std::runtime_error("boom"); };
-    EXPECT_THROW(block_on(run_scheduled_summary_attempt(at(2024, 5, 2, 9, 0), h)), std::runtime_error);
+    EXPECT_THROW(run_scheduled_summary_attempt(at(2024, 5, 2, 9, 0), h), std::runtime_error);
     EXPECT_FALSE(SUMMARY_RUNNING.load());
 
     write_yesterday("- 09:30 a\n");
     server.hold();
     h = hooks();
     h.chat.total_timeout = 300ms;
-    r = block_on(run_scheduled_summary_attempt(at(2024, 5, 2, 9, 0), h));
+    r = run_scheduled_summary_attempt(at(2024, 5, 2, 9, 0), h);
     ASSERT_TRUE(r && !r->ok());
     EXPECT_EQ(r->error().message(), "failed to send DeepSeek request");
     EXPECT_FALSE(SUMMARY_RUNNING.load());
@@ -158,7 +154,7 @@ TEST_F(SchedulerFixture, LoopSleepsAfterEveryAttemptAndPrintsOnlyErrors) {
     SchedulerHooks h = hooks();
     h.max_attempts = 3;
     ::testing::internal::CaptureStderr();
-    block_on(run_daily_summary_scheduler_with(h));
+    run_daily_summary_scheduler_with(h);
     std::string err = ::testing::internal::GetCapturedStderr();
     const std::string line = "failed to run daily summary: DeepSeek request failed: HTTP status server error (500) for url (" +
                              server.url() + ")\n";
@@ -171,7 +167,7 @@ TEST_F(SchedulerFixture, LoopSleepsAfterEveryAttemptAndPrintsOnlyErrors) {
     server.answer(200, chat_reply("\"摘要\""));
     sleeps.clear();
     ::testing::internal::CaptureStderr();
-    block_on(run_daily_summary_scheduler_with(h));
+    run_daily_summary_scheduler_with(h);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(sleeps.size(), 3u);
     EXPECT_NE(read_file(dir / "2024-05-01.md").find("摘要"), std::string::npos);
@@ -179,7 +175,7 @@ TEST_F(SchedulerFixture, LoopSleepsAfterEveryAttemptAndPrintsOnlyErrors) {
     auto held = try_take_summary_running();
     sleeps.clear();
     loads = 0;
-    block_on(run_daily_summary_scheduler_with(h));
+    run_daily_summary_scheduler_with(h);
     EXPECT_EQ(loads, 0);
     EXPECT_EQ(sleeps.size(), 3u);
 }

@@ -222,7 +222,7 @@ TEST_F(Hotkeys, UnparsableSettingsWithImage) {
 
 TEST_F(Hotkeys, DroppedTaskClearsTheFlag) {
     busy->store(true);
-    { auto never_run = run_quick_append(QuickAppendBusy(busy)); }
+    { auto never_run = quick_append_job(busy); }
     EXPECT_FALSE(busy->load());
 }
 

@@ -1,63 +1,47 @@
 #include "runtime/runtime.hpp"
 
+#include "runtime/serial_queue.hpp"
 #include "test_support.hpp"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdio>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <future>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 using namespace std::chrono_literals;
 
 namespace {
 
-asio::awaitable<void> set_promise(std::promise<int>* p, int v) {
-    p->set_value(v);
-    co_return;
-}
-
-asio::awaitable<void> throws() {
-    throw std::runtime_error("boom in task");
-    co_return;
-}
-
-asio::awaitable<int> add_on_blocking_pool(int a, int b) {
-    auto op = fennick::spawn_blocking([a, b] { return a + b; });
-    int r = co_await std::move(op);
-    co_return r;
-}
-
-asio::awaitable<std::string> blocking_throw() {
-    try {
-        auto op = fennick::spawn_blocking([]() -> int { throw std::runtime_error("blocking failed"); });
-        co_await std::move(op);
-    } catch (const std::exception& e) {
-        co_return std::string(e.what());
-    }
-    co_return std::string("no exception");
+// Runs `f` as a job and waits for its value.
+template <class F>
+auto on_pool(F f) -> decltype(f()) {
+    auto promise = std::make_shared<std::promise<decltype(f())>>();
+    auto future = promise->get_future();
+    fennick::run_on_blocking_pool([promise, f] { promise->set_value(f()); });
+    EXPECT_EQ(future.wait_for(5s), std::future_status::ready);
+    return future.get();
 }
 
 }  // namespace
 
-TEST(Runtime, SpawnRunsTheTask) {
-    std::promise<int> p;
-    auto f = p.get_future();
-    fennick::spawn(set_promise(&p, 7));
-    ASSERT_EQ(f.wait_for(5s), std::future_status::ready);
-    EXPECT_EQ(f.get(), 7);
+TEST(Runtime, RunsTheJob) {
+    EXPECT_EQ(on_pool([] { return 7; }), 7);
 }
 
-TEST(Runtime, ThrowingTaskIsReportedAndTheProcessGoesOn) {
+TEST(Runtime, ThrowingJobIsReportedAndTheProcessGoesOn) {
     std::string err;
     {
         fennick::testing::StderrFile captured;
-        fennick::spawn(throws());
-        fennick::spawn_fn([] { throw std::logic_error("boom in fn"); });
+        fennick::run_on_blocking_pool([] { throw std::runtime_error("boom in task"); });
+        fennick::run_on_blocking_pool([] { throw std::logic_error("boom in fn"); });
         // Poll until both reports are there (or give up after half a minute on a loaded machine).
         for (int i = 0; i < 3000; ++i) {
             err = captured.text();
@@ -67,47 +51,98 @@ TEST(Runtime, ThrowingTaskIsReportedAndTheProcessGoesOn) {
     }
     EXPECT_NE(err.find("task failed: boom in task\n"), std::string::npos) << err;
     EXPECT_NE(err.find("task failed: boom in fn\n"), std::string::npos) << err;
-    EXPECT_EQ(fennick::block_on(add_on_blocking_pool(1, 2)), 3);
+    EXPECT_EQ(on_pool([] { return 1 + 2; }), 3);
 }
 
-TEST(Runtime, SpawnBlockingGivesValueAndException) {
-    EXPECT_EQ(fennick::block_on(add_on_blocking_pool(20, 22)), 42);
-    EXPECT_EQ(fennick::block_on(blocking_throw()), "blocking failed");
+TEST(Runtime, CatchTaskFailureGivesValueOrTheFailureText) {
+    using fennick::Result;
+    EXPECT_EQ(fennick::catch_task_failure([]() -> Result<int> { return 42; }).value(), 42);
+    auto thrown = fennick::catch_task_failure([]() -> Result<int> { throw std::runtime_error("blocking failed"); });
+    ASSERT_FALSE(thrown.ok());
+    EXPECT_EQ(thrown.error().message(), "task failed: blocking failed");
+    auto other = fennick::catch_task_failure([]() -> Result<int> { throw 3; });
+    EXPECT_EQ(other.error().message(), "task failed: unknown exception");
 }
 
-TEST(Runtime, BlockOnPassesExceptions) {
-    EXPECT_THROW(fennick::block_on(throws()), std::runtime_error);
-}
-
-TEST(Runtime, SleepWaitsWithoutHoldingAWorker) {
-    auto sleeper = []() -> asio::awaitable<void> { co_await fennick::sleep_for(50ms); };
+TEST(Runtime, SleepingJobsSleepTogether) {
     auto start = std::chrono::steady_clock::now();
-    // Far more sleepers than task workers: they sleep together, not one after another.
+    // Far more sleepers than cores: each holds only its own thread, so they sleep side by side.
     std::vector<std::future<void>> done;
-    for (int i = 0; i < 64; ++i) done.push_back(std::async(std::launch::async, [&] { fennick::block_on(sleeper()); }));
+    for (int i = 0; i < 64; ++i) {
+        auto promise = std::make_shared<std::promise<void>>();
+        done.push_back(promise->get_future());
+        fennick::run_on_blocking_pool([promise] {
+            std::this_thread::sleep_for(50ms);
+            promise->set_value();
+        });
+    }
     for (auto& d : done) d.get();
     EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
 }
 
-TEST(Runtime, HangingBlockingJobsDoNotDelayOtherWork) {
+TEST(Runtime, HangingJobsDoNotDelayOtherWork) {
     std::promise<void> release;
     std::shared_future<void> gate = release.get_future().share();
     std::atomic<int> hanging_done{0};
-    auto hang = [](std::shared_future<void> g, std::atomic<int>* n) -> asio::awaitable<void> {
-        auto op = fennick::spawn_blocking([g] { g.wait(); });
-        co_await std::move(op);
-        ++*n;
-    };
-    for (int i = 0; i < 32; ++i) fennick::spawn(hang(gate, &hanging_done));
-    // Task workers and the blocking pool still answer at once.
+    for (int i = 0; i < 32; ++i) {
+        fennick::run_on_blocking_pool([gate, &hanging_done] {
+            gate.wait();
+            ++hanging_done;
+        });
+    }
+    // The pool still answers at once.
     auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(fennick::block_on(add_on_blocking_pool(2, 3)), 5);
-    std::promise<int> p;
-    auto f = p.get_future();
-    fennick::spawn(set_promise(&p, 1));
-    ASSERT_EQ(f.wait_for(5s), std::future_status::ready);
+    EXPECT_EQ(on_pool([] { return 2 + 3; }), 5);
+    EXPECT_EQ(on_pool([] { return 1; }), 1);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
     release.set_value();
     for (int i = 0; i < 500 && hanging_done.load() < 32; ++i) std::this_thread::sleep_for(10ms);
     EXPECT_EQ(hanging_done.load(), 32);
+}
+
+TEST(Runtime, WhatAJobOwnsIsReleasedWhenItEnds) {
+    auto owned = std::make_shared<int>(1);
+    std::weak_ptr<int> watch = owned;
+    std::promise<void> ran;
+    fennick::run_on_blocking_pool([owned = std::move(owned), &ran] { ran.set_value(); });
+    ASSERT_EQ(ran.get_future().wait_for(5s), std::future_status::ready);
+    for (int i = 0; i < 500 && !watch.expired(); ++i) std::this_thread::sleep_for(2ms);
+    EXPECT_TRUE(watch.expired()) << "an idle thread must not keep its last job alive";
+}
+
+namespace {
+
+// In a death-test child: a job and a queue's job without room for a thread, then with room again.
+[[noreturn]] void drop_then_resume() {
+    const rlimit before = fennick::testing::leave_no_room_for_threads();
+    auto owned = std::make_shared<int>(0);
+    std::weak_ptr<int> job_watch = owned;
+    const bool started = fennick::run_on_blocking_pool([owned] {});
+    owned.reset();
+    fennick::SerialQueue queue;
+    auto queued = std::make_shared<int>(0);
+    std::weak_ptr<int> queue_watch = queued;
+    queue.post([queued] {});
+    queued.reset();
+    const bool dropped = !started && job_watch.expired() && queue_watch.expired();
+
+    ::setrlimit(RLIMIT_AS, &before);
+    std::promise<void> pool_ran;
+    std::promise<void> queue_ran;
+    fennick::run_on_blocking_pool([&] { pool_ran.set_value(); });
+    queue.post([&] { queue_ran.set_value(); });
+    const bool resumed = pool_ran.get_future().wait_for(5s) == std::future_status::ready &&
+                         queue_ran.get_future().wait_for(5s) == std::future_status::ready;
+    std::fprintf(stderr, "dropped %d resumed %d\n", dropped, resumed);
+    std::_Exit(dropped && resumed ? 0 : 1);
+}
+
+}  // namespace
+
+// No room for another thread: the job is dropped at once (what it owns released, the failure on
+// standard error), a serial queue drops what waits in it, and both work again once threads fit.
+TEST(RuntimeDeathTest, WithoutRoomForAThreadJobsAreDroppedAndWorkResumes) {
+    if (!fennick::testing::address_space_can_be_capped) GTEST_SKIP() << "sanitizer build";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(drop_then_resume(), ::testing::ExitedWithCode(0), "task failed: .*task failed: .*dropped 1 resumed 1");
 }
