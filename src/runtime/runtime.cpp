@@ -23,6 +23,8 @@ struct BlockingPool {
         std::unique_lock lock(mutex);
         queue.push_back(std::move(job));
         if (idle >= queue.size()) {
+            // Unlocked first: a thread woken while the lock is held would only sleep again on it.
+            lock.unlock();
             wake.notify_one();
             return true;
         }
