@@ -5,11 +5,16 @@
 #include <ctime>
 #include <random>
 #include <sstream>
+#include <mutex>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
+
+#include "common/diagnostics.hpp"
 
 namespace fennick::testing {
 
@@ -79,6 +84,34 @@ struct StderrFile {
         std::fflush(stderr);
         return read_file(file);
     }
+};
+
+// The diagnostic lines reported while this lives, taken instead of standard error.
+class ReportedLines {
+public:
+    ReportedLines() {
+        set_report_sink([this](std::string_view line) {
+            std::lock_guard lock(mutex_);
+            text_ += line;
+        });
+    }
+    ~ReportedLines() { set_report_sink({}); }
+    ReportedLines(const ReportedLines&) = delete;
+    ReportedLines& operator=(const ReportedLines&) = delete;
+
+    std::string text() const {
+        std::lock_guard lock(mutex_);
+        return text_;
+    }
+    // What was reported so far; the next call starts empty.
+    std::string take() {
+        std::lock_guard lock(mutex_);
+        return std::exchange(text_, {});
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::string text_;
 };
 
 // AddressSanitizer's shadow memory does not fit under a capped address space.

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,6 +24,7 @@
 #include "app/shell_window.hpp"
 #include "app/window_events.hpp"
 #include "commands/dispatcher.hpp"
+#include "common/diagnostics.hpp"
 #include "platform/thread_with_stack.hpp"
 
 namespace fennick::app {
@@ -40,7 +40,7 @@ constexpr std::size_t context_stack_size = 8 * 1024 * 1024;
 }
 
 [[noreturn]] void fatal(const std::string& line) {
-    std::cerr << line << "\n";
+    report_line(line);
     end_process(101);
 }
 

@@ -7,10 +7,10 @@
 
 #include <unistd.h>
 
-#include <iostream>
 
 #include "app/answer_bodies.hpp"
 #include "app/link_policy.hpp"
+#include "common/diagnostics.hpp"
 
 namespace fennick::app {
 
@@ -81,7 +81,7 @@ void AppSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
     }
     auto bytes = decompress(*file);
     if (!bytes) {
-        std::cerr << "failed to serve " << file->key << ": " << bytes.error().message() << "\n";
+        report_line("failed to serve " + std::string(file->key) + ": " + bytes.error().message());
         job->fail(QWebEngineUrlRequestJob::RequestFailed);
         return;
     }

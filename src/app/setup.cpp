@@ -1,9 +1,9 @@
 #include "app/setup.hpp"
 
-#include <iostream>
 #include <memory>
 
 #include "app/tray.hpp"
+#include "common/diagnostics.hpp"
 #include "hotkeys/global_shortcut.hpp"
 #include "hotkeys/hotkey_settings.hpp"
 #include "hotkeys/shortcut.hpp"
@@ -38,18 +38,18 @@ Result<void> setup_app() {
     HotkeySettings hotkeys = load_hotkey_settings();
     auto parsed = parse_pair(hotkeys);
     if (!parsed) {
-        std::cerr << "failed to parse configured hotkeys, using defaults: " << parsed.error().message() << "\n";
+        report_line("failed to parse configured hotkeys, using defaults: " + parsed.error().message());
         hotkeys = default_hotkey_settings();
         parsed = parse_pair(hotkeys);
     }
     if (!parsed) {
-        std::cerr << "failed to register global hotkeys: " << parsed.error().message() << "\n";
+        report_line("failed to register global hotkeys: " + parsed.error().message());
     } else {
         ShortcutContext context{std::make_shared<std::atomic<bool>>(false), parsed->show.id, parsed->quick.id};
         auto registered = platform::register_global_shortcuts(
             {{hotkeys.show_capture, parsed->show}, {hotkeys.quick_append_clipboard, parsed->quick}},
             [context](const ShortcutEvent& event) { handle_global_shortcut(context, event); });
-        if (!registered) std::cerr << "failed to register global hotkeys: " << registered.error().message() << "\n";
+        if (!registered) report_line("failed to register global hotkeys: " + registered.error().message());
     }
 
     start_daily_summary_scheduler();

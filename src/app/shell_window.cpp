@@ -11,7 +11,6 @@
 #include <QWebEngineNewWindowRequest>
 #include <QWebEngineProfile>
 
-#include <iostream>
 #include <map>
 
 #include "app/file_scope_global.hpp"
@@ -20,6 +19,7 @@
 #include "app/shell_object.hpp"
 #include "app/shell_ops.hpp"
 #include "app/window_events.hpp"
+#include "common/diagnostics.hpp"
 #include "common/json.hpp"
 #include "platform/app_windows.hpp"
 
@@ -91,8 +91,8 @@ ShellView::ShellView(const WindowOptions& options, QWebEngineProfile* profile) :
 // A page whose render process died (out of memory, killed, crashed) would stay grey for good: it
 // is loaded again. What it held unsaved is lost with its renderer; nothing stored is.
 void ShellView::reload_after_crash(int exit_code) {
-    std::cerr << "failed to keep the page of window " << label_ << ": its render process ended abnormally (exit code "
-              << exit_code << "), loading it again\n";
+    report_line("failed to keep the page of window " + label_ + ": its render process ended abnormally (exit code " +
+                std::to_string(exit_code) + "), loading it again");
     shell_->begin_new_document();
     forget_listeners(label_);
     // A page that keeps ending its renderer is not reloaded in a tight loop.

@@ -8,9 +8,9 @@
 #include <QWidget>
 
 #include <algorithm>
-#include <iostream>
 
 #include "app/icon.hpp"
+#include "common/diagnostics.hpp"
 #include "platform/app_windows.hpp"
 
 namespace fennick::app {
@@ -75,7 +75,7 @@ Result<void> build_tray() {
     });
     QObject::connect(qApp, &QObject::destroyed, menu, [menu] { delete menu; });
     if (!QSystemTrayIcon::isSystemTrayAvailable())
-        std::cerr << "failed to show tray icon: no system tray is available\n";
+        report_line("failed to show tray icon: no system tray is available");
     tray->show();
     return {};
 }
@@ -95,21 +95,20 @@ void handle_tray_menu_event(std::string_view id) {
 void show_main_window() {
     constexpr std::string_view main = "main";
     if (!platform::window_exists(main)) {
-        std::cerr << "failed to show main window: main window not found\n";
+        report_line("failed to show main window: main window not found");
         return;
     }
     if (auto m = platform::window_is_minimized(main); !m) {
-        std::cerr << "failed to read main window minimized state: " << m.error().message() << "\n";
+        report_line("failed to read main window minimized state: " + m.error().message());
     } else if (*m) {
         if (auto r = platform::window_unminimize(main); !r)
-            std::cerr << "failed to unminimize main window: " << r.error().message() << "\n";
+            report_line("failed to unminimize main window: " + r.error().message());
     }
-    if (auto r = platform::window_center(main); !r)
-        std::cerr << "failed to center main window: " << r.error().message() << "\n";
+    if (auto r = platform::window_center(main); !r) report_line("failed to center main window: " + r.error().message());
     if (auto r = platform::window_show(main); !r) {
-        std::cerr << "failed to show main window: " << r.error().message() << "\n";
+        report_line("failed to show main window: " + r.error().message());
     } else if (auto f = platform::window_focus(main); !f) {
-        std::cerr << "failed to focus main window: " << f.error().message() << "\n";
+        report_line("failed to focus main window: " + f.error().message());
     }
 }
 

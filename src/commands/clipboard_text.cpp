@@ -1,6 +1,6 @@
 #include "commands/clipboard_text.hpp"
 
-#include "commands/diagnostics.hpp"
+#include "common/diagnostics.hpp"
 #include "common/text.hpp"
 #include "html_markdown/html_fragment.hpp"
 #include "html_markdown/html_to_markdown.hpp"

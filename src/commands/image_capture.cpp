@@ -2,9 +2,9 @@
 
 #include "commands/capture_time.hpp"
 #include "commands/clipboard_text.hpp"
-#include "commands/diagnostics.hpp"
 #include "commands/notify.hpp"
 #include "commands/text_capture.hpp"
+#include "common/diagnostics.hpp"
 #include "common/text.hpp"
 #include "runtime/runtime.hpp"
 #include "settings/settings_file.hpp"

@@ -4,7 +4,7 @@
 #include <future>
 #include <memory>
 
-#include "commands/diagnostics.hpp"
+#include "common/diagnostics.hpp"
 #include "platform/notifications.hpp"
 #include "runtime/runtime.hpp"
 

@@ -1,8 +1,8 @@
 #include "daily_summary/scheduler.hpp"
 
-#include <cstdio>
 #include <thread>
 
+#include "common/diagnostics.hpp"
 #include "daily_summary/daily_summary.hpp"
 #include "daily_summary/local_time.hpp"
 #include "daily_summary/summary_running.hpp"
@@ -65,11 +65,7 @@ void run_daily_summary_scheduler() { run_daily_summary_scheduler_with(default_sc
 void run_daily_summary_scheduler_with(const SchedulerHooks& hooks) {
     for (int attempts = 0; !hooks.max_attempts || attempts < *hooks.max_attempts; ++attempts) {
         const std::optional<Result<SummaryOutcome>> result = run_scheduled_summary_attempt(hooks.now(), hooks);
-        if (result && !result->ok()) {
-            std::string line = "failed to run daily summary: " + result->error().full() + "\n";
-            std::fputs(line.c_str(), stderr);
-            std::fflush(stderr);
-        }
+        if (result && !result->ok()) report_line("failed to run daily summary: " + result->error().full());
         hooks.sleep(SUMMARY_PERIOD);
     }
 }

@@ -1,6 +1,6 @@
 #include "hotkeys/global_shortcut.hpp"
 
-#include "commands/diagnostics.hpp"
+#include "common/diagnostics.hpp"
 #include "hotkeys/quick_append.hpp"
 #include "platform/app_windows.hpp"
 #include "runtime/runtime.hpp"

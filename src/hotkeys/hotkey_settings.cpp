@@ -1,6 +1,6 @@
 #include "hotkeys/hotkey_settings.hpp"
 
-#include "commands/diagnostics.hpp"
+#include "common/diagnostics.hpp"
 #include "settings/defaults.hpp"
 #include "settings/settings_file.hpp"
 

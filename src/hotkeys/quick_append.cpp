@@ -3,10 +3,10 @@
 #include <exception>
 
 #include "commands/clipboard_text.hpp"
-#include "commands/diagnostics.hpp"
 #include "commands/image_capture.hpp"
 #include "commands/notify.hpp"
 #include "commands/text_capture.hpp"
+#include "common/diagnostics.hpp"
 #include "common/text.hpp"
 #include "runtime/runtime.hpp"
 #include "settings/settings_file.hpp"

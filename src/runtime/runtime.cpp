@@ -2,11 +2,12 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
 #include <deque>
 #include <mutex>
 #include <system_error>
 #include <thread>
+
+#include "common/diagnostics.hpp"
 
 namespace fennick {
 namespace {
@@ -87,9 +88,6 @@ std::string task_exception_text(std::exception_ptr error) {
     }
 }
 
-void report_task_exception(std::exception_ptr error) {
-    std::fprintf(stderr, "%s\n", task_exception_text(error).c_str());
-    std::fflush(stderr);
-}
+void report_task_exception(std::exception_ptr error) { report_line(task_exception_text(error)); }
 
 }  // namespace fennick

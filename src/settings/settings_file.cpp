@@ -9,11 +9,11 @@
 #include <ctime>
 #include <mutex>
 #include <optional>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <system_error>
 
+#include "common/diagnostics.hpp"
 #include "common/file_io.hpp"
 #include "common/text.hpp"
 #include "platform/credential_store.hpp"
@@ -115,16 +115,6 @@ void keep_copy(const fs::path& path, const struct stat& st, const AppSettings& s
     parsed = ParsedFile{path.native(), st.st_dev, st.st_ino, st.st_size, st.st_mtim, settings};
 }
 
-// One line on standard error, written in one piece so that lines of several threads don't mix.
-void warn_line(std::string line) {
-    for (char& c : line) {
-        if (c == '\n' || c == '\r') c = ' ';
-    }
-    line += '\n';
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fflush(stderr);
-}
-
 }  // namespace
 
 void fill_api_key_from_store(AppSettings& settings) {
@@ -133,7 +123,7 @@ void fill_api_key_from_store(AppSettings& settings) {
     if (!stored) {
         // Not an error for the caller: the key falls back to the environment. Say why, though, so
         // that "no key" and "store unavailable" can be told apart. The text never holds a key.
-        warn_line("cannot read the API key from the credential store: " + stored.error().full());
+        report_line("cannot read the API key from the credential store: " + stored.error().full());
         return;
     }
     if (*stored) settings.ai.api_key = std::move(**stored);

@@ -1,7 +1,6 @@
 #include "storage/note_lock.hpp"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -11,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/diagnostics.hpp"
 #include "common/siphash.hpp"
 
 namespace fennick {
@@ -39,13 +39,13 @@ int open_lock_file(const std::string& lock_file) {
     int fd = ::open(lock_file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0 && errno == EACCES) fd = ::open(lock_file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
-        std::fprintf(stderr, "note lock file %s unavailable: %s\n", lock_file.c_str(), std::strerror(errno));
+        report_line("note lock file " + lock_file + " unavailable: " + std::strerror(errno));
         return -1;
     }
     // A file another user planted in a shared folder could be held forever: only use our own.
     struct stat st {};
     if (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid() || !S_ISREG(st.st_mode)) {
-        std::fprintf(stderr, "note lock file %s is not ours; not used\n", lock_file.c_str());
+        report_line("note lock file " + lock_file + " is not ours; not used");
         ::close(fd);
         return -1;
     }
@@ -56,7 +56,7 @@ bool lock_fd(int fd, const std::string& lock_file) {
     if (fd < 0) return false;
     while (::flock(fd, LOCK_EX) != 0) {
         if (errno == EINTR) continue;
-        std::fprintf(stderr, "cannot lock %s: %s\n", lock_file.c_str(), std::strerror(errno));
+        report_line("cannot lock " + lock_file + ": " + std::strerror(errno));
         return false;
     }
     return true;

@@ -16,6 +16,7 @@ using namespace fennick;
 using fennick::testing::chat_reply;
 using fennick::testing::ChatTestServer;
 using fennick::testing::read_file;
+using fennick::testing::ReportedLines;
 using fennick::testing::TempDir;
 using namespace std::chrono_literals;
 
@@ -50,9 +51,9 @@ ChatOptions local(const ChatTestServer& server) {
 }
 
 std::string run_task(AiJob job, NoteRecord record, const TempDir& dir, std::string id, ChatOptions options) {
-    ::testing::internal::CaptureStderr();
+    ReportedLines reported;
     process_record_with_ai(std::move(job), std::move(record), DATE, dir.path.string(), std::move(id), std::move(options));
-    return ::testing::internal::GetCapturedStderr();
+    return reported.take();
 }
 
 std::string id_of(int i) {

@@ -36,10 +36,9 @@ TEST_P(ApiKeyLookups, AskTheStoreOnlyWhenTheKeyIsNeeded) {
     ::setenv("https_proxy", "http://127.0.0.1:9", 1);
     ::setenv("HTTPS_PROXY", "http://127.0.0.1:9", 1);
     fake::credential_store().reads = 0;
-    ::testing::internal::CaptureStderr();
+    ReportedLines reported;
     auto r = call(GetParam().command, GetParam().args);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    ::testing::internal::GetCapturedStderr();
     ::unsetenv("https_proxy");
     ::unsetenv("HTTPS_PROXY");
     ASSERT_TRUE(r.answered);

@@ -114,9 +114,9 @@ TEST_F(Captures, ClipboardHtmlBecomesMarkdown) {
 TEST_F(Captures, ClipboardHtmlReadFailureFallsBackToPlainText) {
     fake::set_clipboard_text("plain");
     { std::lock_guard l(fake::clipboard_mutex()); fake::clipboard().html_error = "clipboard busy"; }
-    ::testing::internal::CaptureStderr();
+    ReportedLines reported;
     auto r = call("save_clipboard_record", clipboard_request);
-    const std::string err = ::testing::internal::GetCapturedStderr();
+    const std::string err = reported.take();
     ASSERT_TRUE(r.answer.ok) << r.answer.json;
     EXPECT_EQ(err, "failed to read clipboard HTML, using plain text fallback: clipboard busy\n");
     EXPECT_THAT(read_file(today_note()), HasSubstr("plain"));
@@ -124,9 +124,9 @@ TEST_F(Captures, ClipboardHtmlReadFailureFallsBackToPlainText) {
 
 TEST_F(Captures, ClipboardImageOnlyIsSavedAsScreenshot) {
     fake::set_clipboard_image(3, 2);
-    ::testing::internal::CaptureStderr();
+    ReportedLines reported;
     auto r = call("save_clipboard_record", clipboard_request);
-    const std::string err = ::testing::internal::GetCapturedStderr();
+    const std::string err = reported.take();
     ASSERT_TRUE(r.answer.ok) << r.answer.json;
     EXPECT_EQ(r.answer.json, save_result_body({today_note().string(), false}));
     EXPECT_EQ(err, "clipboard text unavailable, trying image fallback: " + std::string(platform::clipboard_empty_message) + "\n");
@@ -143,16 +143,16 @@ TEST_F(Captures, ClipboardImageOnlyIsSavedAsScreenshot) {
 TEST_F(Captures, BlankClipboardTextWithImageWritesNoDiagnostic) {
     fake::set_clipboard_text(" \n\t ");
     fake::set_clipboard_image(1, 1);
-    ::testing::internal::CaptureStderr();
+    ReportedLines reported;
     auto r = call("save_clipboard_record", clipboard_request);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(reported.take(), "");
     EXPECT_TRUE(r.answer.ok) << r.answer.json;
 }
 
 TEST_F(Captures, EmptyClipboardAnswersAndNotifiesNothingToSave) {
-    ::testing::internal::CaptureStderr();
+    ReportedLines reported;
     auto r = call("save_clipboard_record", clipboard_request);
-    const std::string err = ::testing::internal::GetCapturedStderr();
+    const std::string err = reported.take();
     EXPECT_FALSE(r.answer.ok);
     EXPECT_EQ(r.answer.json, js("剪贴板里没有可保存的文字或图片"));
     EXPECT_EQ(err, "clipboard text unavailable, trying image fallback: " + std::string(platform::clipboard_empty_message) + "\n");
@@ -166,9 +166,8 @@ TEST_F(Captures, ImageSaveFailureOfAnotherKindIsPrefixed) {
     s.save_dir = (home.path / "blocker" / "n").string();
     write_settings(s);
     fake::set_clipboard_image(1, 1);
-    ::testing::internal::CaptureStderr();
+    ReportedLines reported;
     auto r = call("save_clipboard_record", clipboard_request);
-    ::testing::internal::GetCapturedStderr();
     EXPECT_FALSE(r.answer.ok);
     const std::string expected = "保存剪贴板失败：failed to create attachment directory " +
                                  (home.path / "blocker" / "n" / "attachments").string();
@@ -233,9 +232,9 @@ TEST_F(Captures, ImageIsOnDiskBeforeItsRecord) {
 TEST_F(Captures, FailedClipboardTextSaveIsAnsweredOnly) {
     write_file(settings_file(), "{\"save_dir\":");
     fake::set_clipboard_text("text");
-    ::testing::internal::CaptureStderr();
+    ReportedLines reported;
     auto r = call("save_clipboard_record", clipboard_request);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(reported.take(), "");
     EXPECT_EQ(r.answer.json, js("cannot parse " + settings_file().string()));
     EXPECT_THAT(fake::notifications(), IsEmpty());
     EXPECT_FALSE(std::filesystem::exists(notes()));
@@ -266,9 +265,9 @@ TEST_F(Captures, ThrowingImageReadIsAnsweredNotLost) {
 TEST_F(Captures, RefusedNotificationsChangeNothingButOneLineEach) {
     fake::refuse_notifications("service gone");
     fake::set_clipboard_text("kept anyway");
-    ::testing::internal::CaptureStderr();
+    ReportedLines reported;
     auto r = call("save_clipboard_record", clipboard_request);
-    const std::string err = ::testing::internal::GetCapturedStderr();
+    const std::string err = reported.take();
     ASSERT_TRUE(r.answer.ok);
     EXPECT_EQ(r.answer.json, save_result_body({today_note().string(), false}));
     EXPECT_EQ(err, "failed to show fennick notification: service gone\n");
@@ -279,11 +278,11 @@ TEST_F(Captures, HangingNotificationServiceNeverHoldsTheCaptureUp) {
     notification_timeout_ms = 200;
     fake::hang_notifications(true);
     fake::set_clipboard_text("still saved");
-    ::testing::internal::CaptureStderr();
+    ReportedLines reported;
     const auto start = std::chrono::steady_clock::now();
     auto r = call("save_clipboard_record", clipboard_request);
     const auto took = std::chrono::steady_clock::now() - start;
-    const std::string err = ::testing::internal::GetCapturedStderr();
+    const std::string err = reported.take();
     fake::hang_notifications(false);
     ASSERT_TRUE(r.answer.ok);
     EXPECT_LT(took, std::chrono::seconds(5));

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "fakes/fake_clipboard.hpp"
+#include "test_support.hpp"
 
 namespace fennick {
 namespace {
 
 using platform::ClipboardHtmlData;
 using platform::ClipboardHtmlForm;
+using testing::ReportedLines;
 
 struct Case {
     const char* name = "";
@@ -32,9 +34,9 @@ TEST_P(ReadClipboardMarkdown, Reads) {
         fake::clipboard().html = c.html;
         fake::clipboard().html_error = c.html_error;
     }
-    ::testing::internal::CaptureStderr();
+    ReportedLines reported;
     auto r = read_clipboard_markdown();
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.stderr_text);
+    EXPECT_EQ(reported.take(), c.stderr_text);
     if (c.fails) {
         ASSERT_FALSE(r.ok());
         EXPECT_EQ(r.error().message(), platform::clipboard_empty_message);

@@ -204,11 +204,11 @@ TEST_F(Dispatcher, SaveTextRecordWithAiJobGetsMarkerAndAnswersAtOnce) {
     // instead of reaching the service or printing into a later test.
     ::setenv("https_proxy", "http://127.0.0.1:9", 1);
     ::setenv("HTTPS_PROXY", "http://127.0.0.1:9", 1);
-    ::testing::internal::CaptureStderr();
+    ReportedLines reported;
     auto r = call("save_text_record", R"({"request":{"content":"an idea worth keeping","tags":[],"source_type":"text"}})");
     ::unsetenv("DEEPSEEK_API_KEY");
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    EXPECT_THAT(::testing::internal::GetCapturedStderr(), HasSubstr("failed to process record with AI: "));
+    EXPECT_THAT(reported.take(), HasSubstr("failed to process record with AI: "));
     ASSERT_TRUE(r.answer.ok) << r.answer.json;
     EXPECT_EQ(r.answer.json, save_result_body({today_note().string(), true}));
     EXPECT_THAT(read_file(today_note()), ::testing::ContainsRegex("fennick-processor:[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-"

@@ -69,9 +69,9 @@ TEST_F(Organize, BusyWhileAnotherSummaryRunsLeavesItsFlag) {
 TEST_F(Organize, RefusedNotificationKeepsTheAnswer) {
     with_ai(false);
     fake::refuse_notifications("no daemon");
-    ::testing::internal::CaptureStderr();
+    ReportedLines reported;
     auto r = call("organize_today_note", "{}");
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "failed to show fennick notification: no daemon\n");
+    EXPECT_EQ(reported.take(), "failed to show fennick notification: no daemon\n");
     EXPECT_EQ(r.answer.json, js("AI 已关闭，无法整理"));
 }
 

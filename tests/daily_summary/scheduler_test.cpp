@@ -16,6 +16,7 @@ using namespace fennick;
 using fennick::testing::chat_reply;
 using fennick::testing::ChatTestServer;
 using fennick::testing::read_file;
+using fennick::testing::ReportedLines;
 using fennick::testing::TempDir;
 using fennick::testing::write_file;
 using namespace std::chrono_literals;
@@ -153,9 +154,9 @@ TEST_F(SchedulerFixture, LoopSleepsAfterEveryAttemptAndPrintsOnlyErrors) {
     server.answer(500, "");
     SchedulerHooks h = hooks();
     h.max_attempts = 3;
-    ::testing::internal::CaptureStderr();
+    ReportedLines reported;
     run_daily_summary_scheduler_with(h);
-    std::string err = ::testing::internal::GetCapturedStderr();
+    std::string err = reported.take();
     const std::string line = "failed to run daily summary: DeepSeek request failed: HTTP status server error (500) for url (" +
                              server.url() + ")\n";
     EXPECT_EQ(err, line + line + line);
@@ -166,9 +167,8 @@ TEST_F(SchedulerFixture, LoopSleepsAfterEveryAttemptAndPrintsOnlyErrors) {
     // Outcomes are silent, Done included; a skipped attempt still sleeps.
     server.answer(200, chat_reply("\"摘要\""));
     sleeps.clear();
-    ::testing::internal::CaptureStderr();
     run_daily_summary_scheduler_with(h);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(reported.take(), "");
     EXPECT_EQ(sleeps.size(), 3u);
     EXPECT_NE(read_file(dir / "2024-05-01.md").find("摘要"), std::string::npos);
 

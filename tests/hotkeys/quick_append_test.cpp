@@ -76,9 +76,9 @@ class ShowFaults : public Hotkeys, public ::testing::WithParamInterface<WindowFa
 TEST_P(ShowFaults, EachFailureAloneOnStandardError) {
     fake::windows().by_label["main"].minimized = true;
     GetParam().inject(fake::windows().by_label["main"]);
-    ::testing::internal::CaptureStderr();
+    ReportedLines reported;
     press(show_id);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), GetParam().stderr_text);
+    EXPECT_EQ(reported.take(), GetParam().stderr_text);
     EXPECT_EQ(fake::windows().calls, GetParam().calls);
 }
 
@@ -105,9 +105,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, ShowFaults, ::testing::ValuesIn(show_faults),
 
 TEST_F(Hotkeys, ShowWithoutMainWindow) {
     fake::windows().by_label.clear();
-    ::testing::internal::CaptureStderr();
+    ReportedLines reported;
     press(show_id);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "failed to show capture window: main window not found\n");
+    EXPECT_EQ(reported.take(), "failed to show capture window: main window not found\n");
 }
 
 TEST_F(Hotkeys, SameShortcutForBothAlwaysShows) {
@@ -158,9 +158,9 @@ TEST_F(Hotkeys, SecondPressWhileRunningLeavesNoTrace) {
 
 TEST_F(Hotkeys, ImageOnlyClipboardAppendsScreenshot) {
     fake::set_clipboard_image(2, 2);
-    ::testing::internal::CaptureStderr();
+    ReportedLines reported;
     quick_append();
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+    EXPECT_EQ(reported.take(),
               "clipboard text unavailable, trying image fallback: " + std::string(platform::clipboard_empty_message) + "\n");
     EXPECT_THAT(read_file(today_note()), HasSubstr("截图"));
     EXPECT_EQ(files_below(notes() / "attachments").size(), 1u);
@@ -168,10 +168,10 @@ TEST_F(Hotkeys, ImageOnlyClipboardAppendsScreenshot) {
 }
 
 TEST_F(Hotkeys, EmptyClipboardTwoLinesAndNothingToAppend) {
-    ::testing::internal::CaptureStderr();
+    ReportedLines reported;
     quick_append();
     const std::string m(platform::clipboard_empty_message);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+    EXPECT_EQ(reported.take(),
               "clipboard text unavailable, trying image fallback: " + m + "\nfailed to read clipboard image: " + m + "\n");
     EXPECT_THAT(fake::notification_bodies(), ElementsAre("剪贴板里没有可追加的文字或图片"));
     EXPECT_FALSE(std::filesystem::exists(notes()));
@@ -179,17 +179,17 @@ TEST_F(Hotkeys, EmptyClipboardTwoLinesAndNothingToAppend) {
 
 TEST_F(Hotkeys, BlankTextNoImageGoesStraightToTheImageRead) {
     fake::set_clipboard_text("   ");
-    ::testing::internal::CaptureStderr();
+    ReportedLines reported;
     quick_append();
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+    EXPECT_EQ(reported.take(),
               "failed to read clipboard image: " + std::string(platform::clipboard_empty_message) + "\n");
 }
 
 TEST_F(Hotkeys, ThrowingImageReadClearsTheFlagAndNotifies) {
     { std::lock_guard l(fake::clipboard_mutex()); fake::clipboard().image_read_throws = true; }
-    ::testing::internal::CaptureStderr();
+    ReportedLines reported;
     quick_append();
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+    EXPECT_EQ(reported.take(),
               "clipboard text unavailable, trying image fallback: " + std::string(platform::clipboard_empty_message) +
                   "\nfailed to join clipboard image read task: task failed: clipboard reader crashed\n");
     EXPECT_THAT(fake::notification_bodies(), ElementsAre("读取剪贴板失败"));
@@ -198,10 +198,10 @@ TEST_F(Hotkeys, ThrowingImageReadClearsTheFlagAndNotifies) {
 TEST_F(Hotkeys, UnparsableSettingsWithText) {
     write_file(settings_file(), "{");
     fake::set_clipboard_text("lost? no: reported");
-    ::testing::internal::CaptureStderr();
+    ReportedLines reported;
     quick_append();
     const std::string p = settings_file().string();
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+    EXPECT_EQ(reported.take(),
               "failed to load settings for quick append processor, using auto: cannot parse " + p +
                   "\nfailed to append clipboard text: cannot parse " + p + "\n");
     EXPECT_THAT(fake::notifications(), IsEmpty());
@@ -210,10 +210,10 @@ TEST_F(Hotkeys, UnparsableSettingsWithText) {
 TEST_F(Hotkeys, UnparsableSettingsWithImage) {
     write_file(settings_file(), "{");
     fake::set_clipboard_image(1, 1);
-    ::testing::internal::CaptureStderr();
+    ReportedLines reported;
     quick_append();
     const std::string p = settings_file().string();
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+    EXPECT_EQ(reported.take(),
               "failed to load settings for quick append processor, using auto: cannot parse " + p +
                   "\nclipboard text unavailable, trying image fallback: " + std::string(platform::clipboard_empty_message) +
                   "\nfailed to append clipboard image: cannot parse " + p + "\n");
@@ -229,9 +229,9 @@ TEST_F(Hotkeys, DroppedTaskClearsTheFlag) {
 TEST_F(Hotkeys, RefusedNotificationOneLine) {
     fake::refuse_notifications("dbus down");
     fake::set_clipboard_text("kept");
-    ::testing::internal::CaptureStderr();
+    ReportedLines reported;
     quick_append();
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "failed to show fennick notification: dbus down\n");
+    EXPECT_EQ(reported.take(), "failed to show fennick notification: dbus down\n");
     EXPECT_THAT(read_file(today_note()), HasSubstr("kept"));
 }
 
@@ -279,15 +279,14 @@ TEST_F(Hotkeys, LoadHotkeySettings) {
     EXPECT_EQ(load_hotkey_settings().show_capture, "Ctrl+Alt+J");
 
     write_file(settings_file(), "nonsense");
-    ::testing::internal::CaptureStderr();
+    ReportedLines reported;
     EXPECT_EQ(load_hotkey_settings(), (HotkeySettings{"Ctrl+Alt+J", "Ctrl+Alt+V"}));
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+    EXPECT_EQ(reported.take(),
               "failed to load settings for hotkeys, using defaults: cannot parse " + settings_file().string() + "\n");
 
     std::filesystem::remove(settings_file());
-    ::testing::internal::CaptureStderr();
     EXPECT_EQ(load_hotkey_settings(), (HotkeySettings{"Ctrl+Alt+J", "Ctrl+Alt+V"}));
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(reported.take(), "");
 }
 
 TEST_F(Hotkeys, DefaultHotkeysParse) {

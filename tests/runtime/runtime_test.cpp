@@ -39,12 +39,12 @@ TEST(Runtime, RunsTheJob) {
 TEST(Runtime, ThrowingJobIsReportedAndTheProcessGoesOn) {
     std::string err;
     {
-        fennick::testing::StderrFile captured;
+        fennick::testing::ReportedLines reported;
         fennick::run_on_blocking_pool([] { throw std::runtime_error("boom in task"); });
         fennick::run_on_blocking_pool([] { throw std::logic_error("boom in fn"); });
         // Poll until both reports are there (or give up after half a minute on a loaded machine).
         for (int i = 0; i < 3000; ++i) {
-            err = captured.text();
+            err = reported.text();
             if (err.find("boom in task") != std::string::npos && err.find("boom in fn") != std::string::npos) break;
             std::this_thread::sleep_for(10ms);
         }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "test_support.hpp"
+
 #include <algorithm>
 #include <chrono>
 #include <future>
@@ -62,12 +64,12 @@ TEST(SerialQueue, AHangingJobHoldsNeitherThePosterNorOtherQueues) {
 
 TEST(SerialQueue, AThrowingJobIsReportedAndTheQueueGoesOn) {
     fennick::SerialQueue queue;
-    testing::internal::CaptureStderr();
+    fennick::testing::ReportedLines reported;
     std::promise<void> after;
     queue.post([] { throw std::runtime_error("boom in queue"); });
     queue.post([&] { after.set_value(); });
     ASSERT_EQ(after.get_future().wait_for(5s), std::future_status::ready);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("task failed: boom in queue"), std::string::npos);
+    EXPECT_NE(reported.take().find("task failed: boom in queue"), std::string::npos);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::TempDir;
 using testing::read_file;
+using testing::ReportedLines;
 using testing::write_file;
 
 class SettingsFile : public ::testing::Test {
@@ -202,9 +203,9 @@ TEST_F(SettingsFile, UnreadableStoreIsOneLineOnStandardError) {
     fake::credential_store().stored = "sk-hidden";
     fake::credential_store().unavailable = true;
     write_file(path, file_with(""));
-    ::testing::internal::CaptureStderr();
+    ReportedLines reported;
     auto s = load_settings(path);
-    const std::string err = ::testing::internal::GetCapturedStderr();
+    const std::string err = reported.take();
     ASSERT_TRUE(s) << s.error().full();
     EXPECT_FALSE(s->ai.api_key.has_value());
     EXPECT_EQ(err, "cannot read the API key from the credential store: the secret service is not available\n");
