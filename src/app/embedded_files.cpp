@@ -1,31 +1,38 @@
 #include "app/embedded_files.hpp"
 
-#include <brotli/decode.h>
-
-#include <algorithm>
-#include <vector>
+#include <QResource>
+#include <QString>
 
 #include "common/text.hpp"
 
 namespace fennick::app {
 
-const EmbeddedFile* find_embedded(const EmbeddedAssets& assets, std::string_view key) {
-    auto it = std::lower_bound(assets.files.begin(), assets.files.end(), key,
-                               [](const EmbeddedFile& f, std::string_view k) { return f.key < k; });
-    if (it == assets.files.end() || it->key != key) return nullptr;
-    return &*it;
-}
-
-Result<std::string> decompress(const EmbeddedFile& file) {
-    std::string out(file.raw_size, '\0');
-    size_t size = out.size();
-    auto status = BrotliDecoderDecompress(file.size, file.data, &size, reinterpret_cast<uint8_t*>(out.data()));
-    if (status != BROTLI_DECODER_RESULT_SUCCESS || size != file.raw_size)
-        return fail("cannot decode embedded file " + std::string(file.key));
-    return out;
-}
+EmbeddedAssets embedded_frontend() { return EmbeddedAssets{":/frontend"}; }
 
 namespace {
+
+// Qt's resource lookup cleans the path ("a/../b" finds "b"), which would let a key reach outside
+// the root; exact keys never hold such components.
+bool has_dot_component(std::string_view key) {
+    for (size_t start = 0; start <= key.size();) {
+        size_t end = key.find('/', start);
+        if (end == std::string_view::npos) end = key.size();
+        const std::string_view part = key.substr(start, end - start);
+        if (part == "." || part == "..") return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+QResource resource_of(const EmbeddedAssets& assets, std::string_view key) {
+    if (!key.starts_with('/') || has_dot_component(key)) return QResource();
+    std::string path(assets.root);
+    path.append(key);
+    return QResource(QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size())));
+}
+
+// A folder is a valid resource too, but without data.
+bool is_file(const QResource& r) { return r.isValid() && r.data() != nullptr; }
 
 int hex_value(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -52,6 +59,17 @@ std::string key_of(std::string_view candidate) {
 
 }  // namespace
 
+bool has_embedded(const EmbeddedAssets& assets, std::string_view key) { return is_file(resource_of(assets, key)); }
+
+Result<QByteArray> read_embedded(const EmbeddedAssets& assets, std::string_view key) {
+    const QResource r = resource_of(assets, key);
+    if (!is_file(r)) return fail("no embedded file " + std::string(key));
+    QByteArray bytes = r.uncompressedData();
+    if (bytes.size() != r.uncompressedSize())
+        return fail("cannot decode embedded file " + std::string(key));
+    return bytes;
+}
+
 std::string percent_decode(std::string_view s) {
     std::string out;
     out.reserve(s.size());
@@ -69,7 +87,7 @@ std::string percent_decode(std::string_view s) {
     return out;
 }
 
-const EmbeddedFile* resolve_app_path(const EmbeddedAssets& assets, std::string_view encoded_path) {
+std::optional<std::string> resolve_app_path(const EmbeddedAssets& assets, std::string_view encoded_path) {
     std::string_view p = encoded_path;
     if (!p.empty() && p.back() == '/') p.remove_suffix(1);
     std::string path = text::to_valid_utf8(percent_decode(p));
@@ -78,9 +96,9 @@ const EmbeddedFile* resolve_app_path(const EmbeddedAssets& assets, std::string_v
     else if (path.front() == '/')
         path.erase(0, 1);
     for (const std::string& candidate : {path, path + ".html", path + "/index.html", std::string("index.html")}) {
-        if (const EmbeddedFile* f = find_embedded(assets, key_of(candidate))) return f;
+        if (std::string key = key_of(candidate); has_embedded(assets, key)) return key;
     }
-    return nullptr;
+    return std::nullopt;
 }
 
 std::string content_type_for(std::string_view key) {

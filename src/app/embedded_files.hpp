@@ -1,9 +1,9 @@
 #pragma once
-// The built front-end, carried in the program as Brotli streams (one per file), and how a request
-// path of the application scheme finds its file.
-#include <cstddef>
+// The built front-end, carried in the program as Qt resources (zstd streams where that saves
+// space), and how a request path of the application scheme finds its file.
+#include <QByteArray>
+
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -11,30 +11,26 @@
 
 namespace fennick::app {
 
-struct EmbeddedFile {
-    std::string_view key;        // "/index.html", "/_app/version.json", ...
-    const unsigned char* data;   // one Brotli stream
-    std::size_t size;
-    std::size_t raw_size;
-};
-
+// The resource folder that holds the files: the key "/index.html" is "<root>/index.html".
 struct EmbeddedAssets {
-    std::span<const EmbeddedFile> files;          // sorted by key
-    std::span<const std::string_view> script_hashes;  // "'sha256-…'", carried, never applied
+    std::string_view root;
 };
 
-// Defined by the generated table.
+// The front-end built into this program.
 EmbeddedAssets embedded_frontend();
 
-const EmbeddedFile* find_embedded(const EmbeddedAssets& assets, std::string_view key);
-Result<std::string> decompress(const EmbeddedFile& file);
+// Keys ("/index.html", "/_app/version.json", ...) are matched exactly and case-sensitively; a
+// folder is not a file.
+bool has_embedded(const EmbeddedAssets& assets, std::string_view key);
+// The file's bytes as built; an error when it is missing or its stream does not decode.
+Result<QByteArray> read_embedded(const EmbeddedAssets& assets, std::string_view key);
 
 // Percent-decoding of a URL path; invalid escapes are kept as written.
 std::string percent_decode(std::string_view s);
 
 // The key served for a request path (as it appears in the URL, percent-encoded): the path, then
 // the path + ".html", the path + "/index.html", and finally "/index.html".
-const EmbeddedFile* resolve_app_path(const EmbeddedAssets& assets, std::string_view encoded_path);
+std::optional<std::string> resolve_app_path(const EmbeddedAssets& assets, std::string_view encoded_path);
 
 std::string content_type_for(std::string_view key);
 

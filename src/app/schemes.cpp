@@ -74,21 +74,21 @@ void AppSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
         serve_answer(job, *token);
         return;
     }
-    const EmbeddedFile* file = resolve_app_path(assets_, std::string_view(path.constData(), path.size()));
-    if (!file) {
+    const std::optional<std::string> key = resolve_app_path(assets_, std::string_view(path.constData(), path.size()));
+    if (!key) {
         job->fail(QWebEngineUrlRequestJob::UrlNotFound);
         return;
     }
-    auto bytes = decompress(*file);
+    auto bytes = read_embedded(assets_, *key);
     if (!bytes) {
-        report_line("failed to serve " + std::string(file->key) + ": " + bytes.error().message());
+        report_line("failed to serve " + *key + ": " + bytes.error().message());
         job->fail(QWebEngineUrlRequestJob::RequestFailed);
         return;
     }
     auto* buffer = new QBuffer(job);
-    buffer->setData(QByteArray::fromStdString(*bytes));
+    buffer->setData(*bytes);
     buffer->open(QIODevice::ReadOnly);
-    job->reply(reply_type(content_type_for(file->key)), buffer);
+    job->reply(reply_type(content_type_for(*key)), buffer);
 }
 
 void LocalFileSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {

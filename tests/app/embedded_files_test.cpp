@@ -1,5 +1,6 @@
-#include <brotli/encode.h>
-#include <openssl/evp.h>
+#include <QDirIterator>
+#include <QFile>
+#include <QResource>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,39 +13,36 @@
 namespace fennick::app {
 namespace {
 
-std::string compress(const std::string& raw) {
-    size_t size = BrotliEncoderMaxCompressedSize(raw.size()) + 16;
-    std::string out(size, '\0');
-    BrotliEncoderCompress(5, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, raw.size(),
-                          reinterpret_cast<const uint8_t*>(raw.data()), &size, reinterpret_cast<uint8_t*>(out.data()));
-    out.resize(size);
-    return out;
+namespace fs = std::filesystem;
+
+// A small front-end shaped like the built one (tests/app/fixtures/routes), embedded the way the
+// program embeds its own; fixtures/outside.txt lies outside its root, at ":/outside.txt".
+const EmbeddedAssets fixture{":/routes"};
+const fs::path fixture_dir = fs::path(FENNICK_TEST_FIXTURES) / "routes";
+
+std::string key_below(const fs::path& root, const fs::path& file) {
+    return "/" + fs::relative(file, root).generic_string();
 }
 
-// A small table shaped like the built front-end.
-struct Table {
-    std::vector<std::string> keys, raw, packed;
-    std::vector<EmbeddedFile> files;
-    EmbeddedAssets assets() const { return EmbeddedAssets{files, {}}; }
-    explicit Table(std::vector<std::pair<std::string, std::string>> entries) {
-        std::sort(entries.begin(), entries.end());
-        for (auto& [k, v] : entries) {
-            keys.push_back(k);
-            raw.push_back(v);
-            packed.push_back(compress(v));
-        }
-        for (size_t i = 0; i < keys.size(); ++i)
-            files.push_back({keys[i], reinterpret_cast<const unsigned char*>(packed[i].data()), packed[i].size(), raw[i].size()});
+// Every file below `root` is embedded and served byte for byte, and nothing else is embedded.
+void expect_served_as_built(const EmbeddedAssets& assets, const fs::path& root) {
+    size_t count = 0;
+    for (const auto& item : fs::recursive_directory_iterator(root)) {
+        if (!item.is_regular_file()) continue;
+        ++count;
+        const std::string key = key_below(root, item.path());
+        auto bytes = read_embedded(assets, key);
+        ASSERT_TRUE(bytes.ok()) << key;
+        EXPECT_EQ(bytes->toStdString(), testing::read_file(item.path())) << key;
     }
-};
-
-const Table table({{"/index.html", "<!doctype html>frame"},
-                   {"/favicon.png", "png"},
-                   {"/_app/version.json", "{\"version\":\"x\"}"},
-                   {"/_app/immutable/chunks/BaEyjnV9.js", "export{}"},
-                   {"/docs/index.html", "docs index"},
-                   {"/about.html", "about"},
-                   {"/a b.css", "spaced"}});
+    size_t embedded = 0;
+    QDirIterator it(QString::fromUtf8(assets.root.data(), assets.root.size()), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        ++embedded;
+    }
+    EXPECT_EQ(embedded, count);
+}
 
 TEST(AppRoutes, RequestPathsFindTheirFile) {
     struct Case {
@@ -67,26 +65,47 @@ TEST(AppRoutes, RequestPathsFindTheirFile) {
         {"//_app//version.json", "/_app/version.json"},  // empty components dropped
         {"/_app\\version.json", "/_app/version.json"},    // backslash separates too
         {"/FAVICON.PNG", "/index.html"},                  // keys are case-sensitive
+        {"/_app", "/index.html"},                         // a folder is not a file
+        {"/docs/../about", "/index.html"},                // keys are exact: no dot segments resolved
+        {"/docs/%2E%2E/about.html", "/index.html"},
+        {"/../outside.txt", "/index.html"},               // nothing outside the root
+        {"/..\\outside.txt", "/index.html"},
     };
+    ASSERT_TRUE(QFile::exists(":/outside.txt"));
     for (const Case& c : cases) {
-        const EmbeddedFile* f = resolve_app_path(table.assets(), c.path);
-        ASSERT_NE(f, nullptr) << c.path;
-        EXPECT_EQ(f->key, c.key) << c.path;
+        const std::optional<std::string> key = resolve_app_path(fixture, c.path);
+        ASSERT_TRUE(key.has_value()) << c.path;
+        EXPECT_EQ(*key, c.key) << c.path;
     }
 }
 
 TEST(AppRoutes, FilesDecodeByteForByte) {
-    for (size_t i = 0; i < table.files.size(); ++i) {
-        auto bytes = decompress(table.files[i]);
-        ASSERT_TRUE(bytes.ok());
-        EXPECT_EQ(*bytes, table.raw[i]);
-    }
+    // The decoder is exercised: the one compressible fixture file is stored as a zstd stream.
+    ASSERT_EQ(QResource(":/routes/docs/index.html").compressionAlgorithm(), QResource::ZstdCompression);
+    expect_served_as_built(fixture, fixture_dir);
 }
 
+// The fixture's compressed file as a resource image (rcc --binary) whose zstd block is damaged.
 TEST(AppRoutes, CorruptStreamIsAnError) {
-    const unsigned char junk[] = {1, 2, 3, 4, 5};
-    EmbeddedFile f{"/x.js", junk, sizeof junk, 10};
-    EXPECT_FALSE(decompress(f).ok());
+    static std::string image = testing::read_file(FENNICK_CORRUPT_FIXTURE);
+    const size_t frame = image.find("\x28\xB5\x2F\xFD");
+    ASSERT_NE(frame, std::string::npos);
+    // Frame header: magic, descriptor, window (unless single-segment), dictionary id, content size.
+    const auto descriptor = static_cast<unsigned char>(image[frame + 4]);
+    const bool single_segment = descriptor & 0x20;
+    const size_t dictionary_sizes[] = {0, 1, 2, 4};
+    const size_t content_size_sizes[] = {single_segment ? 1u : 0u, 2, 4, 8};
+    const size_t block = frame + 5 + (single_segment ? 0 : 1) + dictionary_sizes[descriptor & 3] +
+                         content_size_sizes[descriptor >> 6];
+    ASSERT_LT(block, image.size());
+    image[block] = static_cast<char>(image[block] | 0x06);  // block type 3 is reserved
+    const auto* data = reinterpret_cast<const uchar*>(image.data());
+    ASSERT_TRUE(QResource::registerResource(data, "/corrupt"));
+    const EmbeddedAssets corrupt{":/corrupt"};
+    EXPECT_TRUE(has_embedded(corrupt, "/docs/index.html"));
+    EXPECT_FALSE(read_embedded(corrupt, "/docs/index.html").ok());
+    EXPECT_FALSE(read_embedded(corrupt, "/missing.html").ok());
+    QResource::unregisterResource(data, "/corrupt");
 }
 
 TEST(AppRoutes, ContentTypes) {
@@ -99,48 +118,27 @@ TEST(AppRoutes, ContentTypes) {
     EXPECT_EQ(content_type_for("/blob"), "application/octet-stream");
 }
 
-std::string sha256_b64(const std::string& raw) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int len = 0;
-    EVP_Digest(raw.data(), raw.size(), digest, &len, EVP_sha256(), nullptr);
-    unsigned char b64[128];
-    int n = EVP_EncodeBlock(b64, digest, static_cast<int>(len));
-    return std::string(reinterpret_cast<char*>(b64), static_cast<size_t>(n));
-}
-
-// The table built into this program from frontend/build: every file is there, served unchanged,
-// and the script hashes are the digests of the scripts in path order.
+// The front-end built into this program from frontend/build: every file is there, served
+// unchanged, and the scripts are stored compressed.
 TEST(EmbeddedFrontend, MatchesTheBuiltFiles) {
-    namespace fs = std::filesystem;
     const fs::path root = FENNICK_FRONTEND_BUILD;
     const EmbeddedAssets assets = embedded_frontend();
-    if (!fs::is_directory(root)) {
-        ASSERT_EQ(assets.files.size(), 1u);  // the placeholder page
-        EXPECT_EQ(assets.files[0].key, "/index.html");
+    if (!fs::is_directory(root) || fs::is_empty(root)) {
+        expect_served_as_built(assets, FENNICK_FRONTEND_PLACEHOLDER);  // the placeholder page
+        EXPECT_TRUE(has_embedded(assets, "/index.html"));
         GTEST_SKIP() << "front-end not built";
     }
-    std::vector<std::string> scripts;
-    size_t count = 0;
+    expect_served_as_built(assets, root);
+    qint64 raw = 0, stored = 0;
     for (const auto& item : fs::recursive_directory_iterator(root)) {
-        if (!item.is_regular_file()) continue;
-        ++count;
-        const std::string key = "/" + fs::relative(item.path(), root).generic_string();
-        const EmbeddedFile* f = find_embedded(assets, key);
-        ASSERT_NE(f, nullptr) << key;
-        auto bytes = decompress(*f);
-        ASSERT_TRUE(bytes.ok()) << key;
-        EXPECT_EQ(*bytes, testing::read_file(item.path())) << key;
-        if (key.ends_with(".js")) scripts.push_back(key);
+        if (!item.is_regular_file() || item.path().extension() != ".js") continue;
+        const QResource r(QString::fromStdString(std::string(assets.root) + key_below(root, item.path())));
+        raw += r.uncompressedSize();
+        stored += r.size();
     }
-    EXPECT_EQ(assets.files.size(), count);
-    std::sort(scripts.begin(), scripts.end());
-    ASSERT_EQ(assets.script_hashes.size(), scripts.size());
-    for (size_t i = 0; i < scripts.size(); ++i) {
-        auto bytes = decompress(*find_embedded(assets, scripts[i]));
-        EXPECT_EQ(assets.script_hashes[i], "'sha256-" + sha256_b64(*bytes) + "'") << scripts[i];
-    }
-    EXPECT_EQ(resolve_app_path(assets, "/settings")->key, "/index.html");
-    EXPECT_EQ(resolve_app_path(assets, "/prompts")->key, "/index.html");
+    EXPECT_LT(stored, raw / 2);
+    EXPECT_EQ(resolve_app_path(assets, "/settings"), "/index.html");
+    EXPECT_EQ(resolve_app_path(assets, "/prompts"), "/index.html");
 }
 
 }  // namespace
