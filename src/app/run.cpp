@@ -12,7 +12,6 @@
 #include <optional>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "app/app_context.hpp"
 #include "app/engine_setup.hpp"
@@ -22,8 +21,6 @@
 #include "app/schemes.hpp"
 #include "app/setup.hpp"
 #include "app/shell_window.hpp"
-#include "app/window_events.hpp"
-#include "commands/dispatcher.hpp"
 #include "common/diagnostics.hpp"
 #include "platform/thread_with_stack.hpp"
 
@@ -44,15 +41,6 @@ constexpr std::size_t context_stack_size = 8 * 1024 * 1024;
     end_process(101);
 }
 
-// What start-up hands to the shell, in the order it is registered.
-struct AppBuilder {
-    std::vector<const char*> plugins;  // notifications, clipboard, global shortcuts, URL opening
-    bool open_clicked_links = false;
-    Result<void> (*setup)() = nullptr;
-    void (*window_event)(ShellView&, QCloseEvent&) = nullptr;
-    bool (*command_handler)(Invocation) = nullptr;
-};
-
 struct ContextJob {
     EmbeddedAssets frontend;
     std::optional<AppContext> context;
@@ -66,7 +54,8 @@ void build_context_on_thread(ContextJob& job) {
     }
 }
 
-// The context is built on a thread of its own with an 8 MiB stack.
+// The context is built on a thread of its own with an 8 MiB stack, whatever the platform gives
+// the first thread (1 MiB on Windows).
 AppContext build_context_with_big_stack(EmbeddedAssets frontend) {
     ContextJob job{frontend, std::nullopt};
     auto ran = platform::run_on_thread_with_stack(context_stack_size, [&job] { build_context_on_thread(job); });
@@ -105,19 +94,8 @@ void once_loading_started(ShellView& view, std::function<void()> f) {
 }  // namespace
 
 void run() {
-    AppBuilder builder;                          // 2
-    builder.plugins.push_back("notifications");  // 3: D-Bus notifications
-    builder.plugins.push_back("clipboard");      // 4: QClipboard
-    builder.plugins.push_back("global-shortcut");  // 5: no shortcuts yet, no handler
-    builder.plugins.push_back("opener");         // 6
-    builder.open_clicked_links = true;
-    builder.setup = &setup_app;                  // 7
-    builder.window_event = &hide_on_close;       // 8
-    builder.command_handler = &dispatch_command;  // 9
+    set_app_context(build_context_with_big_stack(embedded_frontend()));
 
-    set_app_context(build_context_with_big_stack(embedded_frontend()));  // 10, 11
-
-    // 12: the application.
     register_url_schemes();
     prepare_web_engine();
     previous_handler = qInstallMessageHandler(message_handler);
@@ -135,15 +113,15 @@ void run() {
     building_application = false;
 
     // The ready event: the configured window, then the setup hook.
-    QTimer::singleShot(0, app, [setup = builder.setup] {
+    QTimer::singleShot(0, app, [] {
         auto main_window = create_window(app_context().main_window);
         if (!main_window) fatal("failed to set up fennick: " + main_window.error().message());
-        once_loading_started(**main_window, [setup] {
-            if (auto r = setup(); !r) fatal("failed to set up fennick: " + r.error().message());
+        once_loading_started(**main_window, [] {
+            if (auto r = setup_app(); !r) fatal("failed to set up fennick: " + r.error().message());
         });
     });
 
-    const int code = app->exec();  // 13
+    const int code = app->exec();
     destroy_windows();
     delete profile;  // writes the page storage out before the process ends
     end_process(code);
