@@ -76,7 +76,7 @@ size_t multibyte_length(std::string_view s, size_t i) {
 }
 
 // Bytes of the scalar at `i`: its sequence, or the one bad byte that stands for U+FFFD.
-size_t scalar_length(std::string_view s, size_t i) {
+[[gnu::always_inline]] inline size_t scalar_length(std::string_view s, size_t i) {
     const size_t len = sequence_length(s, i);
     return len ? len : 1;
 }

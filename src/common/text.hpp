@@ -15,17 +15,30 @@ inline constexpr char32_t replacement_char = 0xFFFD;
 
 bool is_white_space(char32_t c);
 
+namespace detail {
+// Bytes that can begin a white-space scalar: "\t" to "\r", " ", and the lead bytes C2, E1-E3.
+struct WhiteSpaceLeads {
+    bool lead[256] = {};
+    constexpr WhiteSpaceLeads() {
+        for (int c = 0x09; c <= 0x0D; ++c) lead[c] = true;
+        lead[0x20] = lead[0xC2] = lead[0xE1] = lead[0xE2] = lead[0xE3] = true;
+    }
+};
+inline constexpr WhiteSpaceLeads white_space_leads{};
+}  // namespace detail
+
 // The byte length of the white-space scalar that starts at `pos` (0 when none does), matched on
-// its bytes without decoding. Bytes that continue a sequence never start one, so any position
-// may be asked.
+// its bytes without decoding; most bytes are turned away by one table look-up. Bytes that
+// continue a sequence never start one, so any position may be asked.
 inline size_t white_space_length(std::string_view s, size_t pos) {
     const auto at = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
     const unsigned char c = at(pos);
-    if (c < 0x80) return c == ' ' || (c >= 0x09 && c <= 0x0D) ? 1 : 0;
+    if (!detail::white_space_leads.lead[c]) return 0;
+    if (c < 0x80) return 1;
     // Outside ASCII every white-space scalar is U+0085, U+00A0 or in U+1680..U+3000.
     const size_t left = s.size() - pos;
     if (c == 0xC2) return left >= 2 && (at(pos + 1) == 0x85 || at(pos + 1) == 0xA0) ? 2 : 0;
-    if (left < 3 || c < 0xE1 || c > 0xE3) return 0;
+    if (left < 3) return 0;
     const unsigned char m = at(pos + 1), l = at(pos + 2);
     if (c == 0xE1) return m == 0x9A && l == 0x80 ? 3 : 0;
     if (c == 0xE3) return m == 0x80 && l == 0x80 ? 3 : 0;
