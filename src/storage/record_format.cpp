@@ -47,15 +47,6 @@ std::string_view strip_suffixes(std::string_view s, const std::array<std::string
     return s;
 }
 
-std::string join_words(std::string_view s) {
-    std::string out;
-    for (std::string_view w : text::words(s)) {
-        if (!out.empty()) out += ' ';
-        out += w;
-    }
-    return out;
-}
-
 std::string_view strip_stars(std::string_view s) {
     while (!s.empty() && s.front() == '*') s.remove_prefix(1);
     while (!s.empty() && s.back() == '*') s.remove_suffix(1);
@@ -78,7 +69,7 @@ std::optional<std::string> title_candidate(std::string_view line) {
         t = text::trim_start(t);
         if (t == before) break;
     }
-    const std::string collapsed = join_words(t);
+    const std::string collapsed = text::join_words(t);
     std::string_view c = collapsed;
     c = strip_prefixes(c, QUOTE_CHARS);
     c = strip_suffixes(c, QUOTE_CHARS);
