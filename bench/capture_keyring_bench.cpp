@@ -27,9 +27,9 @@ namespace {
 namespace fs = std::filesystem;
 using clock_type = std::chrono::steady_clock;
 
-const std::string content = "Meeting notes: move the release to Thursday, ask Lin about the migration plan";
-const std::string args =
-    R"({"request":{"content":")" + content + R"(","tags":["work"],"source_type":"text","processor_id":"none"}})";
+const std::string CONTENT = "Meeting notes: move the release to Thursday, ask Lin about the migration plan";
+const std::string ARGS =
+    R"({"request":{"content":")" + CONTENT + R"(","tags":["work"],"source_type":"text","processor_id":"none"}})";
 
 struct Home {
     fs::path root;
@@ -66,7 +66,7 @@ void BM_CaptureBesideDurableAppend(benchmark::State& state, bool key_stored) {
     Home home(key_stored);
     fennick::NoteRecord record;
     record.time = fennick::capture_time_now().time;
-    record.content = content;
+    record.content = CONTENT;
     record.tags = {"work"};
     const std::string bytes = fennick::format_record(record);
     fs::create_directories(home.root / "plain");
@@ -76,7 +76,7 @@ void BM_CaptureBesideDurableAppend(benchmark::State& state, bool key_stored) {
         auto start = clock_type::now();
         auto promise = std::make_shared<std::promise<fennick::CommandAnswer>>();
         auto answer = promise->get_future();
-        fennick::dispatch_command({"save_text_record", args, [promise](fennick::CommandAnswer a) { promise->set_value(a); }});
+        fennick::dispatch_command({"save_text_record", ARGS, [promise](fennick::CommandAnswer a) { promise->set_value(a); }});
         if (!answer.get().ok) state.SkipWithError("capture failed");
         capture_us.push_back(since(start));
 

@@ -29,9 +29,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string content = "Meeting notes: move the release to Thursday, ask Lin about the migration plan";
-const std::string args =
-    R"({"request":{"content":")" + content + R"(","tags":["work"],"source_type":"text","processor_id":"none"}})";
+const std::string CONTENT = "Meeting notes: move the release to Thursday, ask Lin about the migration plan";
+const std::string ARGS =
+    R"({"request":{"content":")" + CONTENT + R"(","tags":["work"],"source_type":"text","processor_id":"none"}})";
 
 struct Home {
     fs::path root;
@@ -75,7 +75,7 @@ void call_repeatedly(benchmark::State& state, const char* command, const std::st
 
 void BM_SaveTextRecordThroughDispatcher(benchmark::State& state) {
     Home home;
-    call_repeatedly(state, "save_text_record", args, true);
+    call_repeatedly(state, "save_text_record", ARGS, true);
 }
 BENCHMARK(BM_SaveTextRecordThroughDispatcher)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 
@@ -94,7 +94,7 @@ void BM_PlainAppendOfTheSameBytes(benchmark::State& state) {
     Home home;
     fennick::NoteRecord record;
     record.time = fennick::capture_time_now().time;
-    record.content = content;
+    record.content = CONTENT;
     record.tags = {"work"};
     const std::string bytes = fennick::format_record(record);
     fs::create_directories(home.root / "notes");

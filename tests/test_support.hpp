@@ -116,11 +116,11 @@ private:
 
 // AddressSanitizer's shadow memory does not fit under a capped address space.
 #if defined(__SANITIZE_ADDRESS__)
-inline constexpr bool address_space_can_be_capped = false;
+inline constexpr bool ADDRESS_SPACE_CAN_BE_CAPPED = false;
 #elif defined(__has_feature)
-inline constexpr bool address_space_can_be_capped = !__has_feature(address_sanitizer);
+inline constexpr bool ADDRESS_SPACE_CAN_BE_CAPPED = !__has_feature(address_sanitizer);
 #else
-inline constexpr bool address_space_can_be_capped = true;
+inline constexpr bool ADDRESS_SPACE_CAN_BE_CAPPED = true;
 #endif
 
 // Caps the address space a megabyte above what is in use: small allocations still succeed, but

@@ -11,10 +11,10 @@
 
 namespace fennick::app {
 
-inline constexpr std::string_view product_name = "Fennick";
-inline constexpr std::string_view product_version = FENNICK_VERSION;
-inline constexpr std::string_view package_name = "fennick";
-inline constexpr std::string_view app_identifier = "org.fennick.app";
+inline constexpr std::string_view PRODUCT_NAME = "Fennick";
+inline constexpr std::string_view PRODUCT_VERSION = FENNICK_VERSION;
+inline constexpr std::string_view PACKAGE_NAME = "fennick";
+inline constexpr std::string_view APP_IDENTIFIER = "org.fennick.app";
 
 // Options of a window; sizes are logical pixels.
 struct WindowOptions {

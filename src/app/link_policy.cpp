@@ -3,7 +3,7 @@
 namespace fennick::app {
 
 bool is_app_url(const QUrl& url) {
-    return url.isValid() && url.scheme() == QLatin1String(app_scheme) && url.host() == QLatin1String(app_host) &&
+    return url.isValid() && url.scheme() == QLatin1String(APP_SCHEME) && url.host() == QLatin1String(APP_HOST) &&
            url.port() == -1 && url.userInfo().isEmpty();
 }
 

@@ -4,9 +4,9 @@
 
 namespace fennick::app {
 
-inline constexpr const char* app_scheme = "fennick";
-inline constexpr const char* file_scheme = "fennick-file";
-inline constexpr const char* app_host = "localhost";
+inline constexpr const char* APP_SCHEME = "fennick";
+inline constexpr const char* FILE_SCHEME = "fennick-file";
+inline constexpr const char* APP_HOST = "localhost";
 
 // fennick://localhost/…: the program's own pages.
 bool is_app_url(const QUrl& url);

@@ -28,7 +28,7 @@ namespace fennick::app {
 
 namespace {
 
-constexpr std::size_t context_stack_size = 8 * 1024 * 1024;
+constexpr std::size_t CONTEXT_STACK_SIZE = 8 * 1024 * 1024;
 
 [[noreturn]] void end_process(int code) {
     std::fflush(nullptr);
@@ -58,7 +58,7 @@ void build_context_on_thread(ContextJob& job) {
 // the first thread (1 MiB on Windows).
 AppContext build_context_with_big_stack(EmbeddedAssets frontend) {
     ContextJob job{frontend, std::nullopt};
-    auto ran = platform::run_on_thread_with_stack(context_stack_size, [&job] { build_context_on_thread(job); });
+    auto ran = platform::run_on_thread_with_stack(CONTEXT_STACK_SIZE, [&job] { build_context_on_thread(job); });
     if (!ran) fatal("unable to create thread with 8MiB stack: " + ran.error().message());
     if (!job.context) fatal("failed to create the application context: the context thread ended without one");
     return std::move(*job.context);
@@ -102,13 +102,13 @@ void run() {
     building_application = true;
     const AppArguments arguments = application_arguments();  // the command line is ignored
     QApplication::setApplicationName(QStringLiteral("fennick"));
-    QApplication::setApplicationVersion(QString::fromUtf8(product_version.data(), product_version.size()));
+    QApplication::setApplicationVersion(QString::fromUtf8(PRODUCT_VERSION.data(), PRODUCT_VERSION.size()));
     auto* app = new QApplication(arguments.argc, arguments.argv);
     app->setQuitOnLastWindowClosed(false);
     app->setWindowIcon(default_qicon());
     auto* profile = new QWebEngineProfile(QStringLiteral("fennick"), app);
-    profile->installUrlSchemeHandler(app_scheme, new AppSchemeHandler(app_context().frontend, profile));
-    profile->installUrlSchemeHandler(file_scheme, new LocalFileSchemeHandler(local_file_scope(), profile));
+    profile->installUrlSchemeHandler(APP_SCHEME, new AppSchemeHandler(app_context().frontend, profile));
+    profile->installUrlSchemeHandler(FILE_SCHEME, new LocalFileSchemeHandler(local_file_scope(), profile));
     set_window_profile(profile);
     building_application = false;
 

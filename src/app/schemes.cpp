@@ -17,12 +17,12 @@ namespace fennick::app {
 void register_url_schemes() {
     // Host syntax with "localhost" gives a proper origin and a secure context; never LocalScheme,
     // which breaks history.pushState.
-    QWebEngineUrlScheme app(app_scheme);
+    QWebEngineUrlScheme app(APP_SCHEME);
     app.setSyntax(QWebEngineUrlScheme::Syntax::Host);
     app.setFlags(QWebEngineUrlScheme::SecureScheme);
     QWebEngineUrlScheme::registerScheme(app);
 
-    QWebEngineUrlScheme files(file_scheme);
+    QWebEngineUrlScheme files(FILE_SCHEME);
     files.setSyntax(QWebEngineUrlScheme::Syntax::Host);
     files.setFlags(QWebEngineUrlScheme::SecureScheme);
     QWebEngineUrlScheme::registerScheme(files);
@@ -65,7 +65,7 @@ void serve_answer(QWebEngineUrlRequestJob* job, std::string_view token) {
 
 void AppSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
     const QUrl url = job->requestUrl();
-    if (url.host() != QLatin1String(app_host) || job->requestMethod() != "GET") {
+    if (url.host() != QLatin1String(APP_HOST) || job->requestMethod() != "GET") {
         job->fail(QWebEngineUrlRequestJob::RequestDenied);
         return;
     }
@@ -93,7 +93,7 @@ void AppSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
 
 void LocalFileSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
     const QUrl url = job->requestUrl();
-    if (url.host() != QLatin1String(app_host) || job->requestMethod() != "GET" || url.hasQuery() ||
+    if (url.host() != QLatin1String(APP_HOST) || job->requestMethod() != "GET" || url.hasQuery() ||
         url.hasFragment()) {
         job->fail(QWebEngineUrlRequestJob::RequestDenied);
         return;

@@ -44,14 +44,14 @@ struct MenuItem {
     const char* id;
     const char* text;
 };
-constexpr MenuItem menu_items[] = {{"show", "Show"}, {"open_capture", "Open Capture"}, {nullptr, nullptr}, {"quit", "Quit"}};
+constexpr MenuItem MENU_ITEMS[] = {{"show", "Show"}, {"open_capture", "Open Capture"}, {nullptr, nullptr}, {"quit", "Quit"}};
 
 }  // namespace
 
 Result<void> build_tray() {
     // Owned by the application for its lifetime; the program keeps no handle.
     auto* menu = new QMenu();
-    for (const MenuItem& item : menu_items) {
+    for (const MenuItem& item : MENU_ITEMS) {
         if (!item.id) {
             menu->addSeparator();
             continue;

@@ -58,11 +58,11 @@ std::function<Result<void>(const json::Value&)> into(T& slot, Result<T> (*reader
     };
 }
 
-constexpr std::string_view variants = "one of `text`, `clipboard`, `screenshot`, `image`, `code`, `error_log`";
+constexpr std::string_view VARIANTS = "one of `text`, `clipboard`, `screenshot`, `image`, `code`, `error_log`";
 
 Result<SourceType> source_type_named(const std::string& name, const json::Value& at) {
     if (auto t = parse_source_type(name)) return *t;
-    return fail("unknown variant `" + name + "`, expected " + std::string(variants) + json::at(at.end));
+    return fail("unknown variant `" + name + "`, expected " + std::string(VARIANTS) + json::at(at.end));
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ namespace {
 
 // Arguments come from a web page: far more than any capture or settings record needs is refused
 // before it is parsed.
-constexpr json::Limits argument_limits{64, 8 * 1024 * 1024};
+constexpr json::Limits ARGUMENT_LIMITS{64, 8 * 1024 * 1024};
 
 enum class Command {
     greet,
@@ -86,7 +86,7 @@ std::string invalid_args(std::string_view key, std::string_view command, std::st
 template <class T>
 Result<T> read_argument(const std::string& args_json, std::string_view command, std::string_view key,
                         Result<T> (*reader)(const json::Value&)) {
-    auto parsed = json::parse(args_json, argument_limits);
+    auto parsed = json::parse(args_json, ARGUMENT_LIMITS);
     if (!parsed) return Error::make(invalid_args(key, command, parsed.error().message()));
     // Read as the shell's parsed arguments: the last of repeated keys counts, no places in the texts.
     std::optional<json::Value> args{json::parsed_value(std::move(*parsed))};

@@ -192,7 +192,7 @@ struct Parser {
             // A multi-byte character must be valid UTF-8.
             size_t next = i;
             const char32_t cp = text::decode_next(s, next);
-            if (cp == text::replacement_char && next - i != 3) {
+            if (cp == text::REPLACEMENT_CHAR && next - i != 3) {
                 advance();
                 return error_here("invalid unicode code point");
             }

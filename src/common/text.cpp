@@ -109,7 +109,7 @@ char32_t decode_next(std::string_view s, size_t& pos) {
     const size_t len = sequence_length(s, pos);
     if (len == 0) {
         ++pos;
-        return replacement_char;
+        return REPLACEMENT_CHAR;
     }
     const auto b0 = static_cast<unsigned char>(s[pos]);
     char32_t cp = len == 1 ? b0 : len == 2 ? (b0 & 0x1F) : len == 3 ? (b0 & 0x0F) : (b0 & 0x07);

@@ -9,30 +9,30 @@ namespace fennick {
 
 namespace {
 
-constexpr std::string_view capture_window = "main";
+constexpr std::string_view CAPTURE_WINDOW = "main";
 
 // Each step is tried on its own; only focusing depends on a successful show.
 void show_capture_window() {
-    if (!platform::window_exists(capture_window)) {
+    if (!platform::window_exists(CAPTURE_WINDOW)) {
         report_line("failed to show capture window: main window not found");
         return;
     }
-    auto minimized = platform::window_is_minimized(capture_window);
+    auto minimized = platform::window_is_minimized(CAPTURE_WINDOW);
     if (!minimized) {
         report_line("failed to read capture window minimized state: " + minimized.error().message());
     } else if (*minimized) {
-        if (auto r = platform::window_unminimize(capture_window); !r) {
+        if (auto r = platform::window_unminimize(CAPTURE_WINDOW); !r) {
             report_line("failed to unminimize capture window: " + r.error().message());
         }
     }
-    if (auto r = platform::window_center(capture_window); !r) {
+    if (auto r = platform::window_center(CAPTURE_WINDOW); !r) {
         report_line("failed to center capture window: " + r.error().message());
     }
-    if (auto r = platform::window_show(capture_window); !r) {
+    if (auto r = platform::window_show(CAPTURE_WINDOW); !r) {
         report_line("failed to show capture window: " + r.error().message());
         return;
     }
-    if (auto r = platform::window_focus(capture_window); !r) {
+    if (auto r = platform::window_focus(CAPTURE_WINDOW); !r) {
         report_line("failed to focus capture window: " + r.error().message());
     }
 }

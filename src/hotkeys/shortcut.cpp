@@ -21,7 +21,7 @@ std::optional<std::uint32_t> modifier_of(std::string_view lower) {
 }
 
 // X11 keysym values.
-constexpr std::pair<std::string_view, std::uint32_t> named_keys[] = {
+constexpr std::pair<std::string_view, std::uint32_t> NAMED_KEYS[] = {
     {"space", 0x20},        {"enter", 0xff0d},       {"return", 0xff0d},     {"tab", 0xff09},
     {"escape", 0xff1b},     {"esc", 0xff1b},         {"backspace", 0xff08},  {"delete", 0xffff},
     {"del", 0xffff},        {"insert", 0xff63},      {"home", 0xff50},       {"end", 0xff57},
@@ -39,13 +39,13 @@ constexpr std::pair<std::string_view, std::uint32_t> named_keys[] = {
 // Every printable ASCII character that is no letter or digit is a key of some layout ("#" and "<"
 // are keys of their own on German keyboards); X11 names them by their code. "+" is the separator:
 // it is written "Plus", or as the last part after a separator ("Ctrl+Alt++").
-constexpr std::string_view punctuation = "!\"#$%&'()*,-./:;<=>?@[\\]^_`{|}~";
+constexpr std::string_view PUNCTUATION = "!\"#$%&'()*,-./:;<=>?@[\\]^_`{|}~";
 
 std::optional<std::uint32_t> keysym_of(std::string_view lower) {
     if (lower.size() == 1) {
         const char c = lower[0];
         if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return static_cast<std::uint32_t>(c);
-        if (punctuation.find(c) != std::string_view::npos) return static_cast<std::uint32_t>(c);
+        if (PUNCTUATION.find(c) != std::string_view::npos) return static_cast<std::uint32_t>(c);
         return std::nullopt;
     }
     // Key codes as browsers name them: KeyJ, Digit1.
@@ -66,7 +66,7 @@ std::optional<std::uint32_t> keysym_of(std::string_view lower) {
         if (lower[1] == '0' || n < 1 || n > 24) return std::nullopt;
         return 0xffbe + static_cast<std::uint32_t>(n - 1);
     }
-    for (const auto& [name, sym] : named_keys) {
+    for (const auto& [name, sym] : NAMED_KEYS) {
         if (name == lower) return sym;
     }
     return std::nullopt;

@@ -51,18 +51,18 @@ std::string decode_utf16(std::string_view data, bool big_endian) {
                     c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
                     i += 2;
                 } else {
-                    c = text::replacement_char;
+                    c = text::REPLACEMENT_CHAR;
                 }
             } else {
-                c = text::replacement_char;
+                c = text::REPLACEMENT_CHAR;
             }
         } else if (c >= 0xDC00 && c <= 0xDFFF) {
-            c = text::replacement_char;
+            c = text::REPLACEMENT_CHAR;
         }
         if (c == 0) continue;  // a terminating NUL some programs add
         text::append_utf8(out, c);
     }
-    if (i < data.size()) text::append_utf8(out, text::replacement_char);
+    if (i < data.size()) text::append_utf8(out, text::REPLACEMENT_CHAR);
     return out;
 }
 

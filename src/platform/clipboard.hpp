@@ -13,16 +13,16 @@ namespace fennick::platform {
 
 // Messages for the usual failures. Every failure to read text or an image must carry a message
 // containing "clipboard": callers use that word to tell "nothing usable" from a real fault.
-inline constexpr std::string_view clipboard_empty_message =
+inline constexpr std::string_view CLIPBOARD_EMPTY_MESSAGE =
     "The clipboard contents were not available in the requested format or the clipboard is empty.";
-inline constexpr std::string_view clipboard_unsupported_message =
+inline constexpr std::string_view CLIPBOARD_UNSUPPORTED_MESSAGE =
     "The selected clipboard is not supported with the current system configuration.";
-inline constexpr std::string_view clipboard_occupied_message =
+inline constexpr std::string_view CLIPBOARD_OCCUPIED_MESSAGE =
     "The native clipboard is not accessible due to being held by another party.";
-inline constexpr std::string_view clipboard_conversion_message =
+inline constexpr std::string_view CLIPBOARD_CONVERSION_MESSAGE =
     "The image or the text that was about the be transferred to/from the clipboard could not be converted to the appropriate format.";
 // "Unknown error while interacting with the clipboard: " followed by a description.
-inline constexpr std::string_view clipboard_unknown_prefix = "Unknown error while interacting with the clipboard: ";
+inline constexpr std::string_view CLIPBOARD_UNKNOWN_PREFIX = "Unknown error while interacting with the clipboard: ";
 
 struct ClipboardImage {
     std::uint32_t width = 0;

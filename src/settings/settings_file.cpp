@@ -47,9 +47,9 @@ Result<SettingsText> read_settings_text(const fs::path& path) {
         ::close(fd);
         return Error::make(errno_text(err)).context("cannot read " + display(path));
     }
-    if (static_cast<unsigned long long>(st.st_size) > max_settings_bytes) {
+    if (static_cast<unsigned long long>(st.st_size) > MAX_SETTINGS_BYTES) {
         ::close(fd);
-        return Error::make("the file is larger than " + std::to_string(max_settings_bytes) + " bytes")
+        return Error::make("the file is larger than " + std::to_string(MAX_SETTINGS_BYTES) + " bytes")
             .context("cannot parse " + display(path));
     }
     std::string out;
@@ -63,9 +63,9 @@ Result<SettingsText> read_settings_text(const fs::path& path) {
             return Error::make(errno_text(err)).context("cannot read " + display(path));
         }
         if (n == 0) break;
-        if (out.size() + static_cast<size_t>(n) > max_settings_bytes) {
+        if (out.size() + static_cast<size_t>(n) > MAX_SETTINGS_BYTES) {
             ::close(fd);
-            return Error::make("the file is larger than " + std::to_string(max_settings_bytes) + " bytes").context("cannot parse " + display(path));
+            return Error::make("the file is larger than " + std::to_string(MAX_SETTINGS_BYTES) + " bytes").context("cannot parse " + display(path));
         }
         out.append(buf, static_cast<size_t>(n));
     }

@@ -358,7 +358,7 @@ const RecordShape<AppSettings>& app_shape() {
 
 Result<AppSettings> parse_settings_json(std::string_view text) {
     // Our own reader, not nlohmann's: it refuses a byte-order mark, repeated keys and trailing text.
-    auto value = json::parse(text, json::Limits{max_settings_depth, max_settings_bytes});
+    auto value = json::parse(text, json::Limits{MAX_SETTINGS_DEPTH, MAX_SETTINGS_BYTES});
     if (!value) return std::move(value).error();
     return read_record(*value, Ctx{true}, app_shape());
 }

@@ -12,8 +12,8 @@
 namespace fennick {
 
 // A settings file larger than this, or nested deeper, is refused rather than read.
-inline constexpr size_t max_settings_bytes = 16 * 1024 * 1024;
-inline constexpr size_t max_settings_depth = 64;
+inline constexpr size_t MAX_SETTINGS_BYTES = 16 * 1024 * 1024;
+inline constexpr size_t MAX_SETTINGS_DEPTH = 64;
 
 // The whole text of a settings file: exactly one AppSettings with only JSON white space around it.
 // Errors end with " at line L column C".

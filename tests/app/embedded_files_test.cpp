@@ -17,8 +17,8 @@ namespace fs = std::filesystem;
 
 // A small front-end shaped like the built one (tests/app/fixtures/routes), embedded the way the
 // program embeds its own; fixtures/outside.txt lies outside its root, at ":/outside.txt".
-const EmbeddedAssets fixture{":/routes"};
-const fs::path fixture_dir = fs::path(FENNICK_TEST_FIXTURES) / "routes";
+const EmbeddedAssets FIXTURE{":/routes"};
+const fs::path FIXTURE_DIR = fs::path(FENNICK_TEST_FIXTURES) / "routes";
 
 std::string key_below(const fs::path& root, const fs::path& file) {
     return "/" + fs::relative(file, root).generic_string();
@@ -73,7 +73,7 @@ TEST(AppRoutes, RequestPathsFindTheirFile) {
     };
     ASSERT_TRUE(QFile::exists(":/outside.txt"));
     for (const Case& c : cases) {
-        const std::optional<std::string> key = resolve_app_path(fixture, c.path);
+        const std::optional<std::string> key = resolve_app_path(FIXTURE, c.path);
         ASSERT_TRUE(key.has_value()) << c.path;
         EXPECT_EQ(*key, c.key) << c.path;
     }
@@ -82,7 +82,7 @@ TEST(AppRoutes, RequestPathsFindTheirFile) {
 TEST(AppRoutes, FilesDecodeByteForByte) {
     // The decoder is exercised: the one compressible fixture file is stored as a zstd stream.
     ASSERT_EQ(QResource(":/routes/docs/index.html").compressionAlgorithm(), QResource::ZstdCompression);
-    expect_served_as_built(fixture, fixture_dir);
+    expect_served_as_built(FIXTURE, FIXTURE_DIR);
 }
 
 // The fixture's compressed file as a resource image (rcc --binary) whose zstd block is damaged.

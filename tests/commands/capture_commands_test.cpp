@@ -129,7 +129,7 @@ TEST_F(Captures, ClipboardImageOnlyIsSavedAsScreenshot) {
     const std::string err = reported.take();
     ASSERT_TRUE(r.answer.ok) << r.answer.json;
     EXPECT_EQ(r.answer.json, save_result_body({today_note().string(), false}));
-    EXPECT_EQ(err, "clipboard text unavailable, trying image fallback: " + std::string(platform::clipboard_empty_message) + "\n");
+    EXPECT_EQ(err, "clipboard text unavailable, trying image fallback: " + std::string(platform::CLIPBOARD_EMPTY_MESSAGE) + "\n");
     const auto files = files_below(notes() / "attachments");
     ASSERT_EQ(files.size(), 1u);
     EXPECT_THAT(files[0], HasSubstr(".png"));
@@ -155,7 +155,7 @@ TEST_F(Captures, EmptyClipboardAnswersAndNotifiesNothingToSave) {
     const std::string err = reported.take();
     EXPECT_FALSE(r.answer.ok);
     EXPECT_EQ(r.answer.json, js("剪贴板里没有可保存的文字或图片"));
-    EXPECT_EQ(err, "clipboard text unavailable, trying image fallback: " + std::string(platform::clipboard_empty_message) + "\n");
+    EXPECT_EQ(err, "clipboard text unavailable, trying image fallback: " + std::string(platform::CLIPBOARD_EMPTY_MESSAGE) + "\n");
     EXPECT_THAT(fake::notification_bodies(), ElementsAre("剪贴板里没有可保存的文字或图片"));
     EXPECT_FALSE(std::filesystem::exists(notes()));
 }
@@ -243,7 +243,7 @@ TEST_F(Captures, FailedClipboardTextSaveIsAnsweredOnly) {
 TEST_F(Captures, ClipboardImageRecordNotifiesOnlySuccess) {
     auto empty = call("save_clipboard_image_record", clipboard_request);
     EXPECT_FALSE(empty.answer.ok);
-    EXPECT_EQ(empty.answer.json, js(platform::clipboard_empty_message));
+    EXPECT_EQ(empty.answer.json, js(platform::CLIPBOARD_EMPTY_MESSAGE));
     EXPECT_THAT(fake::notifications(), IsEmpty());
 
     fake::set_clipboard_text("text is ignored here");
@@ -293,7 +293,7 @@ TEST_F(Captures, HangingNotificationServiceNeverHoldsTheCaptureUp) {
 TEST(ClipboardFormatError, FiveWordsAsciiCaseInsensitive) {
     EXPECT_TRUE(is_clipboard_format_error("No IMAGE here"));
     EXPECT_TRUE(is_clipboard_format_error("bad content"));
-    EXPECT_TRUE(is_clipboard_format_error(platform::clipboard_empty_message));
+    EXPECT_TRUE(is_clipboard_format_error(platform::CLIPBOARD_EMPTY_MESSAGE));
     EXPECT_TRUE(is_clipboard_format_error("not Available"));
     EXPECT_FALSE(is_clipboard_format_error("disk full"));
     EXPECT_FALSE(is_clipboard_format_error("ｉｍａｇｅ"));  // full-width letters

@@ -39,7 +39,7 @@ TEST_P(ReadClipboardMarkdown, Reads) {
     EXPECT_EQ(reported.take(), c.stderr_text);
     if (c.fails) {
         ASSERT_FALSE(r.ok());
-        EXPECT_EQ(r.error().message(), platform::clipboard_empty_message);
+        EXPECT_EQ(r.error().message(), platform::CLIPBOARD_EMPTY_MESSAGE);
     } else {
         ASSERT_TRUE(r.ok()) << r.error().message();
         EXPECT_EQ(*r, c.result);

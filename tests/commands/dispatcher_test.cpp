@@ -365,7 +365,7 @@ TEST_F(Dispatcher, FileCommandsWaitForNothingAndAnswerInCallOrder) {
 
 // A command whose job cannot be started is still answered, at once, and once.
 TEST(DispatcherDeathTest, CommandsWithoutRoomForAThreadAreAnsweredAtOnce) {
-    if (!address_space_can_be_capped) GTEST_SKIP() << "sanitizer build";
+    if (!ADDRESS_SPACE_CAN_BE_CAPPED) GTEST_SKIP() << "sanitizer build";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {

@@ -170,7 +170,7 @@ TEST(Text, ByteRulesAgreeWithDecoding) {
         size_t word_start = std::string::npos;
         for (const Scalar& sc : scalars) {
             const bool white = text::is_white_space(sc.c);
-            if (sc.c == text::replacement_char && sc.end - sc.begin != 3) valid = false;
+            if (sc.c == text::REPLACEMENT_CHAR && sc.end - sc.begin != 3) valid = false;
             if (!white && !seen) first = sc.begin, seen = true;
             if (!white) last = sc.end;
             if (white && word_start != std::string::npos) {

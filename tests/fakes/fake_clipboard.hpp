@@ -11,11 +11,11 @@ namespace fennick::fake {
 
 struct Clipboard {
     std::optional<std::string> text;  // nullopt: the text read fails with text_error
-    std::string text_error{platform::clipboard_empty_message};
+    std::string text_error{platform::CLIPBOARD_EMPTY_MESSAGE};
     std::optional<platform::ClipboardHtmlData> html;  // nullopt: no HTML offered
     std::optional<std::string> html_error;            // set: the HTML read fails with it
     std::optional<platform::ClipboardImage> image;    // nullopt: the image read fails with image_error
-    std::string image_error{platform::clipboard_empty_message};
+    std::string image_error{platform::CLIPBOARD_EMPTY_MESSAGE};
     bool image_read_throws = false;
     int text_reads = 0, html_reads = 0, image_reads = 0;
 };

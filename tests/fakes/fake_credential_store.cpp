@@ -12,7 +12,7 @@ void reset_credential_store() { credential_store() = CredentialStore{}; }
 
 namespace fennick::platform {
 namespace {
-constexpr const char* unavailable_text = "the secret service is not available";
+constexpr const char* UNAVAILABLE_TEXT = "the secret service is not available";
 
 fake::CredentialStore& store_after_hold() {
     auto& s = fake::credential_store();
@@ -24,14 +24,14 @@ fake::CredentialStore& store_after_hold() {
 Result<std::optional<std::string>> read_api_key_credential() {
     auto& s = store_after_hold();
     ++s.reads;
-    if (s.unavailable) return fail(unavailable_text);
+    if (s.unavailable) return fail(UNAVAILABLE_TEXT);
     return s.stored;
 }
 
 Result<void> write_api_key_credential(std::string_view key) {
     auto& s = store_after_hold();
     ++s.writes;
-    if (s.unavailable) return fail(unavailable_text);
+    if (s.unavailable) return fail(UNAVAILABLE_TEXT);
     s.stored = std::string(key);
     return {};
 }
@@ -39,7 +39,7 @@ Result<void> write_api_key_credential(std::string_view key) {
 Result<void> remove_api_key_credential() {
     auto& s = store_after_hold();
     ++s.removes;
-    if (s.unavailable) return fail(unavailable_text);
+    if (s.unavailable) return fail(UNAVAILABLE_TEXT);
     s.stored.reset();
     return {};
 }

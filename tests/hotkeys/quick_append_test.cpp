@@ -17,12 +17,12 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
 
-constexpr std::uint32_t show_id = 1, append_id = 2;
+constexpr std::uint32_t SHOW_ID = 1, APPEND_ID = 2;
 
 class Hotkeys : public Home {
 protected:
     std::shared_ptr<std::atomic<bool>> busy = std::make_shared<std::atomic<bool>>(false);
-    ShortcutContext context{busy, show_id, append_id};
+    ShortcutContext context{busy, SHOW_ID, APPEND_ID};
 
     void SetUp() override {
         Home::SetUp();
@@ -31,7 +31,7 @@ protected:
     void press(std::uint32_t id) { handle_global_shortcut(context, {id, ShortcutState::pressed}); }
     // Presses the quick-append hotkey and waits until the run has ended.
     void quick_append() {
-        press(append_id);
+        press(APPEND_ID);
         wait_idle();
     }
     void wait_idle() {
@@ -45,8 +45,8 @@ protected:
 
 TEST_F(Hotkeys, ReleasedAndUnknownEventsDoNothing) {
     fake::set_clipboard_text("x");
-    handle_global_shortcut(context, {show_id, ShortcutState::released});
-    handle_global_shortcut(context, {append_id, ShortcutState::released});
+    handle_global_shortcut(context, {SHOW_ID, ShortcutState::released});
+    handle_global_shortcut(context, {APPEND_ID, ShortcutState::released});
     press(99);
     EXPECT_THAT(fake::windows().calls, IsEmpty());
     EXPECT_FALSE(busy->load());
@@ -55,10 +55,10 @@ TEST_F(Hotkeys, ReleasedAndUnknownEventsDoNothing) {
 
 TEST_F(Hotkeys, ShowBringsAMinimisedWindowUp) {
     fake::windows().by_label["main"].minimized = true;
-    press(show_id);
+    press(SHOW_ID);
     EXPECT_THAT(fake::windows().calls,
                 ElementsAre("is_minimized main", "unminimize main", "center main", "show main", "focus main"));
-    press(show_id);  // a second press does the same and never hides
+    press(SHOW_ID);  // a second press does the same and never hides
     EXPECT_EQ(fake::windows().calls.size(), 9u);
     EXPECT_TRUE(fake::windows().by_label["main"].visible);
 }
@@ -77,7 +77,7 @@ TEST_P(ShowFaults, EachFailureAloneOnStandardError) {
     fake::windows().by_label["main"].minimized = true;
     GetParam().inject(fake::windows().by_label["main"]);
     ReportedLines reported;
-    press(show_id);
+    press(SHOW_ID);
     EXPECT_EQ(reported.take(), GetParam().stderr_text);
     EXPECT_EQ(fake::windows().calls, GetParam().calls);
 }
@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ShowFaults, ::testing::ValuesIn(show_faults),
 TEST_F(Hotkeys, ShowWithoutMainWindow) {
     fake::windows().by_label.clear();
     ReportedLines reported;
-    press(show_id);
+    press(SHOW_ID);
     EXPECT_EQ(reported.take(), "failed to show capture window: main window not found\n");
 }
 
@@ -138,14 +138,14 @@ TEST_F(Hotkeys, QuickAppendOfHtmlStoresMarkdown) {
 TEST_F(Hotkeys, SecondPressWhileRunningLeavesNoTrace) {
     fake::set_clipboard_text("once");
     fake::hang_notifications(true);  // holds the first run at its notification
-    press(append_id);
+    press(APPEND_ID);
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!std::filesystem::exists(today_note()) && std::chrono::steady_clock::now() < until) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     ASSERT_TRUE(busy->load());
-    press(append_id);
-    press(append_id);
+    press(APPEND_ID);
+    press(APPEND_ID);
     fake::hang_notifications(false);
     wait_idle();
     const std::string note = read_file(today_note());
@@ -161,7 +161,7 @@ TEST_F(Hotkeys, ImageOnlyClipboardAppendsScreenshot) {
     ReportedLines reported;
     quick_append();
     EXPECT_EQ(reported.take(),
-              "clipboard text unavailable, trying image fallback: " + std::string(platform::clipboard_empty_message) + "\n");
+              "clipboard text unavailable, trying image fallback: " + std::string(platform::CLIPBOARD_EMPTY_MESSAGE) + "\n");
     EXPECT_THAT(read_file(today_note()), HasSubstr("截图"));
     EXPECT_EQ(files_below(notes() / "attachments").size(), 1u);
     EXPECT_THAT(fake::notification_bodies(), ElementsAre("已追加到今日记录"));
@@ -170,7 +170,7 @@ TEST_F(Hotkeys, ImageOnlyClipboardAppendsScreenshot) {
 TEST_F(Hotkeys, EmptyClipboardTwoLinesAndNothingToAppend) {
     ReportedLines reported;
     quick_append();
-    const std::string m(platform::clipboard_empty_message);
+    const std::string m(platform::CLIPBOARD_EMPTY_MESSAGE);
     EXPECT_EQ(reported.take(),
               "clipboard text unavailable, trying image fallback: " + m + "\nfailed to read clipboard image: " + m + "\n");
     EXPECT_THAT(fake::notification_bodies(), ElementsAre("剪贴板里没有可追加的文字或图片"));
@@ -182,7 +182,7 @@ TEST_F(Hotkeys, BlankTextNoImageGoesStraightToTheImageRead) {
     ReportedLines reported;
     quick_append();
     EXPECT_EQ(reported.take(),
-              "failed to read clipboard image: " + std::string(platform::clipboard_empty_message) + "\n");
+              "failed to read clipboard image: " + std::string(platform::CLIPBOARD_EMPTY_MESSAGE) + "\n");
 }
 
 TEST_F(Hotkeys, ThrowingImageReadClearsTheFlagAndNotifies) {
@@ -190,7 +190,7 @@ TEST_F(Hotkeys, ThrowingImageReadClearsTheFlagAndNotifies) {
     ReportedLines reported;
     quick_append();
     EXPECT_EQ(reported.take(),
-              "clipboard text unavailable, trying image fallback: " + std::string(platform::clipboard_empty_message) +
+              "clipboard text unavailable, trying image fallback: " + std::string(platform::CLIPBOARD_EMPTY_MESSAGE) +
                   "\nfailed to join clipboard image read task: task failed: clipboard reader crashed\n");
     EXPECT_THAT(fake::notification_bodies(), ElementsAre("读取剪贴板失败"));
 }
@@ -215,7 +215,7 @@ TEST_F(Hotkeys, UnparsableSettingsWithImage) {
     const std::string p = settings_file().string();
     EXPECT_EQ(reported.take(),
               "failed to load settings for quick append processor, using auto: cannot parse " + p +
-                  "\nclipboard text unavailable, trying image fallback: " + std::string(platform::clipboard_empty_message) +
+                  "\nclipboard text unavailable, trying image fallback: " + std::string(platform::CLIPBOARD_EMPTY_MESSAGE) +
                   "\nfailed to append clipboard image: cannot parse " + p + "\n");
     EXPECT_THAT(fake::notification_bodies(), ElementsAre("保存剪贴板图片失败"));
 }

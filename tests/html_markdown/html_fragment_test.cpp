@@ -44,12 +44,12 @@ TEST_P(CfHtml, Extracts) {
     }
 }
 
-const std::string doc_before = "<html><body>\r\n<!--StartFragment-->";
-const std::string doc_after = "<!--EndFragment-->\r\n</body></html>";
+const std::string DOC_BEFORE = "<html><body>\r\n<!--StartFragment-->";
+const std::string DOC_AFTER = "<!--EndFragment-->\r\n</body></html>";
 
 const CfCase cf_cases[] = {
-    {"offsets", cf_html(doc_before, "<b>x</b>", doc_after), "<b>x</b>"},
-    {"utf8_fragment", cf_html(doc_before, "<p>中文</p>", doc_after), "<p>中文</p>"},
+    {"offsets", cf_html(DOC_BEFORE, "<b>x</b>", DOC_AFTER), "<b>x</b>"},
+    {"utf8_fragment", cf_html(DOC_BEFORE, "<p>中文</p>", DOC_AFTER), "<p>中文</p>"},
     {"plus_signs", "StartFragment:+39\r\nEndFragment:+42\r\n<b>abc</b>", "abc"},
     {"no_header_whole_block", "<b>x</b>", "<b>x</b>"},
     {"only_start", "StartFragment:18\r\n<i>rest</i>", "<i>rest</i>"},

@@ -142,7 +142,7 @@ namespace {
 // No room for another thread: the job is dropped at once (what it owns released, the failure on
 // standard error), a serial queue drops what waits in it, and both work again once threads fit.
 TEST(RuntimeDeathTest, WithoutRoomForAThreadJobsAreDroppedAndWorkResumes) {
-    if (!fennick::testing::address_space_can_be_capped) GTEST_SKIP() << "sanitizer build";
+    if (!fennick::testing::ADDRESS_SPACE_CAN_BE_CAPPED) GTEST_SKIP() << "sanitizer build";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(drop_then_resume(), ::testing::ExitedWithCode(0), "task failed: .*task failed: .*dropped 1 resumed 1");
 }

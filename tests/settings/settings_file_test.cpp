@@ -35,11 +35,11 @@ protected:
     fs::path path = dir.path / "config" / "Fennick" / "settings.json";
 };
 
-const std::string kHotkeys = R"("hotkeys":{"show_capture":"Ctrl+Alt+J","quick_append_clipboard":"Ctrl+Alt+V"})";
-const std::string kAi = R"("ai":{"enabled":true,"model":"m","active_prompt_id":"p","prompts":[]})";
+const std::string HOTKEYS = R"("hotkeys":{"show_capture":"Ctrl+Alt+J","quick_append_clipboard":"Ctrl+Alt+V"})";
+const std::string AI = R"("ai":{"enabled":true,"model":"m","active_prompt_id":"p","prompts":[]})";
 
 std::string file_with(const std::string& extra) {
-    return R"({"save_dir":"/n",)" + kHotkeys + R"(,"tags":[],)" + kAi + extra + "}";
+    return R"({"save_dir":"/n",)" + HOTKEYS + R"(,"tags":[],)" + AI + extra + "}";
 }
 
 std::string processors_with(const std::string& id, const std::string& prompt) {
@@ -87,7 +87,7 @@ TEST_F(SettingsFile, LoadTable) {
          }},
         {"M1 old show hotkey",
          R"({"save_dir":"/n","hotkeys":{"show_capture":" Ctrl+Alt+Space\t","quick_append_clipboard":"Ctrl+Alt+Space"},"tags":[],)" +
-             kAi + "}",
+             AI + "}",
          [](const AppSettings& s) {
              EXPECT_EQ(s.hotkeys.show_capture, "Ctrl+Alt+J");
              EXPECT_EQ(s.hotkeys.quick_append_clipboard, "Ctrl+Alt+Space");
@@ -114,7 +114,7 @@ TEST_F(SettingsFile, LoadTable) {
         {"M6 only for its id", file_with(processors_with("mine", "目标、下一步行动、依赖、风险、复盘时间")),
          [](const AppSettings& s) { EXPECT_EQ(s.processors.items[0].prompt, "目标、下一步行动、依赖、风险、复盘时间"); }},
         {"M7 blank template body",
-         R"({"save_dir":"/n",)" + kHotkeys +
+         R"({"save_dir":"/n",)" + HOTKEYS +
              R"(,"tags":[],"ai":{"enabled":true,"model":"m","active_prompt_id":"p","prompts":[{"id":"long-content-default","name":"n","body":""},{"id":"long-content-default","name":"n","body":"x表格格式要求"},{"id":"other","name":"n","body":"y"}]}})",
          [&](const AppSettings& s) {
              EXPECT_EQ(s.ai.prompts[0].body, rules);
@@ -163,7 +163,7 @@ TEST_F(SettingsFile, LoadTable) {
 }
 
 TEST_F(SettingsFile, OversizedFileIsRefused) {
-    write_file(path, file_with(R"(,"x":")" + std::string(max_settings_bytes, 'x') + "\""));
+    write_file(path, file_with(R"(,"x":")" + std::string(MAX_SETTINGS_BYTES, 'x') + "\""));
     auto s = load_settings(path);
     ASSERT_FALSE(s);
     EXPECT_EQ(s.error().message(), "cannot parse " + path.string());
@@ -222,7 +222,7 @@ AppSettings sample(std::optional<std::string> key) {
     return s;
 }
 
-const char* const kSampleFile = R"({
+const char* const SAMPLE_FILE = R"({
   "save_dir": "/notes",
   "hotkeys": {
     "show_capture": "Ctrl+Alt+J",
@@ -259,7 +259,7 @@ const char* const kSampleFile = R"({
 TEST_F(SettingsFile, SaveWritesExactBytesAndMovesTheKeyToTheStore) {
     auto r = save_settings_file(path, sample("sk-secret "));
     ASSERT_TRUE(r) << r.error().full();
-    EXPECT_EQ(read_file(path), kSampleFile);
+    EXPECT_EQ(read_file(path), SAMPLE_FILE);
     EXPECT_EQ(fake::credential_store().stored, std::optional<std::string>("sk-secret "));  // not trimmed
     EXPECT_EQ(std::distance(fs::directory_iterator(path.parent_path()), fs::directory_iterator()), 1);
 }
@@ -269,7 +269,7 @@ TEST_F(SettingsFile, SaveWithoutKeyRemovesTheStoredOne) {
         fake::credential_store().stored = "sk-old";
         ASSERT_TRUE(save_settings_file(path, sample(key)));
         EXPECT_FALSE(fake::credential_store().stored.has_value());
-        EXPECT_EQ(read_file(path), kSampleFile);
+        EXPECT_EQ(read_file(path), SAMPLE_FILE);
         auto back = load_settings(path);
         ASSERT_TRUE(back);
         EXPECT_FALSE(back->ai.api_key.has_value());
@@ -368,7 +368,7 @@ TEST_F(SettingsFile, FailedRenameRemovesTheTemporaryFile) {
 TEST_F(SettingsFile, StaleTemporaryFileIsReplaced) {
     write_file(path.parent_path() / ".settings.json.tmp-Ab12Cd", "left by a crash");
     ASSERT_TRUE(save_settings_file(path, sample(std::nullopt)));
-    EXPECT_EQ(read_file(path), kSampleFile);
+    EXPECT_EQ(read_file(path), SAMPLE_FILE);
     EXPECT_TRUE(others_in(path.parent_path(), "settings.json").empty());
 }
 
@@ -387,7 +387,7 @@ TEST_F(SettingsFile, SaveKeepsTheModeAndWritesThroughALink) {
     fs::create_symlink(target, path);
     ASSERT_TRUE(save_settings_file(path, sample(std::nullopt)));
     EXPECT_TRUE(fs::is_symlink(path));
-    EXPECT_EQ(read_file(target), kSampleFile);
+    EXPECT_EQ(read_file(target), SAMPLE_FILE);
     ASSERT_EQ(::stat(target.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     EXPECT_TRUE(others_in(target.parent_path(), "fennick.json").empty());

@@ -7,12 +7,12 @@
 namespace fennick {
 namespace {
 
-const std::string kHotkeys = R"("hotkeys":{"show_capture":"A","quick_append_clipboard":"B"})";
-const std::string kAi = R"("ai":{"enabled":true,"model":"m","active_prompt_id":"p","prompts":[]})";
+const std::string HOTKEYS = R"("hotkeys":{"show_capture":"A","quick_append_clipboard":"B"})";
+const std::string AI = R"("ai":{"enabled":true,"model":"m","active_prompt_id":"p","prompts":[]})";
 
 // A minimal settings object with `extra` members appended.
 std::string settings_text(const std::string& extra = "") {
-    return R"({"save_dir":"/n",)" + kHotkeys + R"(,"tags":[],)" + kAi + extra + "}";
+    return R"({"save_dir":"/n",)" + HOTKEYS + R"(,"tags":[],)" + AI + extra + "}";
 }
 
 std::string parse_error(std::string_view text) {
@@ -37,7 +37,7 @@ TEST(SettingsJson, ReadingErrors) {
         {"repeated known key", settings_text(R"(,"tags":[])"), "duplicate field `tags`"},
         {"number among tags", R"({"save_dir":"/n","tags":[1]})", "invalid type: integer `1`, expected a string at line 1 column 26"},
         {"tags as an object", R"({"save_dir":"/n","tags":{}})", "invalid type: map, expected a sequence at line 1 column 25"},
-        {"flag as a string", R"({"save_dir":"/n",)" + kHotkeys + R"(,"tags":[],"ai":{"enabled":"true"}})",
+        {"flag as a string", R"({"save_dir":"/n",)" + HOTKEYS + R"(,"tags":[],"ai":{"enabled":"true"}})",
          "invalid type: string \"true\", expected a boolean"},
         {"processors null", settings_text(R"(,"processors":null)"),
          "invalid type: null, expected struct ProcessorSettings"},
@@ -47,7 +47,7 @@ TEST(SettingsJson, ReadingErrors) {
          "invalid type: null, expected a string"},
         {"missing flag in the summary", settings_text(R"(,"daily_summary":{"run_after":"1"})"),
          "missing field `enabled`"},
-        {"prompt array too short", R"({"save_dir":"/n",)" + kHotkeys +
+        {"prompt array too short", R"({"save_dir":"/n",)" + HOTKEYS +
                                        R"(,"tags":[],"ai":{"enabled":true,"model":"m","active_prompt_id":"p","prompts":[["a","b",null]]}})",
          "invalid length 3, expected struct PromptTemplate with 4 elements"},
         {"hotkeys array too long", R"({"save_dir":"/n","hotkeys":["a","b","c"]})", "trailing characters"},
@@ -67,7 +67,7 @@ TEST(SettingsJson, ReadingErrors) {
 
 TEST(SettingsJson, MistypedApiKeyIsNotEchoed) {
     for (const std::string value : {"12345678901", "true", "[\"sk-in-a-list\"]"}) {
-        const std::string text = R"({"save_dir":"/n",)" + kHotkeys + R"(,"tags":[],"ai":{"enabled":true,"api_key":)" +
+        const std::string text = R"({"save_dir":"/n",)" + HOTKEYS + R"(,"tags":[],"ai":{"enabled":true,"api_key":)" +
                                  value + R"(,"model":"m","active_prompt_id":"p","prompts":[]}})";
         const std::string err = parse_error(text);
         SCOPED_TRACE(err);
@@ -84,7 +84,7 @@ TEST(SettingsJson, MistypedApiKeyIsNotEchoed) {
 TEST(SettingsJson, LimitsRefuseHostileInput) {
     std::string deep = settings_text(R"(,"junk":)" + std::string(200, '[') + std::string(200, ']'));
     EXPECT_NE(parse_error(deep).find("recursion limit exceeded"), std::string::npos);
-    std::string big = settings_text(R"(,"junk":")" + std::string(max_settings_bytes, 'x') + "\"");
+    std::string big = settings_text(R"(,"junk":")" + std::string(MAX_SETTINGS_BYTES, 'x') + "\"");
     EXPECT_NE(parse_error(big).find("exceeds the limit"), std::string::npos);
 }
 
@@ -124,7 +124,7 @@ TEST(SettingsJson, NullAndAbsentOptionalStrings) {
     };
     const Case cases[] = {{"", std::nullopt}, {R"("api_key":null,)", std::nullopt}, {R"("api_key":"",)", ""}};
     for (const auto& c : cases) {
-        const std::string text = R"({"save_dir":"/n",)" + kHotkeys + R"(,"tags":[],"ai":{"enabled":true,)" +
+        const std::string text = R"({"save_dir":"/n",)" + HOTKEYS + R"(,"tags":[],"ai":{"enabled":true,)" +
                                  c.api_key_member + R"("model":"m","active_prompt_id":"p",)" + prompts + "}}";
         auto r = parse_settings_json(text);
         ASSERT_TRUE(r) << r.error().full();
@@ -146,7 +146,7 @@ TEST(SettingsJson, KeysAreExactAndUnknownKeysSkipped) {
     EXPECT_EQ(r->save_dir, "/n");
     EXPECT_EQ(write_settings_pretty(*r).find("extra"), std::string::npos);
     // An escaped key is the same key.
-    auto escaped = parse_settings_json(R"({"save\u005fdir":"/e",)" + kHotkeys + R"(,"tags":[],)" + kAi + "}");
+    auto escaped = parse_settings_json(R"({"save\u005fdir":"/e",)" + HOTKEYS + R"(,"tags":[],)" + AI + "}");
     ASSERT_TRUE(escaped) << escaped.error().full();
     EXPECT_EQ(escaped->save_dir, "/e");
 }

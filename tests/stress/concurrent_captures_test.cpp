@@ -22,10 +22,10 @@
 namespace fennick {
 namespace {
 
-constexpr int kThreads = 8;
-constexpr int kCapturesPerThread = 1000;
-constexpr int kEveryNthHasAi = 10;
-constexpr const char* kDate = "2026-01-02";
+constexpr int THREADS = 8;
+constexpr int CAPTURES_PER_THREAD = 1000;
+constexpr int EVERY_NTH_HAS_AI = 10;
+constexpr const char* DATE = "2026-01-02";
 
 std::string content_of(int thread, int i) {
     char buf[64];
@@ -63,17 +63,17 @@ TEST(ConcurrentCaptures, EveryRecordOnceEveryMarkerReplacedByItsOwnBlock) {
     std::mutex queue_mutex;
     std::condition_variable queue_cv;
     std::deque<std::string> pending_ids;
-    std::atomic<int> producers_left{kThreads};
+    std::atomic<int> producers_left{THREADS};
     std::atomic<int> append_failures{0}, insert_failures{0}, summaries_written{0};
 
     std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t) {
+    for (int t = 0; t < THREADS; ++t) {
         threads.emplace_back([&, t] {
-            for (int i = 0; i < kCapturesPerThread; ++i) {
+            for (int i = 0; i < CAPTURES_PER_THREAD; ++i) {
                 const NoteRecord r = record_of(t, i);
-                const bool ai = i % kEveryNthHasAi == 0;
-                auto written = ai ? append_record_with_marker(save_dir, kDate, r, record_id_of(t, i))
-                                  : append_record(save_dir, kDate, r);
+                const bool ai = i % EVERY_NTH_HAS_AI == 0;
+                auto written = ai ? append_record_with_marker(save_dir, DATE, r, record_id_of(t, i))
+                                  : append_record(save_dir, DATE, r);
                 if (!written) {
                     ++append_failures;
                     continue;
@@ -99,7 +99,7 @@ TEST(ConcurrentCaptures, EveryRecordOnceEveryMarkerReplacedByItsOwnBlock) {
                     id = pending_ids.front();
                     pending_ids.pop_front();
                 }
-                if (!insert_ai_output(save_dir, kDate, id, "卡片", answer_of(id))) ++insert_failures;
+                if (!insert_ai_output(save_dir, DATE, id, "卡片", answer_of(id))) ++insert_failures;
             }
         });
     }
@@ -109,21 +109,21 @@ TEST(ConcurrentCaptures, EveryRecordOnceEveryMarkerReplacedByItsOwnBlock) {
         while (producers_left > 0 && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(15));
             const std::string answer = "summary " + std::to_string(++n) + "\n| a | b |";
-            if (write_daily_summary(save_dir, kDate, "2026-01-02 23:59", answer)) ++summaries_written;
+            if (write_daily_summary(save_dir, DATE, "2026-01-02 23:59", answer)) ++summaries_written;
         }
     });
     for (auto& th : threads) th.join();
 
     EXPECT_EQ(append_failures, 0);
     EXPECT_EQ(insert_failures, 0);
-    const std::string note = testing::read_file(note_path(save_dir, kDate));
+    const std::string note = testing::read_file(note_path(save_dir, DATE));
 
     // Every capture exactly once, and every AI block directly under its own record.
-    for (int t = 0; t < kThreads; ++t) {
-        for (int i = 0; i < kCapturesPerThread; ++i) {
+    for (int t = 0; t < THREADS; ++t) {
+        for (int i = 0; i < CAPTURES_PER_THREAD; ++i) {
             const std::string record_text = format_record(record_of(t, i));
             ASSERT_EQ(count(note, record_text), 1u) << content_of(t, i);
-            if (i % kEveryNthHasAi != 0) continue;
+            if (i % EVERY_NTH_HAS_AI != 0) continue;
             const std::string block = format_ai_block("卡片", answer_of(record_id_of(t, i)));
             ASSERT_EQ(count(note, block), 1u) << record_id_of(t, i);
             EXPECT_EQ(note.find(record_text) + record_text.size(), note.find(block)) << record_id_of(t, i);
@@ -137,12 +137,12 @@ TEST(ConcurrentCaptures, EveryRecordOnceEveryMarkerReplacedByItsOwnBlock) {
 
     // The note reads back as the same records.
     const auto records = parse_today_records(note);
-    ASSERT_EQ(records.size(), size_t(kThreads * kCapturesPerThread));
+    ASSERT_EQ(records.size(), size_t(THREADS * CAPTURES_PER_THREAD));
     std::map<std::string, int> seen;
     for (const auto& r : records) ++seen[r.id];
     EXPECT_EQ(seen.size(), records.size()) << "two records read back with one id";
     std::printf("[ stress ] %d captures, %d AI insertions, %d summaries on one note of %zu bytes\n",
-                kThreads * kCapturesPerThread, kThreads * kCapturesPerThread / kEveryNthHasAi,
+                THREADS * CAPTURES_PER_THREAD, THREADS * CAPTURES_PER_THREAD / EVERY_NTH_HAS_AI,
                 summaries_written.load(), note.size());
 }
 

@@ -9,7 +9,7 @@
 
 namespace fennick::stress {
 
-constexpr int kNotes = 3;
+constexpr int NOTES = 3;
 
 // Version 1 is much larger, so a kill often lands inside its write.
 inline AppSettings settings_version(int v) {

@@ -30,7 +30,7 @@ namespace fennick {
 namespace {
 
 namespace fs = std::filesystem;
-constexpr int kKills = 200;
+constexpr int KILLS = 200;
 
 // Starts the writer with its standard output on a pipe; returns its pid and the pipe's read end.
 std::pair<pid_t, int> start_writer(const fs::path& root, int first_version) {
@@ -73,7 +73,7 @@ TEST(CrashSafety, KilledSavesLeaveOldOrNewContentAndNoTemporaryForGood) {
     ASSERT_TRUE(save_settings_file(*settings_file, stress::settings_version(0)));
     fs::create_directories(root.path / "notes");
     std::set<std::string> expected_notes;
-    for (int n = 0; n < stress::kNotes; ++n) {
+    for (int n = 0; n < stress::NOTES; ++n) {
         ASSERT_TRUE(rewrite_note(stress::note_file(root.path, n), stress::note_version(n, 0)));
         expected_notes.insert(stress::note_file(root.path, n).filename().string());
     }
@@ -83,7 +83,7 @@ TEST(CrashSafety, KilledSavesLeaveOldOrNewContentAndNoTemporaryForGood) {
     std::uniform_int_distribution<int> delay_us(0, 80000);  // spread over a few turns of the loop
     int kills = 0, torn = 0, most_strays = 0, writer_exits = 0;
     std::set<std::string> strays_seen;
-    for (int round = 0; round < kKills; ++round) {
+    for (int round = 0; round < KILLS; ++round) {
         auto [pid, out] = start_writer(root.path, round);
         ASSERT_GT(pid, 0) << "cannot start " << STRESS_CRASH_WRITER;
         char ready = 0;
@@ -103,7 +103,7 @@ TEST(CrashSafety, KilledSavesLeaveOldOrNewContentAndNoTemporaryForGood) {
             ADD_FAILURE() << "round " << round << ": settings.json torn (" << settings.size() << " bytes)";
         }
         EXPECT_TRUE(parse_settings_json(settings).ok()) << "round " << round;
-        for (int n = 0; n < stress::kNotes; ++n) {
+        for (int n = 0; n < stress::NOTES; ++n) {
             const std::string note = testing::read_file(stress::note_file(root.path, n));
             if (note != stress::note_version(n, 0) && note != stress::note_version(n, 1)) {
                 ++torn;
@@ -120,7 +120,7 @@ TEST(CrashSafety, KilledSavesLeaveOldOrNewContentAndNoTemporaryForGood) {
 
     // The next save of each file, by a writer that is not killed, cleans up after the killed ones.
     ASSERT_TRUE(save_settings_file(*settings_file, stress::settings_version(0)));
-    for (int n = 0; n < stress::kNotes; ++n)
+    for (int n = 0; n < stress::NOTES; ++n)
         ASSERT_TRUE(rewrite_note(stress::note_file(root.path, n), stress::note_version(n, 0)));
     std::vector<std::string> left;
     for (const auto& name : names_in(root.path / "notes"))
@@ -132,7 +132,7 @@ TEST(CrashSafety, KilledSavesLeaveOldOrNewContentAndNoTemporaryForGood) {
                 "(at most %d at once), %zu left after the next saves\n",
                 kills, writer_exits, torn, strays_seen.size(), most_strays, left.size());
     EXPECT_EQ(torn, 0);
-    EXPECT_EQ(kills, kKills);
+    EXPECT_EQ(kills, KILLS);
     EXPECT_TRUE(left.empty()) << "temporary files left for good, e.g. " << (left.empty() ? "" : left.front())
                               << " (" << left.size() << " in all)";
 }

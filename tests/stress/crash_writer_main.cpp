@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "settings save failed: %s\n", s.error().full().c_str());
             return 5;
         }
-        for (int n = 0; n < fennick::stress::kNotes; ++n) {
+        for (int n = 0; n < fennick::stress::NOTES; ++n) {
             if (auto w = fennick::rewrite_note(fennick::stress::note_file(root, n), fennick::stress::note_version(n, v)); !w) {
                 std::fprintf(stderr, "note rewrite failed: %s\n", w.error().full().c_str());
                 return 6;

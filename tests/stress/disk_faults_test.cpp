@@ -34,12 +34,12 @@ namespace fennick {
 namespace {
 
 namespace fs = std::filesystem;
-constexpr const char* kDate = "2026-01-02";
-constexpr const char* kMarkerId = "6f1c2d3e-4a5b-4c6d-8e7f-001122334455";
+constexpr const char* DATE = "2026-01-02";
+constexpr const char* MARKER_ID = "6f1c2d3e-4a5b-4c6d-8e7f-001122334455";
 
 // A mount namespace of our own, entered before any thread starts (the run time's workers must
 // see the same mounts), so the tmpfs vanishes with the process whatever happens.
-const bool private_mounts = [] {
+const bool PRIVATE_MOUNTS = [] {
     if (::unshare(CLONE_NEWNS) != 0) return false;
     return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
 }();
@@ -71,7 +71,7 @@ protected:
     void SetUp() override {
         mnt = dir.path / "mnt";
         fs::create_directories(mnt);
-        if (!private_mounts || ::mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=1m,mode=0755") != 0)
+        if (!PRIVATE_MOUNTS || ::mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=1m,mode=0755") != 0)
             GTEST_SKIP() << "cannot mount a small tmpfs (" << std::strerror(errno) << "); disk-full test skipped";
         mounted = true;
         notes = mnt / "notes";
@@ -86,11 +86,11 @@ protected:
         today = local_date_today();
         for (int i = 0; i < 20; ++i) {
             NoteRecord r{"09:00", "stored record " + std::to_string(i), {"kept"}, {}, SourceType::text};
-            ASSERT_TRUE(append_record(notes.string(), kDate, r));
+            ASSERT_TRUE(append_record(notes.string(), DATE, r));
             ASSERT_TRUE(append_record(notes.string(), today, r));
         }
         NoteRecord pending{"09:30", "waiting for its answer", {}, {}, SourceType::text};
-        ASSERT_TRUE(append_record_with_marker(notes.string(), kDate, pending, kMarkerId));
+        ASSERT_TRUE(append_record_with_marker(notes.string(), DATE, pending, MARKER_ID));
     }
     void TearDown() override {
         if (mounted) ::umount2(mnt.c_str(), MNT_DETACH);
@@ -116,7 +116,7 @@ protected:
         std::string note, today_note, settings;
     };
     Stored stored() const {
-        return {testing::read_file(note_path(notes.string(), kDate)), testing::read_file(note_path(notes.string(), today)),
+        return {testing::read_file(note_path(notes.string(), DATE)), testing::read_file(note_path(notes.string(), today)),
                 testing::read_file(settings_file())};
     }
 
@@ -126,21 +126,21 @@ protected:
         const std::string big(40000, 'x');
         for (int i = 0; i < 20; ++i) {
             NoteRecord r{"10:00", big + std::to_string(i), {}, {}, SourceType::text};
-            auto a = append_record(notes.string(), kDate, r);
+            auto a = append_record(notes.string(), DATE, r);
             ASSERT_FALSE(a.ok()) << "append " << i << " reported success";
             EXPECT_TRUE(starts_with(a.error().message(), append_error)) << a.error().full();
             EXPECT_EQ(stored().note, before.note) << "a failed append changed the note";
         }
-        auto marked = append_record_with_marker(notes.string(), kDate, NoteRecord{"10:01", big, {}, {}, SourceType::text},
+        auto marked = append_record_with_marker(notes.string(), DATE, NoteRecord{"10:01", big, {}, {}, SourceType::text},
                                                 "6f1c2d3e-4a5b-4c6d-8e7f-99999999999a");
         ASSERT_FALSE(marked.ok());
         EXPECT_TRUE(starts_with(marked.error().message(), append_error)) << marked.error().full();
 
-        auto inserted = insert_ai_output(notes.string(), kDate, kMarkerId, "卡片", big);
+        auto inserted = insert_ai_output(notes.string(), DATE, MARKER_ID, "卡片", big);
         ASSERT_FALSE(inserted.ok());
         EXPECT_TRUE(starts_with(inserted.error().message(), "failed to update note file ")) << inserted.error().full();
 
-        auto summary = write_daily_summary(notes.string(), kDate, "2026-01-02 23:59", big);
+        auto summary = write_daily_summary(notes.string(), DATE, "2026-01-02 23:59", big);
         ASSERT_FALSE(summary.ok());
         EXPECT_TRUE(starts_with(summary.error().message(), "failed to update note file ")) << summary.error().full();
 
@@ -161,12 +161,12 @@ protected:
         // Attachments: a copied image file and a clipboard PNG, directly and through the command.
         const fs::path photo = dir.path / "photo.png";
         testing::write_file(photo, std::string(200000, 'p'));
-        auto copied = copy_image_attachment(notes.string(), kDate, "20260102-100000", photo);
+        auto copied = copy_image_attachment(notes.string(), DATE, "20260102-100000", photo);
         ASSERT_FALSE(copied.ok());
         EXPECT_TRUE(starts_with(copied.error().message(), "failed to ")) << copied.error().full();
         std::string rgba(512 * 512 * 4, '\0');
         for (size_t i = 0; i < rgba.size(); ++i) rgba[i] = static_cast<char>((i * 2654435761u) >> 13);
-        auto png = save_png_attachment(notes.string(), kDate, "20260102-100001", rgba, 512, 512);
+        auto png = save_png_attachment(notes.string(), DATE, "20260102-100001", rgba, 512, 512);
         ASSERT_FALSE(png.ok());
         EXPECT_TRUE(starts_with(png.error().message(), "failed to ")) << png.error().full();
         json::Json image_request = {{"source_file_path", photo.string()}, {"note", "n"}, {"tags", json::Json::array()},
@@ -186,11 +186,11 @@ protected:
         EXPECT_EQ(after.today_note, before.today_note);
         EXPECT_EQ(after.settings, before.settings);
         EXPECT_TRUE(parse_settings_json(after.settings).ok());
-        EXPECT_NE(after.note.find("<!-- fennick-processor:" + std::string(kMarkerId) + " -->"), std::string::npos);
+        EXPECT_NE(after.note.find("<!-- fennick-processor:" + std::string(MARKER_ID) + " -->"), std::string::npos);
         std::set<std::string> names;
         for (const auto& e : fs::directory_iterator(notes))
             if (e.path().filename() != "attachments") names.insert(e.path().filename().string());
-        EXPECT_EQ(names, (std::set<std::string>{std::string(kDate) + ".md", today + ".md"})) << "a temporary file stayed";
+        EXPECT_EQ(names, (std::set<std::string>{std::string(DATE) + ".md", today + ".md"})) << "a temporary file stayed";
         names.clear();
         for (const auto& e : fs::directory_iterator(settings_file().parent_path())) names.insert(e.path().filename().string());
         EXPECT_EQ(names, (std::set<std::string>{"settings.json"})) << "a temporary file stayed";
@@ -202,11 +202,11 @@ TEST_F(SmallDisk, FullDiskFailsEveryWriteWithItsTextAndLosesNothing) {
     every_write_fails_and_keeps_what_is_stored("failed to append to note file ");
     // Space again: the same writes go through.
     fs::remove(mnt / "filler");
-    const std::string before = testing::read_file(note_path(notes.string(), kDate));
+    const std::string before = testing::read_file(note_path(notes.string(), DATE));
     NoteRecord r{"11:00", std::string(40000, 'y'), {}, {}, SourceType::text};
-    ASSERT_TRUE(append_record(notes.string(), kDate, r));
-    EXPECT_EQ(testing::read_file(note_path(notes.string(), kDate)), before + format_record(r));
-    EXPECT_TRUE(insert_ai_output(notes.string(), kDate, kMarkerId, "卡片", "answer"));
+    ASSERT_TRUE(append_record(notes.string(), DATE, r));
+    EXPECT_EQ(testing::read_file(note_path(notes.string(), DATE)), before + format_record(r));
+    EXPECT_TRUE(insert_ai_output(notes.string(), DATE, MARKER_ID, "卡片", "answer"));
 }
 
 TEST_F(SmallDisk, ReadOnlyFolderFailsEveryWriteWithItsTextAndLosesNothing) {

@@ -13,16 +13,16 @@
 namespace fennick::platform {
 namespace {
 
-constexpr const char* attribute_name = "target";
-constexpr const char* target_name = "Fennick/api_key";
-constexpr const char* item_label = "Fennick API key";
+constexpr const char* ATTRIBUTE_NAME = "target";
+constexpr const char* TARGET_NAME = "Fennick/api_key";
+constexpr const char* ITEM_LABEL = "Fennick API key";
 
 const SecretSchema* schema() {
     static const SecretSchema s = [] {
         SecretSchema schema{};
         schema.name = "org.fennick.Fennick.ApiKey";
         schema.flags = SECRET_SCHEMA_NONE;
-        schema.attributes[0].name = attribute_name;
+        schema.attributes[0].name = ATTRIBUTE_NAME;
         schema.attributes[0].type = SECRET_SCHEMA_ATTRIBUTE_STRING;
         return schema;
     }();
@@ -95,8 +95,8 @@ SecretServiceLimits& secret_service_limits() {
 Result<std::optional<std::string>> read_api_key_credential() {
     Deadline deadline(secret_service_limits().lookup);
     GError* error = nullptr;
-    SecretValue* value = secret_password_lookup_binary_sync(schema(), deadline.cancellable(), &error, attribute_name,
-                                                            target_name, nullptr);
+    SecretValue* value = secret_password_lookup_binary_sync(schema(), deadline.cancellable(), &error, ATTRIBUTE_NAME,
+                                                            TARGET_NAME, nullptr);
     const bool timed_out = deadline.finish();
     if (error != nullptr) {
         if (value != nullptr) secret_value_unref(value);
@@ -115,8 +115,8 @@ Result<void> write_api_key_credential(std::string_view key) {
     SecretValue* value = secret_value_new(key.data(), static_cast<gssize>(key.size()), "text/plain");
     Deadline deadline(secret_service_limits().change);
     GError* error = nullptr;
-    const gboolean ok = secret_password_store_binary_sync(schema(), SECRET_COLLECTION_DEFAULT, item_label, value,
-                                                          deadline.cancellable(), &error, attribute_name, target_name,
+    const gboolean ok = secret_password_store_binary_sync(schema(), SECRET_COLLECTION_DEFAULT, ITEM_LABEL, value,
+                                                          deadline.cancellable(), &error, ATTRIBUTE_NAME, TARGET_NAME,
                                                           nullptr);
     const bool timed_out = deadline.finish();
     secret_value_unref(value);
@@ -129,7 +129,7 @@ Result<void> remove_api_key_credential() {
     Deadline deadline(secret_service_limits().change);
     GError* error = nullptr;
     // FALSE without an error only means that nothing was stored.
-    secret_password_clear_sync(schema(), deadline.cancellable(), &error, attribute_name, target_name, nullptr);
+    secret_password_clear_sync(schema(), deadline.cancellable(), &error, ATTRIBUTE_NAME, TARGET_NAME, nullptr);
     const bool timed_out = deadline.finish();
     if (error != nullptr) {
         // Without any Secret Service in the session nothing can be stored here, so there is

@@ -14,10 +14,10 @@ namespace fennick::platform {
 
 namespace {
 
-constexpr std::chrono::milliseconds clipboard_timeout{3000};
+constexpr std::chrono::milliseconds CLIPBOARD_TIMEOUT{3000};
 
 Unexpected timed_out() {
-    return fail(std::string(clipboard_unknown_prefix) + "timed out waiting for the clipboard");
+    return fail(std::string(CLIPBOARD_UNKNOWN_PREFIX) + "timed out waiting for the clipboard");
 }
 
 }  // namespace
@@ -29,10 +29,10 @@ Result<std::string> read_clipboard_text() {
             if (!data || !data->hasText()) return std::nullopt;
             return data->text().toStdString();
         },
-        clipboard_timeout);
+        CLIPBOARD_TIMEOUT);
     if (!text) return timed_out();
     // No text target at all is the service's "not available"; an empty text is read as empty.
-    if (!*text) return fail(std::string(clipboard_empty_message));
+    if (!*text) return fail(std::string(CLIPBOARD_EMPTY_MESSAGE));
     return std::move(**text);
 }
 
@@ -47,7 +47,7 @@ Result<std::optional<ClipboardHtmlData>> read_clipboard_html_data() {
             // offer it); the markup is handed on as UTF-8.
             return ClipboardHtmlData{ClipboardHtmlForm::mime_text_html, data->html().toStdString()};
         },
-        clipboard_timeout);
+        CLIPBOARD_TIMEOUT);
     if (!html) return timed_out();
     return std::move(*html);
 }
@@ -69,9 +69,9 @@ Result<ClipboardImage> read_clipboard_image() {
                 out.rgba.append(reinterpret_cast<const char*>(img.constScanLine(y)), row);
             return out;
         },
-        clipboard_timeout);
+        CLIPBOARD_TIMEOUT);
     if (!image) return timed_out();
-    if (!*image) return fail(std::string(clipboard_empty_message));
+    if (!*image) return fail(std::string(CLIPBOARD_EMPTY_MESSAGE));
     return std::move(**image);
 }
 

@@ -22,7 +22,7 @@ QString escape_body(std::string_view body) {
     return out;
 }
 
-constexpr int notify_timeout_ms = 3000;
+constexpr int NOTIFY_TIMEOUT_MS = 3000;
 
 }  // namespace
 
@@ -35,7 +35,7 @@ Result<void> show_notification(std::string_view title, std::string_view body) {
     call << QStringLiteral("Fennick") << uint(0) << QString()
          << QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())) << escape_body(body)
          << QStringList() << QVariantMap() << int(-1);
-    QDBusMessage reply = bus.call(call, QDBus::Block, notify_timeout_ms);
+    QDBusMessage reply = bus.call(call, QDBus::Block, NOTIFY_TIMEOUT_MS);
     if (reply.type() == QDBusMessage::ErrorMessage)
         return fail(reply.errorName().toStdString() + ": " + reply.errorMessage().toStdString());
     if (reply.type() != QDBusMessage::ReplyMessage) return fail("no answer from the notification service");

@@ -9,7 +9,7 @@
 namespace fennick::platform {
 namespace {
 
-constexpr const wchar_t* target_name = L"Fennick/api_key";
+constexpr const wchar_t* TARGET_NAME = L"Fennick/api_key";
 
 std::string error_text(const char* what, DWORD code) {
     return std::string(what) + " (Windows error " + std::to_string(code) + ")";
@@ -19,7 +19,7 @@ std::string error_text(const char* what, DWORD code) {
 
 Result<std::optional<std::string>> read_api_key_credential() {
     PCREDENTIALW cred = nullptr;
-    if (!CredReadW(target_name, CRED_TYPE_GENERIC, 0, &cred)) {
+    if (!CredReadW(TARGET_NAME, CRED_TYPE_GENERIC, 0, &cred)) {
         const DWORD code = GetLastError();
         if (code == ERROR_NOT_FOUND) return std::optional<std::string>{};
         return fail(error_text("cannot read the credential", code));
@@ -37,7 +37,7 @@ Result<void> write_api_key_credential(std::string_view key) {
     std::string blob(key);
     CREDENTIALW cred{};
     cred.Type = CRED_TYPE_GENERIC;
-    cred.TargetName = const_cast<LPWSTR>(target_name);
+    cred.TargetName = const_cast<LPWSTR>(TARGET_NAME);
     cred.CredentialBlobSize = static_cast<DWORD>(blob.size());
     cred.CredentialBlob = reinterpret_cast<LPBYTE>(blob.data());
     cred.Persist = CRED_PERSIST_LOCAL_MACHINE;
@@ -50,7 +50,7 @@ Result<void> write_api_key_credential(std::string_view key) {
 }
 
 Result<void> remove_api_key_credential() {
-    if (!CredDeleteW(target_name, CRED_TYPE_GENERIC, 0)) {
+    if (!CredDeleteW(TARGET_NAME, CRED_TYPE_GENERIC, 0)) {
         const DWORD code = GetLastError();
         if (code == ERROR_NOT_FOUND) return {};
         return fail(error_text("cannot remove the credential", code));

@@ -18,14 +18,14 @@ namespace fennick::platform {
 
 namespace {
 
-constexpr uint16_t lock_mask = XCB_MOD_MASK_LOCK;  // CapsLock
-constexpr uint16_t numlock_mask = XCB_MOD_MASK_2;  // NumLock on the usual keymaps
-constexpr uint16_t grabbed_variants[] = {0, lock_mask, numlock_mask, lock_mask | numlock_mask};
+constexpr uint16_t LOCK_MASK = XCB_MOD_MASK_LOCK;  // CapsLock
+constexpr uint16_t NUMLOCK_MASK = XCB_MOD_MASK_2;  // NumLock on the usual keymaps
+constexpr uint16_t GRABBED_VARIANTS[] = {0, LOCK_MASK, NUMLOCK_MASK, LOCK_MASK | NUMLOCK_MASK};
 constexpr uint16_t relevant_mask = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_4;
 
 // A held combination repeats its press (the release comes once, at the end). A press long after
 // the last one is a new press even if its release never reached us.
-constexpr xcb_timestamp_t repeat_window_ms = 800;
+constexpr xcb_timestamp_t REPEAT_WINDOW_MS = 800;
 
 struct Grab {
     NativeKey key;  // keycode and X11 modifier mask
@@ -49,7 +49,7 @@ bool decode(const QByteArray& type, void* message) {
         if (g.key.code != key->detail) continue;
         if (kind == XCB_KEY_PRESS) {
             if (g.key.modifiers != mods) continue;
-            const bool repeat = g.down && key->time - g.last_press < repeat_window_ms;
+            const bool repeat = g.down && key->time - g.last_press < REPEAT_WINDOW_MS;
             g.last_press = key->time;
             if (repeat) return true;
             g.down = true;
@@ -79,7 +79,7 @@ Result<void> grab(xcb_connection_t* conn, xcb_window_t root, NativeKey key) {
     const auto mods = static_cast<uint16_t>(key.modifiers);
     xcb_void_cookie_t cookies[4];
     for (int i = 0; i < 4; ++i)
-        cookies[i] = xcb_grab_key_checked(conn, 1, root, mods | grabbed_variants[i], keycode, XCB_GRAB_MODE_ASYNC,
+        cookies[i] = xcb_grab_key_checked(conn, 1, root, mods | GRABBED_VARIANTS[i], keycode, XCB_GRAB_MODE_ASYNC,
                                           XCB_GRAB_MODE_ASYNC);
     bool refused = false;
     uint8_t code = 0;
@@ -91,7 +91,7 @@ Result<void> grab(xcb_connection_t* conn, xcb_window_t root, NativeKey key) {
         }
     }
     if (refused) {
-        for (uint16_t v : grabbed_variants) xcb_ungrab_key(conn, keycode, root, mods | v);
+        for (uint16_t v : GRABBED_VARIANTS) xcb_ungrab_key(conn, keycode, root, mods | v);
         xcb_flush(conn);
         if (code == 10) return fail("is already registered by another program");  // BadAccess
         return fail("was refused by the X server (error " + std::to_string(code) + ")");
