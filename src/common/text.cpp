@@ -21,9 +21,9 @@ bool is_white_space(char32_t c) {
 namespace {
 
 // Eight bytes at a time: searches and checks read blocks of text as one number.
-constexpr bool little_endian = std::endian::native == std::endian::little;
-constexpr std::uint64_t ones = 0x0101010101010101u;
-constexpr std::uint64_t high_bits = ones << 7;
+constexpr bool LITTLE_ENDIAN_BYTES = std::endian::native == std::endian::little;
+constexpr std::uint64_t ONES = 0x0101010101010101u;
+constexpr std::uint64_t HIGH_BITS = ONES << 7;
 
 std::uint64_t load8(std::string_view s, size_t at) {
     std::uint64_t block;
@@ -32,13 +32,13 @@ std::uint64_t load8(std::string_view s, size_t at) {
 }
 
 // Whether the eight bytes at `at` are all ASCII: text is mostly ASCII, skipped a block at a time.
-bool ascii_block(std::string_view s, size_t at) { return at + 8 <= s.size() && (load8(s, at) & high_bits) == 0; }
+bool ascii_block(std::string_view s, size_t at) { return at + 8 <= s.size() && (load8(s, at) & HIGH_BITS) == 0; }
 
 // The bytes of `block` equal to `c`, marked by their high bit. Only the lowest mark is sure (a
 // borrow may mark the byte above a hit), which is all a search needs.
 std::uint64_t equal_bytes(std::uint64_t block, char c) {
-    const std::uint64_t x = block ^ (ones * static_cast<unsigned char>(c));
-    return (x - ones) & ~x & high_bits;
+    const std::uint64_t x = block ^ (ONES * static_cast<unsigned char>(c));
+    return (x - ONES) & ~x & HIGH_BITS;
 }
 
 // The byte of the lowest mark, counted from the start of the text (little-endian only).
@@ -233,7 +233,7 @@ std::string ascii_lower(std::string_view s) {
 size_t find_byte(std::string_view s, char c, size_t from) {
     if (from >= s.size()) return std::string_view::npos;
     size_t i = from;
-    if constexpr (little_endian) {
+    if constexpr (LITTLE_ENDIAN_BYTES) {
         // A library memchr costs a call for every hit, and in markup hits are a few bytes apart:
         // the next 64 bytes are searched here.
         for (const size_t near = std::min(s.size(), from + 64); i + 8 <= near; i += 8) {
@@ -247,7 +247,7 @@ size_t find_byte(std::string_view s, char c, size_t from) {
 size_t find_either(std::string_view s, char a, char b, size_t from) {
     if (from >= s.size()) return std::string_view::npos;
     size_t i = from;
-    if constexpr (little_endian) {
+    if constexpr (LITTLE_ENDIAN_BYTES) {
         for (; i + 8 <= s.size(); i += 8) {
             const std::uint64_t block = load8(s, i);
             if (const std::uint64_t marks = equal_bytes(block, a) | equal_bytes(block, b)) return i + lowest_marked(marks);
@@ -283,7 +283,7 @@ size_t find_ascii_ci(std::string_view haystack, std::string_view needle, size_t 
     const size_t end = last + anchor + 1;  // candidates for the anchor lie before it
     const char c = needle[anchor];
     size_t at = from + anchor;
-    if constexpr (little_endian) {
+    if constexpr (LITTLE_ENDIAN_BYTES) {
         for (; at + 8 <= end; at += 8) {
             for (std::uint64_t marks = equal_bytes(load8(haystack, at), c); marks != 0; marks &= marks - 1) {
                 const size_t start = at + lowest_marked(marks) - anchor;

@@ -11,7 +11,7 @@
 
 namespace fennick::text {
 
-inline constexpr char32_t replacement_char = 0xFFFD;
+inline constexpr char32_t REPLACEMENT_CHAR = 0xFFFD;
 
 bool is_white_space(char32_t c);
 
@@ -24,7 +24,7 @@ struct WhiteSpaceLeads {
         lead[0x20] = lead[0xC2] = lead[0xE1] = lead[0xE2] = lead[0xE3] = true;
     }
 };
-inline constexpr WhiteSpaceLeads white_space_leads{};
+inline constexpr WhiteSpaceLeads WHITE_SPACE_LEADS{};
 }  // namespace detail
 
 // The byte length of the white-space scalar that starts at `pos` (0 when none does), matched on
@@ -33,7 +33,7 @@ inline constexpr WhiteSpaceLeads white_space_leads{};
 inline size_t white_space_length(std::string_view s, size_t pos) {
     const auto at = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
     const unsigned char c = at(pos);
-    if (!detail::white_space_leads.lead[c]) return 0;
+    if (!detail::WHITE_SPACE_LEADS.lead[c]) return 0;
     if (c < 0x80) return 1;
     // Outside ASCII every white-space scalar is U+0085, U+00A0 or in U+1680..U+3000.
     const size_t left = s.size() - pos;

@@ -101,14 +101,14 @@ void remove_elements(std::string& html, std::string_view name) {
 }
 
 // Removed from a picked fragment, one name after the other.
-constexpr std::array<std::string_view, 3> removed_elements{"head", "style", "script"};
+constexpr std::array<std::string_view, 3> REMOVED_ELEMENTS{"head", "style", "script"};
 
 // Whether "<" followed by one of the removed names is anywhere in `html` (ASCII case-insensitive).
 bool mentions_removed_element(std::string_view html) {
     for (size_t lt = text::find_byte(html, '<'); lt != std::string_view::npos; lt = text::find_byte(html, '<', lt + 1)) {
         const std::string_view after = html.substr(lt + 1);
         if (after.empty() || ((after[0] | 0x20) != 'h' && (after[0] | 0x20) != 's')) continue;
-        for (std::string_view name : removed_elements) {
+        for (std::string_view name : REMOVED_ELEMENTS) {
             if (text::starts_with_ascii_ci(after, name)) return true;
         }
     }
@@ -215,7 +215,7 @@ std::string_view pick_html_fragment(std::string_view data, std::string& storage)
     // Most fragments hold none of the three: one pass to see, then one removal per name found.
     if (!mentions_removed_element(picked)) return picked;
     std::string out(picked);
-    for (std::string_view name : removed_elements) {
+    for (std::string_view name : REMOVED_ELEMENTS) {
         if (text::find_ascii_ci(out, std::string("<").append(name)) != std::string::npos) remove_elements(out, name);
     }
     storage = std::move(out);

@@ -92,7 +92,7 @@ struct PendingLink {
 };
 
 // Names that emit text are at most this long ("strong"); longer ones need not be read.
-constexpr size_t longest_tag_name = 6;
+constexpr size_t LONGEST_TAG_NAME = 6;
 
 void emit_tag(std::string& out, PendingLink& link, std::string_view inner) {
     // Only the name matters, so trimming the start is enough.
@@ -102,8 +102,8 @@ void emit_tag(std::string& out, PendingLink& link, std::string_view inner) {
     t = strip_leading(t, '!');
     t = strip_leading(t, '?');
     const std::string_view raw = strip_trailing(first_word(t), '/');
-    if (raw.empty() || raw.size() > longest_tag_name) return;
-    char lowered[longest_tag_name];
+    if (raw.empty() || raw.size() > LONGEST_TAG_NAME) return;
+    char lowered[LONGEST_TAG_NAME];
     std::transform(raw.begin(), raw.end(), lowered, [](char c) { return text::ascii_lower(c); });
     const std::string_view name(lowered, raw.size());
 

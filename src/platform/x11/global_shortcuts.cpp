@@ -21,7 +21,7 @@ namespace {
 constexpr uint16_t LOCK_MASK = XCB_MOD_MASK_LOCK;  // CapsLock
 constexpr uint16_t NUMLOCK_MASK = XCB_MOD_MASK_2;  // NumLock on the usual keymaps
 constexpr uint16_t GRABBED_VARIANTS[] = {0, LOCK_MASK, NUMLOCK_MASK, LOCK_MASK | NUMLOCK_MASK};
-constexpr uint16_t relevant_mask = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_4;
+constexpr uint16_t RELEVANT_MASK = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_4;
 
 // A held combination repeats its press (the release comes once, at the end). A press long after
 // the last one is a new press even if its release never reached us.
@@ -44,7 +44,7 @@ bool decode(const QByteArray& type, void* message) {
     const uint8_t kind = event->response_type & ~0x80;
     if (kind != XCB_KEY_PRESS && kind != XCB_KEY_RELEASE) return false;
     auto* key = reinterpret_cast<xcb_key_press_event_t*>(event);
-    const uint16_t mods = key->state & relevant_mask;
+    const uint16_t mods = key->state & RELEVANT_MASK;
     for (Grab& g : grabs()) {
         if (g.key.code != key->detail) continue;
         if (kind == XCB_KEY_PRESS) {
