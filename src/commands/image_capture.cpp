@@ -19,28 +19,23 @@ namespace {
 template <class Store>
 Result<SaveResult> save_image_capture(std::string_view note, const std::vector<std::string>& tags,
                                       SourceType source_type, Store store) {
-    auto path = settings_path();
-    if (!path) return Error::make(path.error().message());
-    auto settings = load_settings(*path, StoredKey::on_demand);
-    if (!settings) return Error::make(settings.error().message());
+    FENNICK_TRY_ASSIGN(const AppSettings settings, load_user_settings(StoredKey::on_demand));
 
     const CaptureTime now = capture_time_now();
-    const auto new_folders = absent_attachment_folders(settings->save_dir, now.date);
-    Result<std::string> attachment = store(settings->save_dir, now.date, now.stamp);
-    if (!attachment) return Error::make(attachment.error().message());
-    const std::string relative = *attachment;
+    const auto new_folders = absent_attachment_folders(settings.save_dir, now.date);
+    FENNICK_TRY_ASSIGN(const std::string relative, store(settings.save_dir, now.date, now.stamp));
 
     NoteRecord record;
     record.time = now.time;
     record.content = std::string(text::trim(note));
     record.tags = tags;
-    record.attachments.push_back(std::move(*attachment));
+    record.attachments.push_back(relative);
     record.source_type = source_type;
-    auto written = append_record(settings->save_dir, now.date, record);
+    auto written = append_record(settings.save_dir, now.date, record);
     if (!written) {
         // An attachment no record points at would only clutter the vault.
-        remove_attachment(settings->save_dir, relative, new_folders);
-        return Error::make(written.error().message());
+        remove_attachment(settings.save_dir, relative, new_folders);
+        return std::move(written).error();
     }
     return SaveResult{text::to_valid_utf8(written->string()), false};
 }
@@ -88,7 +83,7 @@ Result<platform::ClipboardImage> read_clipboard_image() { return catch_task_fail
 
 Result<SaveResult> read_and_save_clipboard_image(const SaveClipboardImageRequest& request) {
     Result<platform::ClipboardImage> image = read_clipboard_image();
-    if (!image) return Error::make(image.error().message());
+    if (!image) return std::move(image).error();
     return save_clipboard_image(request, *image);
 }
 

@@ -14,13 +14,10 @@ namespace {
 
 // The summary run itself, with SUMMARY_RUNNING held by the caller.
 Result<SummaryOutcome> summarise_today() {
-    auto path = settings_path();
-    if (!path) return path.error();
-    auto settings = load_settings(*path, StoredKey::on_demand);
-    if (!settings) return settings.error();
-    if (!settings->ai.enabled) return outcome(SummaryOutcomeKind::AiDisabled);
+    FENNICK_TRY_ASSIGN(AppSettings settings, load_user_settings(StoredKey::on_demand));
+    if (!settings.ai.enabled) return outcome(SummaryOutcomeKind::AiDisabled);
     const std::tm now = local_now();
-    return generate_daily_summary(std::move(*settings), format_date(now), now, false);
+    return generate_daily_summary(std::move(settings), format_date(now), now, false);
 }
 
 }  // namespace

@@ -13,10 +13,7 @@
 namespace fennick {
 
 Result<SaveResult> append_text_record(SaveTextRequest request) {
-    auto path = settings_path();
-    if (!path) return Error::make(path.error().message());
-    auto settings = load_settings(*path, StoredKey::on_demand);
-    if (!settings) return Error::make(settings.error().message());
+    FENNICK_TRY_ASSIGN(AppSettings settings, load_user_settings(StoredKey::on_demand));
 
     const CaptureTime now = capture_time_now();
     NoteRecord record;
@@ -24,29 +21,29 @@ Result<SaveResult> append_text_record(SaveTextRequest request) {
     record.content = std::move(request.content);
     record.tags = std::move(request.tags);
     record.source_type = request.source_type;
-    record = prepare_record(*settings, std::move(record), request.processor_id);
+    record = prepare_record(settings, std::move(record), request.processor_id);
 
     // The credential store is asked only when this record could get a job, and then once.
     bool looked_up = false;
     const ApiKeyLookup key = [&]() -> std::optional<std::string> {
         if (!looked_up) {
-            fill_api_key_from_store(*settings);
+            fill_api_key_from_store(settings);
             looked_up = true;
         }
-        return resolve_api_key(*settings, api_key_from_environment());
+        return resolve_api_key(settings, api_key_from_environment());
     };
-    std::optional<AiJob> job = build_ai_job(*settings, record, request.processor_id, key);
+    std::optional<AiJob> job = build_ai_job(settings, record, request.processor_id, key);
 
     std::string record_id;
     Result<std::filesystem::path> note = job ? (record_id = new_record_id(),
-                                                append_record_with_marker(settings->save_dir, now.date, record, record_id))
-                                             : append_record(settings->save_dir, now.date, record);
-    if (!note) return Error::make(note.error().message());
+                                                append_record_with_marker(settings.save_dir, now.date, record, record_id))
+                                             : append_record(settings.save_dir, now.date, record);
+    if (!note) return std::move(note).error();
 
     SaveResult result{text::to_valid_utf8(note->string()), job.has_value()};
     if (job) {
         run_on_blocking_pool([job = std::move(*job), record = std::move(record), date = now.date,
-                              save_dir = settings->save_dir, record_id = std::move(record_id)]() mutable {
+                              save_dir = settings.save_dir, record_id = std::move(record_id)]() mutable {
             process_record_with_ai(std::move(job), std::move(record), std::move(date), std::move(save_dir),
                                    std::move(record_id));
         });

@@ -77,8 +77,18 @@ private:
 }  // namespace fennick
 
 // Returns the error of a failed Result from the enclosing function.
-#define FENNICK_TRY(expr)                                        \
-    do {                                                         \
-        auto&& fennick_try_r_ = (expr);                          \
+#define FENNICK_TRY(expr)                                                   \
+    do {                                                                    \
+        auto&& fennick_try_r_ = (expr);                                     \
         if (!fennick_try_r_.ok()) return std::move(fennick_try_r_).error(); \
     } while (0)
+
+// Declares or assigns `lhs` from the value of a Result, or returns its error from the enclosing
+// function: FENNICK_TRY_ASSIGN(auto settings, load_user_settings(StoredKey::read));
+#define FENNICK_TRY_ASSIGN(lhs, expr) FENNICK_TRY_ASSIGN_(FENNICK_TRY_NAME_(fennick_try_v_, __LINE__), lhs, expr)
+#define FENNICK_TRY_ASSIGN_(tmp, lhs, expr)             \
+    auto&& tmp = (expr);                                \
+    if (!tmp.ok()) return std::move(tmp).error();       \
+    lhs = std::move(tmp).value()
+#define FENNICK_TRY_NAME_(a, b) FENNICK_TRY_CONCAT_(a, b)
+#define FENNICK_TRY_CONCAT_(a, b) a##b

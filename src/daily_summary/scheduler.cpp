@@ -35,11 +35,7 @@ std::optional<int> parse_run_after(std::string_view text) {
 SchedulerHooks default_scheduler_hooks() {
     SchedulerHooks hooks;
     hooks.now = local_now;
-    hooks.load = []() -> Result<AppSettings> {
-        auto path = settings_path();
-        if (!path) return std::move(path).error();
-        return load_settings(*path, StoredKey::on_demand);
-    };
+    hooks.load = [] { return load_user_settings(StoredKey::on_demand); };
     hooks.sleep = [](std::chrono::seconds d) { std::this_thread::sleep_for(d); };
     return hooks;
 }

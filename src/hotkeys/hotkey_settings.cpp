@@ -7,8 +7,7 @@
 namespace fennick {
 
 HotkeySettings load_hotkey_settings() {
-    auto path = settings_path();
-    Result<AppSettings> settings = path ? load_settings(*path, StoredKey::on_demand) : Result<AppSettings>(path.error());
+    auto settings = load_user_settings(StoredKey::on_demand);
     if (!settings) {
         report_line("failed to load settings for hotkeys, using defaults: " + settings.error().message());
         return default_hotkey_settings();

@@ -77,8 +77,7 @@ void run_quick_append() {
 }  // namespace
 
 std::string resolve_quick_append_processor() {
-    auto path = settings_path();
-    Result<AppSettings> settings = path ? load_settings(*path, StoredKey::on_demand) : Result<AppSettings>(path.error());
+    auto settings = load_user_settings(StoredKey::on_demand);
     if (!settings) {
         report_line("failed to load settings for quick append processor, using auto: " + settings.error().message());
         return "auto";

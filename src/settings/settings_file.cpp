@@ -197,6 +197,11 @@ Result<AppSettings> load_settings(const fs::path& path, StoredKey key) {
     return std::move(*settings);
 }
 
+Result<AppSettings> load_user_settings(StoredKey key) {
+    FENNICK_TRY_ASSIGN(const fs::path path, settings_path());
+    return load_settings(path, key);
+}
+
 Result<void> save_settings_file(const fs::path& path, const AppSettings& settings) {
     if (path.has_parent_path()) {
         std::error_code ec;

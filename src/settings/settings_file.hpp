@@ -22,6 +22,9 @@ enum class StoredKey { read, on_demand };
 // file as last saved, by this program or any other.
 Result<AppSettings> load_settings(const std::filesystem::path& path, StoredKey key = StoredKey::read);
 
+// This user's settings: load_settings of settings_path(), errors as they come.
+Result<AppSettings> load_user_settings(StoredKey key);
+
 // The credential store's key, into settings whose file held none. A store that cannot be read is
 // one line on standard error; the key then stays absent.
 void fill_api_key_from_store(AppSettings& settings);

@@ -124,11 +124,8 @@ Result<TodayNote> read_today_note(std::string_view save_dir, std::string_view da
 }
 
 Result<std::string> today_save_dir() {
-    auto path = settings_path();
-    if (!path) return std::move(path).error();
-    auto settings = load_settings(*path, StoredKey::on_demand);
-    if (!settings) return std::move(settings).error();
-    return std::move(settings->save_dir);
+    FENNICK_TRY_ASSIGN(AppSettings settings, load_user_settings(StoredKey::on_demand));
+    return std::move(settings.save_dir);
 }
 
 }  // namespace
@@ -144,9 +141,8 @@ Result<TodayInbox> build_today_inbox_for(std::string_view save_dir, std::string_
 }
 
 Result<TodayInbox> build_today_inbox() {
-    auto save_dir = today_save_dir();
-    if (!save_dir) return std::move(save_dir).error();
-    return build_today_inbox_for(*save_dir, local_date_today());
+    FENNICK_TRY_ASSIGN(const std::string save_dir, today_save_dir());
+    return build_today_inbox_for(save_dir, local_date_today());
 }
 
 namespace {
@@ -283,9 +279,8 @@ Result<std::string> today_inbox_reply_for(std::string_view save_dir, std::string
 }
 
 Result<std::string> today_inbox_reply() {
-    auto save_dir = today_save_dir();
-    if (!save_dir) return std::move(save_dir).error();
-    return today_inbox_reply_for(*save_dir, local_date_today());
+    FENNICK_TRY_ASSIGN(const std::string save_dir, today_save_dir());
+    return today_inbox_reply_for(save_dir, local_date_today());
 }
 
 }  // namespace fennick
