@@ -5,7 +5,7 @@
 #include <memory>
 #include <mutex>
 
-#include "common/json.hpp"
+#include "common/json_record.hpp"
 
 namespace fennick {
 namespace {
@@ -126,39 +126,53 @@ Error unsupported_provider_error(std::string_view provider) {
 }
 
 std::string chat_request_body(std::string_view model, std::string_view prompt) {
-    // Written by hand: the temperature must read 0.2 (the 32-bit value's shortest form), which a
-    // double-based writer would spell 0.20000000298023224.
-    std::string out = "{\"model\":";
-    out += json::quote(model);
-    out += ",\"messages\":[{\"role\":\"user\",\"content\":";
-    out += json::quote(prompt);
-    out += "}],\"temperature\":0.2}";
-    return out;
+    json::Json message = json::Json::object();
+    message["role"] = "user";
+    message["content"] = prompt;
+    json::Json body = json::Json::object();
+    body["model"] = model;
+    body["messages"] = json::Json::array({std::move(message)});
+    body["temperature"] = 0.2;  // the shortest form of the 32-bit 0.2, as the service expects
+    return json::to_compact(body);
 }
 
 namespace {
 
-// The whole reply read as a DeepSeekResponse (every choice must fit, as a typed reader would
-// demand); the first choice's content, or nullopt when there is none.
+// The reply as far as it is read: every choice must fit, as a typed reader would demand.
+struct ResponseMessage {
+    std::string content;
+};
+struct Choice {
+    ResponseMessage message;
+};
+struct Response {
+    std::vector<Choice> choices;
+};
+
+const json::Record<ResponseMessage>& record_table(std::type_identity<ResponseMessage>) {
+    static const json::Record<ResponseMessage> table{"struct DeepSeekResponseMessage", "", json::Forms::object_only,
+                                                     {json::field<&ResponseMessage::content>("content")}};
+    return table;
+}
+
+const json::Record<Choice>& record_table(std::type_identity<Choice>) {
+    static const json::Record<Choice> table{"struct DeepSeekChoice", "", json::Forms::object_only,
+                                            {json::field<&Choice::message>("message")}};
+    return table;
+}
+
+const json::Record<Response>& record_table(std::type_identity<Response>) {
+    static const json::Record<Response> table{"struct DeepSeekResponse", "", json::Forms::object_only,
+                                              {json::field<&Response::choices>("choices")}};
+    return table;
+}
+
+// The first choice's content, or nullopt when there is none.
 Result<std::optional<std::string>> parse_first_content(std::string_view body) {
-    auto root = json::parse(body);
-    if (!root) return std::move(root).error();
-    FENNICK_TRY(json::expect_object(*root, "struct DeepSeekResponse"));
-    auto choices = json::required(*root, "choices");
-    if (!choices) return std::move(choices).error();
-    const json::Value& list = **choices;
-    if (list.kind != json::Kind::Array) return json::invalid_type(list, "a sequence");
-    std::optional<std::string> first;
-    for (const auto& choice : list.items) {
-        FENNICK_TRY(json::expect_object(choice, "struct DeepSeekChoice"));
-        auto message = json::required(choice, "message");
-        if (!message) return std::move(message).error();
-        FENNICK_TRY(json::expect_object(**message, "struct DeepSeekResponseMessage"));
-        auto content = json::required_string(**message, "content");
-        if (!content) return std::move(content).error();
-        if (!first) first = std::move(*content);
-    }
-    return first;
+    FENNICK_TRY_ASSIGN(const json::Value root, json::parse(body));
+    FENNICK_TRY_ASSIGN(Response response, json::read_record<Response>(root));
+    if (response.choices.empty()) return std::optional<std::string>{};
+    return std::optional<std::string>{std::move(response.choices.front().message.content)};
 }
 
 }  // namespace

@@ -5,13 +5,14 @@
 #include <QUrl>
 
 #include <cmath>
+#include <optional>
 #include <thread>
 
 #include "app/app_context.hpp"
 #include "app/link_policy.hpp"
 #include "app/shell_object.hpp"
 #include "app/shell_window.hpp"
-#include "common/json.hpp"
+#include "common/json_record.hpp"
 #include "platform/app_windows.hpp"
 #include "platform/notifications.hpp"
 
@@ -31,67 +32,230 @@ std::vector<Listener>& listeners() {
 }
 int next_listener_id = 1;
 
-Result<int> required_int(const json::Value& object, std::string_view key) {
-    auto v = json::required(object, key);
-    if (!v) return std::move(v).error();
-    const json::Value& value = **v;
-    if (value.kind != json::Kind::Number) return json::invalid_type(value, "an integer");
-    double d = std::strtod(value.text.c_str(), nullptr);
-    if (!std::isfinite(d) || d != std::floor(d) || d < -1e9 || d > 1e9) return json::invalid_type(value, "an integer");
-    return static_cast<int>(d);
+// A whole number of a size a window may have; JSON writes it as any number.
+Result<void> read_int(const json::Value& v, int& out) {
+    if (v.kind != json::Kind::Number) return json::invalid_type(v, "an integer");
+    const double d = std::strtod(v.text.c_str(), nullptr);
+    if (!std::isfinite(d) || d != std::floor(d) || d < -1e9 || d > 1e9) return json::invalid_type(v, "an integer");
+    out = static_cast<int>(d);
+    return {};
 }
 
-Result<bool> bool_or(const json::Value& object, std::string_view key, bool fallback) {
-    auto v = json::optional_bool(object, key);
-    if (!v) return std::move(v).error();
-    return v->value_or(fallback);
+// An absent size keeps the window's default; null is no size.
+Result<void> read_optional_int(const json::Value& v, std::optional<int>& out) {
+    int n = 0;
+    FENNICK_TRY(read_int(v, n));
+    out = n;
+    return {};
 }
 
-Result<std::string> string_or(const json::Value& object, std::string_view key, std::string fallback) {
-    auto v = json::optional_string(object, key);
-    if (!v) return std::move(v).error();
-    return v->value_or(std::move(fallback));
+Result<void> read_any(const json::Value& v, json::Value& out) {
+    out = v;
+    return {};
 }
 
-Result<ShellView*> window_arg(const json::Value& args) {
-    auto label = json::required_string(args, "label");
-    if (!label) return std::move(label).error();
-    ShellView* w = find_window(*label);
-    if (!w) return fail("window not found: " + *label);
+using json::Absent;
+using json::field;
+
+// The arguments of each operation, as sent; pages send them as objects.
+struct LabelArgs {
+    std::string label;
+};
+struct SizeArgs {
+    std::string label;
+    int width = 0;
+    int height = 0;
+};
+struct CreateArgs {
+    std::string label;
+    std::optional<std::string> url, title;
+    std::optional<int> width, height, min_width, min_height;
+    std::optional<bool> center, focus, resizable, decorations, transparent, shadow;
+};
+struct ListenArgs {
+    std::string event;
+};
+struct UnlistenArgs {
+    int id = 0;
+};
+struct EmitArgs {
+    std::string target;
+    std::string event;
+    json::Value payload;  // any value, null when absent
+};
+struct UrlArgs {
+    std::string url;
+};
+struct NotifyArgs {
+    std::optional<std::string> title;
+    std::string body;
+};
+
+constexpr auto objects = json::Forms::object_only;
+
+const json::Record<LabelArgs>& record_table(std::type_identity<LabelArgs>) {
+    static const json::Record<LabelArgs> table{"arguments", "", objects, {field<&LabelArgs::label>("label")}};
+    return table;
+}
+
+const json::Record<SizeArgs>& record_table(std::type_identity<SizeArgs>) {
+    static const json::Record<SizeArgs> table{"arguments", "", objects,
+                                      {field<&SizeArgs::label>("label"), field<&SizeArgs::width, read_int>("width"),
+                                       field<&SizeArgs::height, read_int>("height")}};
+    return table;
+}
+
+const json::Record<CreateArgs>& record_table(std::type_identity<CreateArgs>) {
+    static const json::Record<CreateArgs> table{
+        "arguments",
+        "",
+        objects,
+        {field<&CreateArgs::label>("label"), field<&CreateArgs::url>("url", Absent::optional),
+         field<&CreateArgs::title>("title", Absent::optional),
+         field<&CreateArgs::width, read_optional_int>("width", Absent::optional),
+         field<&CreateArgs::height, read_optional_int>("height", Absent::optional),
+         field<&CreateArgs::min_width, read_optional_int>("min_width", Absent::optional),
+         field<&CreateArgs::min_height, read_optional_int>("min_height", Absent::optional),
+         field<&CreateArgs::center>("center", Absent::optional), field<&CreateArgs::focus>("focus", Absent::optional),
+         field<&CreateArgs::resizable>("resizable", Absent::optional),
+         field<&CreateArgs::decorations>("decorations", Absent::optional),
+         field<&CreateArgs::transparent>("transparent", Absent::optional),
+         field<&CreateArgs::shadow>("shadow", Absent::optional)}};
+    return table;
+}
+
+const json::Record<ListenArgs>& record_table(std::type_identity<ListenArgs>) {
+    static const json::Record<ListenArgs> table{"arguments", "", objects, {field<&ListenArgs::event>("event")}};
+    return table;
+}
+
+const json::Record<UnlistenArgs>& record_table(std::type_identity<UnlistenArgs>) {
+    static const json::Record<UnlistenArgs> table{"arguments", "", objects, {field<&UnlistenArgs::id, read_int>("id")}};
+    return table;
+}
+
+const json::Record<EmitArgs>& record_table(std::type_identity<EmitArgs>) {
+    static const json::Record<EmitArgs> table{"arguments",
+                                      "",
+                                      objects,
+                                      {field<&EmitArgs::target>("target"), field<&EmitArgs::event>("event"),
+                                       field<&EmitArgs::payload, read_any>("payload", Absent::optional)}};
+    return table;
+}
+
+const json::Record<UrlArgs>& record_table(std::type_identity<UrlArgs>) {
+    static const json::Record<UrlArgs> table{"arguments", "", objects, {field<&UrlArgs::url>("url")}};
+    return table;
+}
+
+const json::Record<NotifyArgs>& record_table(std::type_identity<NotifyArgs>) {
+    static const json::Record<NotifyArgs> table{
+        "arguments", "", objects,
+        {field<&NotifyArgs::title>("title", Absent::optional), field<&NotifyArgs::body>("body")}};
+    return table;
+}
+
+// One call of an operation: who asked, and the arguments (an object).
+struct OpCall {
+    ShellObject& caller;
+    int call_id;
+    std::string label;  // the caller's window
+    const json::Value& args;
+};
+
+Result<ShellView*> find_label(const std::string& label) {
+    ShellView* w = find_window(label);
+    if (!w) return fail("window not found: " + label);
     return w;
 }
 
-Result<WindowOptions> create_options(const json::Value& args) {
-    WindowOptions o;
-    auto label = json::required_string(args, "label");
-    if (!label) return std::move(label).error();
+Result<std::string> list_windows(const OpCall&) {
+    json::Json list = json::Json::array();
+    for (const std::string& l : window_labels()) list.push_back(l);
+    return json::to_compact(list);
+}
+
+template <Result<void> (*Op)(std::string_view)>
+Result<std::string> window_op(const OpCall& call) {
+    FENNICK_TRY_ASSIGN(const LabelArgs args, json::read_record<LabelArgs>(call.args));
+    FENNICK_TRY_ASSIGN(ShellView* const w, find_label(args.label));
+    FENNICK_TRY(Op(w->label()));
+    return std::string("null");
+}
+
+Result<std::string> window_is_minimized(const OpCall& call) {
+    FENNICK_TRY_ASSIGN(const LabelArgs args, json::read_record<LabelArgs>(call.args));
+    FENNICK_TRY_ASSIGN(ShellView* const w, find_label(args.label));
+    FENNICK_TRY_ASSIGN(const bool minimized, platform::window_is_minimized(w->label()));
+    return std::string(minimized ? "true" : "false");
+}
+
+Result<std::string> window_set_size(const OpCall& call) {
+    FENNICK_TRY_ASSIGN(const SizeArgs args, json::read_record<SizeArgs>(call.args));
+    FENNICK_TRY_ASSIGN(ShellView* const w, find_label(args.label));
+    FENNICK_TRY(set_size(*w, args.width, args.height));
+    return std::string("null");
+}
+
+Result<std::string> window_create(const OpCall& call) {
+    FENNICK_TRY_ASSIGN(const CreateArgs args, json::read_record<CreateArgs>(call.args));
     // Pages may create the settings window only, on one of the program's own paths.
-    if (*label != "settings") return fail("window.create not allowed for label " + *label);
-    o.label = *label;
-    auto url = string_or(args, "url", "/settings");
-    if (!url) return std::move(url).error();
-    if (!app_url_for_path(QString::fromStdString(*url)).isValid()) return fail("window.create not allowed for url " + *url);
-    o.url = *url;
-    auto title = string_or(args, "title", "Fennick");
-    if (!title) return std::move(title).error();
-    o.title = *title;
-    struct IntField { const char* key; int* out; };
-    for (IntField f : {IntField{"width", &o.width}, {"height", &o.height}, {"min_width", &o.min_width},
-                       {"min_height", &o.min_height}}) {
-        if (!args.find(f.key)) continue;
-        auto v = required_int(args, f.key);
-        if (!v) return std::move(v).error();
-        if (*v < 0) return fail(std::string("invalid ") + f.key);  // too large ones are fitted to the screen
-        *f.out = *v;
+    if (args.label != "settings") return fail("window.create not allowed for label " + args.label);
+    WindowOptions o;
+    o.label = args.label;
+    o.url = args.url.value_or("/settings");
+    if (!app_url_for_path(QString::fromStdString(o.url)).isValid()) return fail("window.create not allowed for url " + o.url);
+    o.title = args.title.value_or("Fennick");
+    struct Size { const char* key; const std::optional<int>& given; int& out; };
+    for (const Size& s : {Size{"width", args.width, o.width}, Size{"height", args.height, o.height},
+                          Size{"min_width", args.min_width, o.min_width}, Size{"min_height", args.min_height, o.min_height}}) {
+        if (!s.given) continue;
+        if (*s.given < 0) return fail(std::string("invalid ") + s.key);  // too large ones are fitted to the screen
+        s.out = *s.given;
     }
-    struct BoolField { const char* key; bool* out; };
-    for (BoolField f : {BoolField{"center", &o.center}, {"focus", &o.focus}, {"resizable", &o.resizable},
-                        {"decorations", &o.decorations}, {"transparent", &o.transparent}, {"shadow", &o.shadow}}) {
-        auto v = bool_or(args, f.key, *f.out);
-        if (!v) return std::move(v).error();
-        *f.out = *v;
+    o.center = args.center.value_or(o.center);
+    o.focus = args.focus.value_or(o.focus);
+    o.resizable = args.resizable.value_or(o.resizable);
+    o.decorations = args.decorations.value_or(o.decorations);
+    o.transparent = args.transparent.value_or(o.transparent);
+    o.shadow = args.shadow.value_or(o.shadow);
+    FENNICK_TRY(create_window(o));
+    return std::string("null");
+}
+
+Result<std::string> event_listen(const OpCall& call) {
+    FENNICK_TRY_ASSIGN(const ListenArgs args, json::read_record<ListenArgs>(call.args));
+    const int id = next_listener_id++;
+    listeners().push_back({id, call.label, args.event});
+    return std::to_string(id);
+}
+
+Result<std::string> event_unlisten(const OpCall& call) {
+    FENNICK_TRY_ASSIGN(const UnlistenArgs args, json::read_record<UnlistenArgs>(call.args));
+    std::erase_if(listeners(), [&](const Listener& l) { return l.id == args.id && l.label == call.label; });
+    return std::string("null");
+}
+
+Result<std::string> event_emit(const OpCall& call) {
+    FENNICK_TRY_ASSIGN(const EmitArgs args, json::read_record<EmitArgs>(call.args));
+    const QString payload_json = QString::fromStdString(json::to_compact(json::to_json(args.payload)));
+    // Delivered after the emitter's answer, to every listener of that label and name.
+    for (const Listener& l : listeners()) {
+        if (l.label != args.target || l.event != args.event) continue;
+        ShellView* w = find_window(l.label);
+        if (!w) continue;
+        QTimer::singleShot(0, w->shell(), [shell = w->shell(), id = l.id, name = QString::fromStdString(args.event),
+                                           payload_json] { emit shell->event(id, name, payload_json); });
     }
-    return o;
+    return std::string("null");
+}
+
+Result<std::string> url_open(const OpCall& call) {
+    FENNICK_TRY_ASSIGN(const UrlArgs args, json::read_record<UrlArgs>(call.args));
+    const QUrl parsed(QString::fromStdString(args.url), QUrl::StrictMode);
+    if (!is_external_link_allowed(parsed)) return fail("url not allowed: " + args.url);
+    if (!QDesktopServices::openUrl(parsed)) return fail("cannot open " + args.url);
+    return std::string("null");
 }
 
 // Answers null on success, the error's text otherwise (for the page's document of `generation`).
@@ -100,100 +264,41 @@ void answer_void(ShellObject& caller, int call_id, const Result<void>& r, int ge
     else caller.answer(call_id, false, json::quote(r.error().message()), generation);
 }
 
-Result<std::string> run(ShellObject& caller, int call_id, const std::string& op, const json::Value& args) {
-    const std::string label = caller.label().toStdString();
-    if (op == "window.list") {
-        json::Json list = json::Json::array();
-        for (const std::string& l : window_labels()) list.push_back(l);
-        return json::to_compact(list);
-    }
-    using WindowOp = Result<void> (*)(std::string_view);
-    static const std::pair<const char*, WindowOp> window_ops[] = {
-        {"window.show", platform::window_show}, {"window.hide", platform::window_hide},
-        {"window.center", platform::window_center}, {"window.focus", platform::window_focus},
-        {"window.unminimize", platform::window_unminimize}};
-    for (const auto& [name, fn] : window_ops) {
-        if (op != name) continue;
-        auto w = window_arg(args);
-        if (!w) return std::move(w).error();
-        FENNICK_TRY(fn((*w)->label()));
-        return std::string("null");
-    }
-    if (op == "window.is_minimized") {
-        auto w = window_arg(args);
-        if (!w) return std::move(w).error();
-        auto m = platform::window_is_minimized((*w)->label());
-        if (!m) return std::move(m).error();
-        return std::string(*m ? "true" : "false");
-    }
-    if (op == "window.set_size") {
-        auto w = window_arg(args);
-        if (!w) return std::move(w).error();
-        auto width = required_int(args, "width");
-        if (!width) return std::move(width).error();
-        auto height = required_int(args, "height");
-        if (!height) return std::move(height).error();
-        FENNICK_TRY(set_size(**w, *width, *height));
-        return std::string("null");
-    }
-    if (op == "window.create") {
-        auto options = create_options(args);
-        if (!options) return std::move(options).error();
-        auto w = create_window(*options);
-        if (!w) return std::move(w).error();
-        return std::string("null");
-    }
-    if (op == "event.listen") {
-        auto event = json::required_string(args, "event");
-        if (!event) return std::move(event).error();
-        int id = next_listener_id++;
-        listeners().push_back({id, label, *event});
-        return std::to_string(id);
-    }
-    if (op == "event.unlisten") {
-        auto id = required_int(args, "id");
-        if (!id) return std::move(id).error();
-        std::erase_if(listeners(), [&](const Listener& l) { return l.id == *id && l.label == label; });
-        return std::string("null");
-    }
-    if (op == "event.emit") {
-        auto target = json::required_string(args, "target");
-        if (!target) return std::move(target).error();
-        auto event = json::required_string(args, "event");
-        if (!event) return std::move(event).error();
-        const json::Value* payload = args.find("payload");
-        const QString payload_json = QString::fromStdString(payload ? json::to_compact(json::to_json(*payload)) : "null");
-        // Delivered after the emitter's answer, to every listener of that label and name.
-        for (const Listener& l : listeners()) {
-            if (l.label != *target || l.event != *event) continue;
-            ShellView* w = find_window(l.label);
-            if (!w) continue;
-            QTimer::singleShot(0, w->shell(), [shell = w->shell(), id = l.id, name = QString::fromStdString(*event),
-                                               payload_json] { emit shell->event(id, name, payload_json); });
-        }
-        return std::string("null");
-    }
-    if (op == "url.open") {
-        auto url = json::required_string(args, "url");
-        if (!url) return std::move(url).error();
-        const QUrl parsed(QString::fromStdString(*url), QUrl::StrictMode);
-        if (!is_external_link_allowed(parsed)) return fail("url not allowed: " + *url);
-        if (!QDesktopServices::openUrl(parsed)) return fail("cannot open " + *url);
-        return std::string("null");
-    }
-    if (op == "notification.show") {
-        auto title = string_or(args, "title", "Fennick");
-        if (!title) return std::move(title).error();
-        auto body = json::required_string(args, "body");
-        if (!body) return std::move(body).error();
-        // The service may be slow: wait for it off the UI thread.
-        std::thread([&caller, call_id, generation = caller.generation(), title = *title, body = *body] {
-            answer_void(caller, call_id, platform::show_notification(title, body), generation);
-        }).detach();
-        return std::string();  // answered by the thread
-    }
-    return fail("unknown shell operation " + op);
+Result<std::string> notification_show(const OpCall& call) {
+    FENNICK_TRY_ASSIGN(NotifyArgs args, json::read_record<NotifyArgs>(call.args));
+    // The service may be slow: wait for it off the UI thread.
+    std::thread([&caller = call.caller, call_id = call.call_id, generation = call.caller.generation(),
+                 title = args.title.value_or("Fennick"), body = std::move(args.body)] {
+        answer_void(caller, call_id, platform::show_notification(title, body), generation);
+    }).detach();
+    return std::string();
 }
+
+// How an operation is answered: with the handler's result, or by the handler itself later.
+enum class Reply { result, later };
+
+struct Operation {
+    std::string_view name;
+    Reply reply;
+    Result<std::string> (*run)(const OpCall&);
+};
+
+constexpr Operation operations[] = {
+    {"window.list", Reply::result, list_windows},
+    {"window.show", Reply::result, window_op<platform::window_show>},
+    {"window.hide", Reply::result, window_op<platform::window_hide>},
+    {"window.center", Reply::result, window_op<platform::window_center>},
+    {"window.focus", Reply::result, window_op<platform::window_focus>},
+    {"window.unminimize", Reply::result, window_op<platform::window_unminimize>},
+    {"window.is_minimized", Reply::result, window_is_minimized},
+    {"window.set_size", Reply::result, window_set_size},
+    {"window.create", Reply::result, window_create},
+    {"event.listen", Reply::result, event_listen},
+    {"event.unlisten", Reply::result, event_unlisten},
+    {"event.emit", Reply::result, event_emit},
+    {"url.open", Reply::result, url_open},
+    {"notification.show", Reply::later, notification_show},
+};
 
 }  // namespace
 
@@ -207,6 +312,10 @@ void run_shell_operation(ShellObject& caller, int call_id, const std::string& op
         caller.answer(call_id, false, json::quote(refusal_text(label, op)));
         return;
     }
+    const Operation* operation = nullptr;
+    for (const Operation& o : operations) {
+        if (o.name == op) operation = &o;
+    }
     auto args = json::parse(args_json.empty() ? "{}" : args_json);
     if (args) {
         if (auto r = json::expect_object(*args, "arguments"); !r) args = std::move(r).error();
@@ -215,9 +324,13 @@ void run_shell_operation(ShellObject& caller, int call_id, const std::string& op
         caller.answer(call_id, false, json::quote("invalid args for " + op + ": " + args.error().message()));
         return;
     }
-    auto result = run(caller, call_id, op, *args);
+    if (!operation) {
+        caller.answer(call_id, false, json::quote("unknown shell operation " + op));
+        return;
+    }
+    auto result = operation->run(OpCall{caller, call_id, label, *args});
     if (!result) caller.answer(call_id, false, json::quote(result.error().message()));
-    else if (!result->empty()) caller.answer(call_id, true, *result);
+    else if (operation->reply == Reply::result) caller.answer(call_id, true, *result);
 }
 
 }  // namespace fennick::app

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/json.hpp"
+#include "common/json_record.hpp"
 #include "common/result.hpp"
 #include "settings/settings_records.hpp"
 #include "storage/source_type.hpp"
@@ -47,6 +47,14 @@ Result<SaveClipboardImageRequest> read_save_clipboard_image_request(const json::
 // A string name, or an object with the name as its one key and null as its value.
 Result<SourceType> read_source_type(const json::Value& value);
 Result<AppSettings> read_settings_argument(const json::Value& value);
+
+// The tables of the request records and of SaveResult.
+const json::Record<SaveTextRequest>& record_table(std::type_identity<SaveTextRequest>);
+const json::Record<SaveImageRequest>& record_table(std::type_identity<SaveImageRequest>);
+const json::Record<SaveClipboardImageRequest>& record_table(std::type_identity<SaveClipboardImageRequest>);
+const json::Record<SaveResult>& record_table(std::type_identity<SaveResult>);
+// The SourceType field of a request.
+Result<void> read_value(const json::Value& value, SourceType& out);
 
 // {"file_path":"…","ai_started":false}
 std::string save_result_body(const SaveResult& result);

@@ -1,6 +1,7 @@
 #include "commands/dispatcher.hpp"
 
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -9,7 +10,7 @@
 #include "commands/image_capture.hpp"
 #include "commands/organize_today.hpp"
 #include "commands/text_capture.hpp"
-#include "common/json.hpp"
+#include "common/json_record.hpp"
 #include "runtime/runtime.hpp"
 #include "settings/settings_file.hpp"
 #include "settings/settings_json.hpp"
@@ -22,35 +23,6 @@ namespace {
 // Arguments come from a web page: far more than any capture or settings record needs is refused
 // before it is parsed.
 constexpr json::Limits ARGUMENT_LIMITS{64, 8 * 1024 * 1024};
-
-enum class Command {
-    greet,
-    get_settings,
-    save_settings,
-    get_today_inbox,
-    save_text_record,
-    save_image_record,
-    organize_today_note,
-    save_clipboard_record,
-    save_clipboard_image_record,
-};
-
-// One selection by length (the nine lengths differ), then one comparison.
-std::optional<Command> match(std::string_view name) {
-    auto is = [&](std::string_view n, Command c) { return name == n ? std::optional<Command>(c) : std::nullopt; };
-    switch (name.size()) {
-        case 5: return is("greet", Command::greet);
-        case 12: return is("get_settings", Command::get_settings);
-        case 13: return is("save_settings", Command::save_settings);
-        case 15: return is("get_today_inbox", Command::get_today_inbox);
-        case 16: return is("save_text_record", Command::save_text_record);
-        case 17: return is("save_image_record", Command::save_image_record);
-        case 19: return is("organize_today_note", Command::organize_today_note);
-        case 21: return is("save_clipboard_record", Command::save_clipboard_record);
-        case 27: return is("save_clipboard_image_record", Command::save_clipboard_image_record);
-        default: return std::nullopt;
-    }
-}
 
 // Answers an invocation exactly once; one that is dropped unanswered (a job that ended without
 // answering or was dropped unrun) is rejected, so the page never waits for ever.
@@ -103,7 +75,11 @@ Result<T> read_argument(const std::string& args_json, std::string_view command, 
     return record;
 }
 
-Result<std::string> read_name(const json::Value& v) { return json::as_string(v); }
+Result<std::string> read_name(const json::Value& v) {
+    std::string name;
+    FENNICK_TRY(json::read_value(v, name));
+    return name;
+}
 
 std::string internal_error(std::exception_ptr error) {
     try {
@@ -115,100 +91,121 @@ std::string internal_error(std::exception_ptr error) {
     }
 }
 
+// A body's result as the answer, through `body` into its JSON; a failure as its outermost text.
+template <class T, class Body>
+void answer_with(Answer& answer, const Result<T>& result, Body body) {
+    if (result) {
+        answer.ok(body(*result));
+    } else {
+        answer.reject(result.error().message());
+    }
+}
+
+std::string quoted(const std::string& text) { return json::quote(text); }
+
 void greet(const std::string& args_json, Answer& answer) {
     auto name = read_argument(args_json, answer.command(), "name", read_name);
     if (!name) return answer.reject(name.error().message());
     answer.ok(json::quote("Hello, " + *name + "! Fennick is listening."));
 }
 
+void get_settings(const std::string&, Answer& answer) {
+    answer_with(answer, load_user_settings(StoredKey::read), settings_response_body);
+}
+
 // Saves from different callers' queues never overlap: the settings file is written through one
 // temporary file of a fixed name.
 std::mutex settings_save_mutex;
 
-// The commands that read or write files (and the credential store) without waiting for anything
-// but them: run on the caller's queue.
-void run_queued(Command command, const std::string& args_json, Answer& answer) {
-    switch (command) {
-        case Command::get_settings: {
-            auto path = settings_path();
-            if (!path) return answer.reject(path.error().message());
-            auto settings = load_settings(*path);
-            if (!settings) return answer.reject(settings.error().message());
-            return answer.ok(settings_response_body(*settings));
-        }
-        case Command::save_settings: {
-            auto settings = read_argument(args_json, answer.command(), "settings", read_settings_argument);
-            if (!settings) return answer.reject(settings.error().message());
-            auto path = settings_path();
-            if (!path) return answer.reject(path.error().message());
-            std::lock_guard lock(settings_save_mutex);
-            auto saved = save_settings_file(*path, *settings);
-            if (!saved) return answer.reject(saved.error().message());
-            return answer.ok("null");
-        }
-        case Command::get_today_inbox: {
-            auto reply = today_inbox_reply();
-            if (!reply) return answer.reject(reply.error().message());
-            return answer.ok(std::move(*reply));
-        }
-        case Command::save_image_record: {
-            auto request = read_argument(args_json, answer.command(), "request", read_save_image_request);
-            if (!request) return answer.reject(request.error().message());
-            auto saved = save_image_record(*request);
-            if (!saved) return answer.reject(saved.error().message());
-            return answer.ok(save_result_body(*saved));
-        }
-        default: return;
+void save_settings(const std::string& args_json, Answer& answer) {
+    auto settings = read_argument(args_json, answer.command(), "settings", read_settings_argument);
+    if (!settings) return answer.reject(settings.error().message());
+    auto path = settings_path();
+    if (!path) return answer.reject(path.error().message());
+    std::lock_guard lock(settings_save_mutex);
+    auto saved = save_settings_file(*path, *settings);
+    if (!saved) return answer.reject(saved.error().message());
+    answer.ok("null");
+}
+
+void get_today_inbox(const std::string&, Answer& answer) {
+    // Written record by record as the note is read: a long day's answer is never held twice.
+    auto reply = today_inbox_reply();
+    if (!reply) return answer.reject(reply.error().message());
+    answer.ok(std::move(*reply));
+}
+
+void save_image(const std::string& args_json, Answer& answer) {
+    auto request = read_argument(args_json, answer.command(), "request", read_save_image_request);
+    if (!request) return answer.reject(request.error().message());
+    answer_with(answer, save_image_record(*request), save_result_body);
+}
+
+void save_text(const std::string& args_json, Answer& answer) {
+    auto request = read_argument(args_json, answer.command(), "request", read_save_text_request);
+    if (!request) return answer.reject(request.error().message());
+    answer_with(answer, append_text_record(std::move(*request)), save_result_body);
+}
+
+void save_clipboard(const std::string& args_json, Answer& answer) {
+    auto request = read_argument(args_json, answer.command(), "request", read_save_clipboard_image_request);
+    if (!request) return answer.reject(request.error().message());
+    answer_with(answer, save_clipboard_record(*request), save_result_body);
+}
+
+void save_clipboard_image(const std::string& args_json, Answer& answer) {
+    auto request = read_argument(args_json, answer.command(), "request", read_save_clipboard_image_request);
+    if (!request) return answer.reject(request.error().message());
+    answer_with(answer, save_clipboard_image_record(*request), save_result_body);
+}
+
+void organize_today(const std::string&, Answer& answer) { answer_with(answer, organize_today_note(), quoted); }
+
+// Where a command runs: at once on the UI thread, on the caller's queue (file and credential-store
+// work, answered in call order), or as one job on the blocking pool (work that may wait for the
+// clipboard, the credential store or the AI service).
+enum class Runs { now, queued, pool };
+
+struct Command {
+    std::string_view name;
+    Runs runs;
+    void (*run)(const std::string& args_json, Answer& answer);
+};
+
+// The nine lengths differ, so a name is compared in full with at most one entry.
+constexpr Command commands[] = {
+    {"greet", Runs::now, greet},
+    {"get_settings", Runs::queued, get_settings},
+    {"save_settings", Runs::queued, save_settings},
+    {"get_today_inbox", Runs::queued, get_today_inbox},
+    {"save_image_record", Runs::queued, save_image},
+    {"save_text_record", Runs::pool, save_text},
+    {"save_clipboard_record", Runs::pool, save_clipboard},
+    {"save_clipboard_image_record", Runs::pool, save_clipboard_image},
+    {"organize_today_note", Runs::pool, organize_today},
+};
+
+const Command* find_command(std::string_view name) {
+    for (const Command& c : commands) {
+        if (c.name == name) return &c;
+    }
+    return nullptr;
+}
+
+// An exception becomes "internal error: …".
+void run_guarded(const Command& command, const std::string& args_json, Answer& answer) {
+    try {
+        command.run(args_json, answer);
+    } catch (...) {
+        answer.reject(internal_error(std::current_exception()));
     }
 }
 
-void answer_save(Answer& answer, const Result<SaveResult>& saved) {
-    if (saved) {
-        answer.ok(save_result_body(*saved));
-    } else {
-        answer.reject(saved.error().message());
-    }
-}
-
-// The commands that may wait for the clipboard, the credential store or the AI service: one job
-// each on the blocking pool.
-void run_async(Command command, const std::string& args_json, Answer& answer) {
-    switch (command) {
-        case Command::save_text_record: {
-            auto request = read_argument(args_json, answer.command(), "request", read_save_text_request);
-            if (!request) return answer.reject(request.error().message());
-            return answer_save(answer, append_text_record(std::move(*request)));
-        }
-        case Command::save_clipboard_record:
-        case Command::save_clipboard_image_record: {
-            auto request = read_argument(args_json, answer.command(), "request", read_save_clipboard_image_request);
-            if (!request) return answer.reject(request.error().message());
-            return answer_save(answer, command == Command::save_clipboard_record ? save_clipboard_record(*request)
-                                                                                 : save_clipboard_image_record(*request));
-        }
-        case Command::organize_today_note: {
-            Result<std::string> text = organize_today_note();
-            if (!text) return answer.reject(text.error().message());
-            return answer.ok(json::quote(*text));
-        }
-        default: return;
-    }
-}
-
-using Body = void (*)(Command, const std::string&, Answer&);
-
-// The job that runs `body` and answers: an exception becomes "internal error: …", and a job
-// dropped unrun answers through the holder's destructor. std::function needs a copyable job: the
-// answer travels in a shared holder.
-std::function<void()> answering_job(Body body, Command command, std::string args_json, Answer answer) {
+// The job that runs a command and answers; one dropped unrun answers through the holder's
+// destructor. std::function needs a copyable job: the answer travels in a shared holder.
+std::function<void()> answering_job(const Command& command, std::string args_json, Answer answer) {
     auto held = std::make_shared<Answer>(std::move(answer));
-    return [body, command, args_json = std::move(args_json), held] {
-        try {
-            body(command, args_json, *held);
-        } catch (...) {
-            held->reject(internal_error(std::current_exception()));
-        }
-    };
+    return [&command, args_json = std::move(args_json), held] { run_guarded(command, args_json, *held); };
 }
 
 std::shared_ptr<SerialQueue> shared_queue() {
@@ -219,29 +216,19 @@ std::shared_ptr<SerialQueue> shared_queue() {
 }  // namespace
 
 bool dispatch_command(Invocation invocation) {
-    const std::optional<Command> command = match(invocation.command);
+    const Command* command = find_command(invocation.command);
     if (!command) return false;
     Answer answer(std::move(invocation.command), std::move(invocation.respond));
-    switch (*command) {
-        case Command::greet:
-            try {
-                greet(invocation.args_json, answer);
-            } catch (...) {
-                answer.reject(internal_error(std::current_exception()));
-            }
-            return true;
-        case Command::save_text_record:
-        case Command::save_clipboard_record:
-        case Command::save_clipboard_image_record:
-        case Command::organize_today_note:
-            run_on_blocking_pool(answering_job(run_async, *command, std::move(invocation.args_json), std::move(answer)));
-            return true;
-        default: {
+    switch (command->runs) {
+        case Runs::now: run_guarded(*command, invocation.args_json, answer); break;
+        case Runs::queued: {
             const std::shared_ptr<SerialQueue> queue = invocation.queue ? invocation.queue : shared_queue();
-            queue->post(answering_job(run_queued, *command, std::move(invocation.args_json), std::move(answer)));
-            return true;
+            queue->post(answering_job(*command, std::move(invocation.args_json), std::move(answer)));
+            break;
         }
+        case Runs::pool: run_on_blocking_pool(answering_job(*command, std::move(invocation.args_json), std::move(answer))); break;
     }
+    return true;
 }
 
 }  // namespace fennick

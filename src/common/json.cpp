@@ -330,10 +330,6 @@ Error invalid_type(const Value& v, std::string_view what) {
     return Error::make("invalid type: " + unexpected(v) + ", expected " + std::string(what) + json::at(at));
 }
 
-Error missing_field(const Value& object, std::string_view key) {
-    return Error::make("missing field `" + std::string(key) + "`" + at(object.end));
-}
-
 Value parsed_value(Value v) {
     v.start = v.end = Pos{0, 0};
     for (auto& item : v.items) item = parsed_value(std::move(item));
@@ -355,101 +351,9 @@ Value parsed_value(Value v) {
     return v;
 }
 
-Result<const Value*> lookup(const Value& object, std::string_view key) {
-    const Value* found = nullptr;
-    for (const auto& [k, v] : object.members) {
-        if (k != key) continue;
-        if (found != nullptr) return Error::make("duplicate field `" + std::string(key) + "`" + at(v.start));
-        found = &v;
-    }
-    return found;
-}
-
-Result<std::string> as_string(const Value& v) {
-    if (v.kind != Kind::String) return invalid_type(v, "a string");
-    return v.text;
-}
-
-Result<bool> as_bool(const Value& v) {
-    if (v.kind != Kind::Bool) return invalid_type(v, "a boolean");
-    return v.boolean;
-}
-
-Result<std::vector<std::string>> as_string_list(const Value& v) {
-    if (v.kind != Kind::Array) return invalid_type(v, "a sequence");
-    std::vector<std::string> out;
-    out.reserve(v.items.size());
-    for (const auto& item : v.items) {
-        auto s = as_string(item);
-        if (!s) return std::move(s).error();
-        out.push_back(std::move(*s));
-    }
-    return out;
-}
-
-Result<std::optional<std::string>> as_optional_string(const Value& v) {
-    if (v.kind == Kind::Null) return std::optional<std::string>{};
-    auto s = as_string(v);
-    if (!s) return std::move(s).error();
-    return std::optional<std::string>{std::move(*s)};
-}
-
 Result<void> expect_object(const Value& v, std::string_view what) {
     if (v.kind != Kind::Object) return invalid_type(v, what);
     return {};
-}
-
-Result<const Value*> required(const Value& object, std::string_view key) {
-    auto v = lookup(object, key);
-    if (!v) return v;
-    if (*v == nullptr) return missing_field(object, key);
-    return v;
-}
-
-Result<std::string> required_string(const Value& object, std::string_view key) {
-    auto v = required(object, key);
-    if (!v) return std::move(v).error();
-    return as_string(**v);
-}
-
-Result<bool> required_bool(const Value& object, std::string_view key) {
-    auto v = required(object, key);
-    if (!v) return std::move(v).error();
-    return as_bool(**v);
-}
-
-Result<std::vector<std::string>> required_string_list(const Value& object, std::string_view key) {
-    auto v = required(object, key);
-    if (!v) return std::move(v).error();
-    return as_string_list(**v);
-}
-
-Result<std::optional<std::string>> optional_string(const Value& object, std::string_view key) {
-    auto found = lookup(object, key);
-    if (!found) return std::move(found).error();
-    const Value* v = *found;
-    if (v == nullptr) return std::optional<std::string>{};
-    return as_optional_string(*v);
-}
-
-Result<std::optional<bool>> optional_bool(const Value& object, std::string_view key) {
-    auto found = lookup(object, key);
-    if (!found) return std::move(found).error();
-    const Value* v = *found;
-    if (v == nullptr || v->is_null()) return std::optional<bool>{};
-    auto b = as_bool(*v);
-    if (!b) return std::move(b).error();
-    return std::optional<bool>{*b};
-}
-
-Result<std::optional<std::vector<std::string>>> optional_string_list(const Value& object, std::string_view key) {
-    auto found = lookup(object, key);
-    if (!found) return std::move(found).error();
-    const Value* v = *found;
-    if (v == nullptr || v->is_null()) return std::optional<std::vector<std::string>>{};
-    auto list = as_string_list(*v);
-    if (!list) return std::move(list).error();
-    return std::optional<std::vector<std::string>>{std::move(*list)};
 }
 
 Json to_json(const Value& v) {

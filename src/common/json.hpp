@@ -46,8 +46,8 @@ struct Limits {
     size_t max_bytes = SIZE_MAX;
 };
 
-// Parses one JSON value; white space only may follow it. Repeated keys are kept as written: the
-// field readers below reject a repeated key they look for ("duplicate field"), other keys may repeat.
+// Parses one JSON value; white space only may follow it. Repeated keys are kept as written: a record
+// reader (common/json_record.hpp) refuses a repeated key of its record, other keys may repeat.
 Result<Value> parse(std::string_view text, const Limits& limits = {});
 
 // The value as the shell hands parsed command arguments over: in every object the last occurrence of
@@ -58,28 +58,9 @@ Value parsed_value(Value v);
 std::string unexpected(const Value& v);
 // "invalid type: {unexpected}, expected {what} at line L column C"
 Error invalid_type(const Value& v, std::string_view what);
-// "missing field `key` at line L column C" (the place is the object's end)
-Error missing_field(const Value& object, std::string_view key);
 
-// Typed reading of one value.
-Result<std::string> as_string(const Value& v);
-Result<bool> as_bool(const Value& v);
-Result<std::vector<std::string>> as_string_list(const Value& v);
-Result<std::optional<std::string>> as_optional_string(const Value& v);  // null → nullopt
-// Checks that `v` is an object; `what` names the record for the error ("struct AppSettings").
+// Checks that `v` is an object; `what` names it for the error ("arguments").
 Result<void> expect_object(const Value& v, std::string_view what);
-
-// Field reading; `object` must be an object (check with expect_object first). A key present twice
-// fails with "duplicate field `key`".
-Result<const Value*> lookup(const Value& object, std::string_view key);  // nullptr when absent
-Result<const Value*> required(const Value& object, std::string_view key);
-Result<std::string> required_string(const Value& object, std::string_view key);
-Result<bool> required_bool(const Value& object, std::string_view key);
-Result<std::vector<std::string>> required_string_list(const Value& object, std::string_view key);
-// Absent or null → nullopt.
-Result<std::optional<std::string>> optional_string(const Value& object, std::string_view key);
-Result<std::optional<bool>> optional_bool(const Value& object, std::string_view key);
-Result<std::optional<std::vector<std::string>>> optional_string_list(const Value& object, std::string_view key);
 
 // The parsed value as nlohmann JSON (key order kept).
 Json to_json(const Value& v);

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/json.hpp"
+#include "common/json_record.hpp"
 #include "common/result.hpp"
 #include "settings/settings_records.hpp"
 
@@ -19,18 +19,18 @@ inline constexpr size_t MAX_SETTINGS_DEPTH = 64;
 // Errors end with " at line L column C".
 Result<AppSettings> parse_settings_json(std::string_view text);
 
-// An AppSettings from an already parsed value (a command argument); errors carry no position.
-Result<AppSettings> settings_from_json_value(const json::Value& value);
+// The tables of the seven records: every key in written order, what its absence gives, and the
+// type names and count texts of the error texts. `json::read_record<AppSettings>(value)` reads an
+// already parsed value (a command argument); its errors carry no position.
+const json::Record<HotkeySettings>& record_table(std::type_identity<HotkeySettings>);
+const json::Record<PromptTemplate>& record_table(std::type_identity<PromptTemplate>);
+const json::Record<AiSettings>& record_table(std::type_identity<AiSettings>);
+const json::Record<ProcessorTemplate>& record_table(std::type_identity<ProcessorTemplate>);
+const json::Record<ProcessorSettings>& record_table(std::type_identity<ProcessorSettings>);
+const json::Record<DailySummarySettings>& record_table(std::type_identity<DailySummarySettings>);
+const json::Record<AppSettings>& record_table(std::type_identity<AppSettings>);
 
-// Every key, in declared order; absent optionals as null. api_key is written as it stands.
-json::Json to_json(const HotkeySettings& s);
-json::Json to_json(const PromptTemplate& p);
-json::Json to_json(const AiSettings& s);
-json::Json to_json(const ProcessorTemplate& p);
-json::Json to_json(const ProcessorSettings& s);
-json::Json to_json(const DailySummarySettings& s);
-json::Json to_json(const AppSettings& s);
-
+// Both writers write every key in table order, absent optionals as null, api_key as it stands.
 // Two-space pretty text, no line break after the closing brace.
 std::string write_settings_pretty(const AppSettings& settings);
 // Compact text: the body of the get_settings reply.

@@ -70,7 +70,7 @@ TEST_F(Dispatcher, SaveSettingsThenGetSettingsAnswersWhatWasWritten) {
 
 TEST_F(Dispatcher, SaveSettingsArrayFormAccepted) {
     const AppSettings s = settings_with_notes();
-    const json::Json j = to_json(s);
+    const json::Json j = json::write_record(s);
     json::Json array = json::Json::array();
     for (const auto& [k, v] : j.items()) array.push_back(v);
     auto r = call("save_settings", R"({"settings":)" + json::to_compact(array) + "}");
@@ -141,7 +141,7 @@ TEST_F(Dispatcher, RepeatedArgumentKeysTakeTheLastValue) {
     EXPECT_THAT(note, HasSubstr("#代码"));
 
     AppSettings s = settings_with_notes();
-    json::Json j = to_json(s);
+    json::Json j = json::write_record(s);
     const std::string text = json::to_compact(j);
     const std::string repeated = "{\"settings\":{\"save_dir\":\"/first\"," + text.substr(1) + "}";
     auto saved = call("save_settings", repeated);

@@ -51,29 +51,6 @@ TEST(Json, DepthAndSizeAreCapped) {
     EXPECT_FALSE(json::parse("[1, 2]", small).ok());
 }
 
-TEST(Json, FieldErrorsNameKeyAndPlace) {
-    auto v = json::parse(R"({"content": 1})");
-    ASSERT_TRUE(v.ok());
-    auto missing = json::required_string(*v, "tags");
-    ASSERT_FALSE(missing.ok());
-    EXPECT_EQ(missing.error().message(), "missing field `tags` at line 1 column 14");
-    auto wrong = json::required_string(*v, "content");
-    ASSERT_FALSE(wrong.ok());
-    EXPECT_EQ(wrong.error().message(), "invalid type: integer `1`, expected a string at line 1 column 13");
-    auto list = json::parse(R"({"tags": ["a", false]})");
-    ASSERT_TRUE(list.ok());
-    EXPECT_EQ(json::required_string_list(*list, "tags").error().message(),
-              "invalid type: boolean `false`, expected a string at line 1 column 20");
-}
-
-TEST(Json, RepeatedKeysFailOnlyWhereRead) {
-    auto v = json::parse(R"({"x": 1, "x": 2, "content": "a", "content": "b"})");
-    ASSERT_TRUE(v.ok());
-    EXPECT_EQ(json::required_string(*v, "content").error().message(), "duplicate field `content` at line 1 column 45");
-    EXPECT_EQ(json::optional_string(*v, "content").error().message(), "duplicate field `content` at line 1 column 45");
-    EXPECT_TRUE(json::optional_string(*v, "other").ok());
-}
-
 TEST(Json, ParsedValueKeepsLastKeySortedWithoutPlaces) {
     auto v = json::parse(R"({"b": {"z": 1, "y": [{"k": 1, "k": true}]}, "a": "first", "a": 2})");
     ASSERT_TRUE(v.ok());
@@ -82,8 +59,6 @@ TEST(Json, ParsedValueKeepsLastKeySortedWithoutPlaces) {
     EXPECT_EQ(p.members[0].first, "a");
     EXPECT_EQ(p.members[1].first, "b");
     EXPECT_EQ(json::to_compact(json::to_json(p)), R"({"a":2,"b":{"y":[{"k":true}],"z":1}})");
-    EXPECT_EQ(json::required_string(p, "a").error().message(), "invalid type: integer `2`, expected a string");
-    EXPECT_EQ(json::required_string(p, "c").error().message(), "missing field `c`");
 }
 
 TEST(Json, EscapesAndUtf8RoundTrip) {

@@ -77,7 +77,7 @@ TEST(SettingsJson, MistypedApiKeyIsNotEchoed) {
         EXPECT_EQ(err.find("sk-in-a-list"), std::string::npos);
         auto v = json::parse(text);
         ASSERT_TRUE(v);
-        EXPECT_EQ(settings_from_json_value(*v).error().full().find("12345678901"), std::string::npos);
+        EXPECT_EQ(json::read_record<AppSettings>(*v).error().full().find("12345678901"), std::string::npos);
     }
 }
 
@@ -169,20 +169,21 @@ TEST(SettingsJson, ArrayForm) {
 }
 
 TEST(SettingsJson, ParsedValueErrorsCarryNoPosition) {
-    auto v = json::parse(R"(["/n",["A","B","C"]])");
-    ASSERT_TRUE(v);
-    auto r = settings_from_json_value(*v);
+    // As a command argument arrives: parsed, then handed over without places.
+    auto arg = [](std::string_view text) {
+        auto v = json::parse(text);
+        EXPECT_TRUE(v) << text;
+        return json::parsed_value(v ? std::move(*v) : json::Value{});
+    };
+    auto r = json::read_record<AppSettings>(arg(R"(["/n",["A","B","C"]])"));
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().full(), "invalid length 3, expected fewer elements in array");
 
-    auto missing = json::parse("{}");
-    EXPECT_EQ(settings_from_json_value(*missing).error().full(), "missing field `save_dir`");
-    auto wrong = json::parse(R"({"save_dir":1})");
-    EXPECT_EQ(settings_from_json_value(*wrong).error().full(), "invalid type: integer `1`, expected a string");
+    EXPECT_EQ(json::read_record<AppSettings>(arg("{}")).error().full(), "missing field `save_dir`");
+    EXPECT_EQ(json::read_record<AppSettings>(arg(R"({"save_dir":1})")).error().full(),
+              "invalid type: integer `1`, expected a string");
 
-    auto good = json::parse(settings_response_body(default_app_settings()));
-    ASSERT_TRUE(good);
-    auto back = settings_from_json_value(*good);
+    auto back = json::read_record<AppSettings>(arg(settings_response_body(default_app_settings())));
     ASSERT_TRUE(back) << back.error().full();
     EXPECT_EQ(*back, default_app_settings());
 }
