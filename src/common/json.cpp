@@ -388,6 +388,43 @@ std::string to_pretty(const Json& j) { return j.dump(2, ' ', false, Json::error_
 
 std::string to_compact(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
-std::string quote(std::string_view s) { return to_compact(Json(std::string(s))); }
+void append_quoted(std::string& out, std::string_view s) {
+    std::string valid;
+    if (!text::is_valid_utf8(s)) {
+        valid = text::to_valid_utf8(s);
+        s = valid;
+    }
+    static constexpr char hex[] = "0123456789abcdef";
+    out += '"';
+    size_t plain = 0;
+    for (size_t i = 0; i < s.size(); ++i) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c >= 0x20 && c != '"' && c != '\\') continue;
+        out.append(s.substr(plain, i - plain));
+        plain = i + 1;
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\b': out += "\\b"; break;
+            case '\f': out += "\\f"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                out += "\\u00";
+                out += hex[c >> 4];
+                out += hex[c & 0xF];
+        }
+    }
+    out.append(s.substr(plain));
+    out += '"';
+}
+
+std::string quote(std::string_view s) {
+    std::string out;
+    out.reserve(s.size() + 2);
+    append_quoted(out, s);
+    return out;
+}
 
 }  // namespace fennick::json

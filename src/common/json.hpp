@@ -70,5 +70,9 @@ std::string to_pretty(const Json& j);
 std::string to_compact(const Json& j);
 // A JSON string literal for `s`, e.g. for an error text answered as a JSON string.
 std::string quote(std::string_view s);
+// The same literal appended to `out`, for writers that build a reply by hand: the bytes of the
+// shared writer (the two-character escapes, "\u00xx" for other control characters, UTF-8 as it
+// is), with each byte of invalid UTF-8 replaced by U+FFFD.
+void append_quoted(std::string& out, std::string_view s);
 
 }  // namespace fennick::json

@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include "common/json.hpp"
 #include "common/text.hpp"
 #include "settings/settings_file.hpp"
 #include "storage/attachments.hpp"
@@ -147,62 +148,29 @@ Result<TodayInbox> build_today_inbox() {
 
 namespace {
 
-// JSON string literals written straight into the reply (a tree of ten thousand records costs more
-// than the note's parsing). The bytes are those of the shared compact writer: the two-character
-// escapes, "\u00xx" for other control characters, UTF-8 as it is, invalid bytes replaced.
-void put_string(std::string& out, std::string_view s) {
-    std::string valid;
-    if (!text::is_valid_utf8(s)) {
-        valid = text::to_valid_utf8(s);
-        s = valid;
-    }
-    static constexpr char hex[] = "0123456789abcdef";
-    out += '"';
-    size_t plain = 0;
-    for (size_t i = 0; i < s.size(); ++i) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        if (c >= 0x20 && c != '"' && c != '\\') continue;
-        out.append(s.substr(plain, i - plain));
-        plain = i + 1;
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\b': out += "\\b"; break;
-            case '\f': out += "\\f"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                out += "\\u00";
-                out += hex[c >> 4];
-                out += hex[c & 0xF];
-        }
-    }
-    out.append(s.substr(plain));
-    out += '"';
-}
-
+// The reply is written straight into its text (a tree of ten thousand records costs more than the
+// note's parsing), with the shared string escaper: the bytes of the shared writer.
 void put_optional(std::string& out, const std::optional<std::string>& s) {
-    if (s) put_string(out, *s);
+    if (s) json::append_quoted(out, *s);
     else out += "null";
 }
 
 void put_record(std::string& out, const InboxRecord& r) {
     out += "{\"id\":";
-    put_string(out, r.id);
+    json::append_quoted(out, r.id);
     out += ",\"time\":";
-    put_string(out, r.time);
+    json::append_quoted(out, r.time);
     out += ",\"title\":";
-    put_string(out, r.title);
+    json::append_quoted(out, r.title);
     out += ",\"tags\":[";
     for (size_t i = 0; i < r.tags.size(); ++i) {
         if (i) out += ',';
-        put_string(out, r.tags[i]);
+        json::append_quoted(out, r.tags[i]);
     }
     out += "],\"body\":";
-    put_string(out, r.body);
+    json::append_quoted(out, r.body);
     out += ",\"preview\":";
-    put_string(out, r.preview);
+    json::append_quoted(out, r.preview);
     out += ",\"is_long\":";
     out += r.is_long ? "true" : "false";
     out += ",\"has_attachment\":";
@@ -211,7 +179,7 @@ void put_record(std::string& out, const InboxRecord& r) {
     for (size_t i = 0; i < r.attachments.size(); ++i) {
         if (i) out += ',';
         out += "{\"obsidian_path\":";
-        put_string(out, r.attachments[i].obsidian_path);
+        json::append_quoted(out, r.attachments[i].obsidian_path);
         out += ",\"file_path\":";
         put_optional(out, r.attachments[i].file_path);
         out += '}';
@@ -225,7 +193,7 @@ namespace {
 
 void put_inbox_head(std::string& out, const TodayInbox& inbox) {
     out += "{\"date\":";
-    put_string(out, inbox.date);
+    json::append_quoted(out, inbox.date);
     out += ",\"file_path\":";
     put_optional(out, inbox.file_path);
     out += ",\"records\":[";
@@ -235,9 +203,9 @@ void put_inbox_tail(std::string& out, const TodayInbox& inbox) {
     out += "],\"summary\":";
     if (inbox.summary) {
         out += "{\"title\":";
-        put_string(out, inbox.summary->title);
+        json::append_quoted(out, inbox.summary->title);
         out += ",\"preview\":";
-        put_string(out, inbox.summary->preview);
+        json::append_quoted(out, inbox.summary->preview);
         out += '}';
     } else {
         out += "null";

@@ -68,6 +68,20 @@ TEST(Json, EscapesAndUtf8RoundTrip) {
     EXPECT_EQ(json::quote(v->text), "\"a\xC3\xA9\xF0\x9F\x98\x80\\n\\\"中\"");
 }
 
+// The escaper that hand-built replies use writes what the shared writer writes.
+TEST(Json, QuoteWritesTheSharedWritersBytes) {
+    std::string every_ascii;
+    for (int c = 0; c < 0x80; ++c) every_ascii += static_cast<char>(c);
+    for (const std::string& s : {every_ascii, std::string("中文 € 😀 \xEF\xBF\xBD"), std::string()}) {
+        EXPECT_EQ(json::quote(s), json::to_compact(json::Json(s)));
+    }
+    std::string out = "[";
+    json::append_quoted(out, "a\"b");
+    EXPECT_EQ(out, "[\"a\\\"b\"");
+    // Each byte that is no part of valid UTF-8 is one replacement character.
+    EXPECT_EQ(json::quote("a\xe4\xb8z\xff"), "\"a\xEF\xBF\xBD\xEF\xBF\xBDz\xEF\xBF\xBD\"");
+}
+
 TEST(Json, WritingKeepsOrderPrettyAndCompact) {
     json::Json j = json::Json::object();
     j["z"] = 1;
