@@ -135,28 +135,12 @@ void get_today_inbox(const std::string&, Answer& answer) {
     answer.ok(std::move(*reply));
 }
 
-void save_image(const std::string& args_json, Answer& answer) {
-    auto request = read_argument(args_json, answer.command(), "request", read_save_image_request);
+// A capture: its request under "request", answered with the SaveResult.
+template <auto Read, auto Save>
+void save_record(const std::string& args_json, Answer& answer) {
+    auto request = read_argument(args_json, answer.command(), "request", Read);
     if (!request) return answer.reject(request.error().message());
-    answer_with(answer, save_image_record(*request), save_result_body);
-}
-
-void save_text(const std::string& args_json, Answer& answer) {
-    auto request = read_argument(args_json, answer.command(), "request", read_save_text_request);
-    if (!request) return answer.reject(request.error().message());
-    answer_with(answer, append_text_record(std::move(*request)), save_result_body);
-}
-
-void save_clipboard(const std::string& args_json, Answer& answer) {
-    auto request = read_argument(args_json, answer.command(), "request", read_save_clipboard_image_request);
-    if (!request) return answer.reject(request.error().message());
-    answer_with(answer, save_clipboard_record(*request), save_result_body);
-}
-
-void save_clipboard_image(const std::string& args_json, Answer& answer) {
-    auto request = read_argument(args_json, answer.command(), "request", read_save_clipboard_image_request);
-    if (!request) return answer.reject(request.error().message());
-    answer_with(answer, save_clipboard_image_record(*request), save_result_body);
+    answer_with(answer, Save(std::move(*request)), save_result_body);
 }
 
 void organize_today(const std::string&, Answer& answer) { answer_with(answer, organize_today_note(), quoted); }
@@ -178,10 +162,11 @@ constexpr Command commands[] = {
     {"get_settings", Runs::queued, get_settings},
     {"save_settings", Runs::queued, save_settings},
     {"get_today_inbox", Runs::queued, get_today_inbox},
-    {"save_image_record", Runs::queued, save_image},
-    {"save_text_record", Runs::pool, save_text},
-    {"save_clipboard_record", Runs::pool, save_clipboard},
-    {"save_clipboard_image_record", Runs::pool, save_clipboard_image},
+    {"save_image_record", Runs::queued, save_record<read_save_image_request, save_image_record>},
+    {"save_text_record", Runs::pool, save_record<read_save_text_request, append_text_record>},
+    {"save_clipboard_record", Runs::pool, save_record<read_save_clipboard_image_request, save_clipboard_record>},
+    {"save_clipboard_image_record", Runs::pool,
+     save_record<read_save_clipboard_image_request, save_clipboard_image_record>},
     {"organize_today_note", Runs::pool, organize_today},
 };
 
