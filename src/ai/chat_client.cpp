@@ -191,12 +191,12 @@ Result<std::string> read_chat_response(std::string_view body) {
 Result<std::string> request_chat_completion(const std::string& api_key, const ChatTarget& target,
                                             std::string_view prompt, const ChatOptions& options) {
     if (target.provider != DEEPSEEK_PROVIDER) return unsupported_provider_error(target.provider);
-    Result<HttpReply> reply = post_json(options.endpoint, api_key, chat_request_body(target.model, prompt), options);
-    if (!reply) return std::move(reply).error();
-    if (reply->status >= 400 && reply->status <= 599) {
-        return Error::make(status_error_text(reply->status, options.endpoint)).context(std::string(STATUS_CONTEXT));
+    FENNICK_TRY_ASSIGN(const HttpReply reply,
+                       post_json(options.endpoint, api_key, chat_request_body(target.model, prompt), options));
+    if (reply.status >= 400 && reply.status <= 599) {
+        return Error::make(status_error_text(reply.status, options.endpoint)).context(std::string(STATUS_CONTEXT));
     }
-    return read_chat_response(reply->body);
+    return read_chat_response(reply.body);
 }
 
 }  // namespace fennick

@@ -26,9 +26,8 @@ Result<std::optional<std::string>> read_clipboard_html() {
     if (!*data) return std::optional<std::string>{};
     const platform::ClipboardHtmlData& d = **data;
     if (d.form == platform::ClipboardHtmlForm::windows_cf_html) {
-        auto fragment = extract_cf_html_fragment(d.bytes);
-        if (!fragment) return std::move(fragment).error();
-        return trimmed_non_empty(*fragment);
+        FENNICK_TRY_ASSIGN(const std::string fragment, extract_cf_html_fragment(d.bytes));
+        return trimmed_non_empty(fragment);
     }
     std::string storage;
     return trimmed_non_empty(pick_html_fragment(d.bytes, storage));
@@ -41,10 +40,9 @@ Result<std::optional<std::string>> read_clipboard_markdown() {
     } else {
         report_line("failed to read clipboard HTML, using plain text fallback: " + r.error().message());
     }
-    auto plain = platform::read_clipboard_text();
-    if (!plain) return std::move(plain).error();
+    FENNICK_TRY_ASSIGN(const std::string plain, platform::read_clipboard_text());
     // Clipboard text is outside input: never let invalid UTF-8 into a note.
-    const std::string valid = text::to_valid_utf8(*plain);
+    const std::string valid = text::to_valid_utf8(plain);
     return markdown_or_plain(std::move(html), trimmed_non_empty(valid));
 }
 

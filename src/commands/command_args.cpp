@@ -31,9 +31,7 @@ Result<SourceType> read_source_type(const json::Value& v) {
 }
 
 Result<void> read_value(const json::Value& v, SourceType& out) {
-    auto t = read_source_type(v);
-    if (!t) return std::move(t).error();
-    out = *t;
+    FENNICK_TRY_ASSIGN(out, read_source_type(v));
     return {};
 }
 

@@ -82,9 +82,8 @@ Result<SaveResult> save_clipboard_image(const SaveClipboardImageRequest& request
 Result<platform::ClipboardImage> read_clipboard_image() { return catch_task_failure(platform::read_clipboard_image); }
 
 Result<SaveResult> read_and_save_clipboard_image(const SaveClipboardImageRequest& request) {
-    Result<platform::ClipboardImage> image = read_clipboard_image();
-    if (!image) return std::move(image).error();
-    return save_clipboard_image(request, *image);
+    FENNICK_TRY_ASSIGN(const platform::ClipboardImage image, read_clipboard_image());
+    return save_clipboard_image(request, image);
 }
 
 bool is_clipboard_format_error(std::string_view error_text) {

@@ -210,9 +210,7 @@ Result<void> read_value(const Value& v, std::vector<T>& out) {
 
 template <Tabled R>
 Result<void> read_value(const Value& v, R& out) {
-    auto r = read_record<R>(v);
-    if (!r) return std::move(r).error();
-    out = std::move(*r);
+    FENNICK_TRY_ASSIGN(out, read_record<R>(v));
     return {};
 }
 

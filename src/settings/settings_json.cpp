@@ -126,9 +126,8 @@ std::string settings_response_body(const AppSettings& settings) {
 
 Result<AppSettings> parse_settings_json(std::string_view text) {
     // Our own reader, not nlohmann's: it refuses a byte-order mark, repeated keys and trailing text.
-    auto value = json::parse(text, json::Limits{MAX_SETTINGS_DEPTH, MAX_SETTINGS_BYTES});
-    if (!value) return std::move(value).error();
-    return json::read_record<AppSettings>(*value);
+    FENNICK_TRY_ASSIGN(const json::Value value, json::parse(text, json::Limits{MAX_SETTINGS_DEPTH, MAX_SETTINGS_BYTES}));
+    return json::read_record<AppSettings>(value);
 }
 
 }  // namespace fennick
