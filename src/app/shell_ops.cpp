@@ -91,15 +91,15 @@ struct NotifyArgs {
     std::string body;
 };
 
-constexpr auto objects = json::Forms::object_only;
+constexpr auto OBJECTS = json::Forms::object_only;
 
 const json::Record<LabelArgs>& record_table(std::type_identity<LabelArgs>) {
-    static const json::Record<LabelArgs> table{"arguments", "", objects, {field<&LabelArgs::label>("label")}};
+    static const json::Record<LabelArgs> table{"arguments", "", OBJECTS, {field<&LabelArgs::label>("label")}};
     return table;
 }
 
 const json::Record<SizeArgs>& record_table(std::type_identity<SizeArgs>) {
-    static const json::Record<SizeArgs> table{"arguments", "", objects,
+    static const json::Record<SizeArgs> table{"arguments", "", OBJECTS,
                                       {field<&SizeArgs::label>("label"), field<&SizeArgs::width, read_int>("width"),
                                        field<&SizeArgs::height, read_int>("height")}};
     return table;
@@ -109,7 +109,7 @@ const json::Record<CreateArgs>& record_table(std::type_identity<CreateArgs>) {
     static const json::Record<CreateArgs> table{
         "arguments",
         "",
-        objects,
+        OBJECTS,
         {field<&CreateArgs::label>("label"), field<&CreateArgs::url>("url", Absent::optional),
          field<&CreateArgs::title>("title", Absent::optional),
          field<&CreateArgs::width, read_optional_int>("width", Absent::optional),
@@ -125,32 +125,32 @@ const json::Record<CreateArgs>& record_table(std::type_identity<CreateArgs>) {
 }
 
 const json::Record<ListenArgs>& record_table(std::type_identity<ListenArgs>) {
-    static const json::Record<ListenArgs> table{"arguments", "", objects, {field<&ListenArgs::event>("event")}};
+    static const json::Record<ListenArgs> table{"arguments", "", OBJECTS, {field<&ListenArgs::event>("event")}};
     return table;
 }
 
 const json::Record<UnlistenArgs>& record_table(std::type_identity<UnlistenArgs>) {
-    static const json::Record<UnlistenArgs> table{"arguments", "", objects, {field<&UnlistenArgs::id, read_int>("id")}};
+    static const json::Record<UnlistenArgs> table{"arguments", "", OBJECTS, {field<&UnlistenArgs::id, read_int>("id")}};
     return table;
 }
 
 const json::Record<EmitArgs>& record_table(std::type_identity<EmitArgs>) {
     static const json::Record<EmitArgs> table{"arguments",
                                       "",
-                                      objects,
+                                      OBJECTS,
                                       {field<&EmitArgs::target>("target"), field<&EmitArgs::event>("event"),
                                        field<&EmitArgs::payload, read_any>("payload", Absent::optional)}};
     return table;
 }
 
 const json::Record<UrlArgs>& record_table(std::type_identity<UrlArgs>) {
-    static const json::Record<UrlArgs> table{"arguments", "", objects, {field<&UrlArgs::url>("url")}};
+    static const json::Record<UrlArgs> table{"arguments", "", OBJECTS, {field<&UrlArgs::url>("url")}};
     return table;
 }
 
 const json::Record<NotifyArgs>& record_table(std::type_identity<NotifyArgs>) {
     static const json::Record<NotifyArgs> table{
-        "arguments", "", objects,
+        "arguments", "", OBJECTS,
         {field<&NotifyArgs::title>("title", Absent::optional), field<&NotifyArgs::body>("body")}};
     return table;
 }
@@ -283,7 +283,7 @@ struct Operation {
     Result<std::string> (*run)(const OpCall&);
 };
 
-constexpr Operation operations[] = {
+constexpr Operation OPERATIONS[] = {
     {"window.list", Reply::result, list_windows},
     {"window.show", Reply::result, window_op<platform::window_show>},
     {"window.hide", Reply::result, window_op<platform::window_hide>},
@@ -313,7 +313,7 @@ void run_shell_operation(ShellObject& caller, int call_id, const std::string& op
         return;
     }
     const Operation* operation = nullptr;
-    for (const Operation& o : operations) {
+    for (const Operation& o : OPERATIONS) {
         if (o.name == op) operation = &o;
     }
     auto args = json::parse(args_json.empty() ? "{}" : args_json);

@@ -157,7 +157,7 @@ struct Command {
 };
 
 // The nine lengths differ, so a name is compared in full with at most one entry.
-constexpr Command commands[] = {
+constexpr Command COMMANDS[] = {
     {"greet", Runs::now, greet},
     {"get_settings", Runs::queued, get_settings},
     {"save_settings", Runs::queued, save_settings},
@@ -171,7 +171,7 @@ constexpr Command commands[] = {
 };
 
 const Command* find_command(std::string_view name) {
-    for (const Command& c : commands) {
+    for (const Command& c : COMMANDS) {
         if (c.name == name) return &c;
     }
     return nullptr;
