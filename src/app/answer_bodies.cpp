@@ -29,7 +29,7 @@ size_t AnswerBodies::held() const {
 }
 
 void AnswerBodies::drop_expired(Clock::time_point now) {
-    std::erase_if(held_, [now](const auto& entry) { return now - entry.second.since >= keep_for; });
+    std::erase_if(held_, [now](const auto& entry) { return now - entry.second.since >= KEEP_FOR; });
 }
 
 AnswerBodies& answer_bodies() {
@@ -37,11 +37,11 @@ AnswerBodies& answer_bodies() {
     return bodies;
 }
 
-std::string answer_path(std::string_view token) { return std::string(answers_path) + std::string(token); }
+std::string answer_path(std::string_view token) { return std::string(ANSWERS_PATH) + std::string(token); }
 
 std::optional<std::string_view> answer_token(std::string_view path) {
-    if (!path.starts_with(answers_path)) return std::nullopt;
-    return path.substr(answers_path.size());
+    if (!path.starts_with(ANSWERS_PATH)) return std::nullopt;
+    return path.substr(ANSWERS_PATH.size());
 }
 
 }  // namespace fennick::app

@@ -14,16 +14,16 @@ namespace fennick::app {
 
 // Answers longer than this go by URL; shorter ones travel inside the signal, which costs less
 // than a request of their own.
-inline constexpr size_t answer_by_url_above = 64 * 1024;
+inline constexpr size_t ANSWER_BY_URL_ABOVE = 64 * 1024;
 
 // The path under fennick://localhost where the held answers are served.
-inline constexpr std::string_view answers_path = "/_answers/";
+inline constexpr std::string_view ANSWERS_PATH = "/_answers/";
 
 class AnswerBodies {
 public:
     using Clock = std::chrono::steady_clock;
     // An answer whose page never fetches it (the page was loaded anew meanwhile) is dropped after this.
-    static constexpr Clock::duration keep_for = std::chrono::seconds(60);
+    static constexpr Clock::duration KEEP_FOR = std::chrono::seconds(60);
 
     // Thread-safe. Holds `body` and returns the random token it is fetched by.
     std::string put(std::string body, Clock::time_point now = Clock::now());
@@ -47,7 +47,7 @@ AnswerBodies& answer_bodies();
 
 // The path at which the answer of `token` is served.
 std::string answer_path(std::string_view token);
-// The token of a path under answers_path; nullopt for any other path.
+// The token of a path under ANSWERS_PATH; nullopt for any other path.
 std::optional<std::string_view> answer_token(std::string_view path);
 
 }  // namespace fennick::app

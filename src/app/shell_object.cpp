@@ -17,7 +17,7 @@ ShellObject::ShellObject(QString label, QWebEnginePage* page, QObject* parent)
 bool ShellObject::page_is_ours() const { return page_ && is_app_url(page_->url()); }
 
 void ShellObject::answer(int callId, bool ok, std::string json, int generation) {
-    if (json.size() > answer_by_url_above) {
+    if (json.size() > ANSWER_BY_URL_ABOVE) {
         std::string token = answer_bodies().put(std::move(json));
         const QString url = app_url_for_path(QString::fromStdString(answer_path(token))).toString();
         QMetaObject::invokeMethod(

@@ -33,14 +33,14 @@ TEST(AnswerBodies, AnAnswerNeverFetchedIsDropped) {
     AnswerBodies bodies;
     const Clock::time_point t0{};
     const std::string old = bodies.put("old", t0);
-    const std::string recent = bodies.put("recent", t0 + AnswerBodies::keep_for - std::chrono::seconds(1));
-    EXPECT_FALSE(bodies.take(old, t0 + AnswerBodies::keep_for));
-    const auto kept = bodies.take(recent, t0 + AnswerBodies::keep_for);
+    const std::string recent = bodies.put("recent", t0 + AnswerBodies::KEEP_FOR - std::chrono::seconds(1));
+    EXPECT_FALSE(bodies.take(old, t0 + AnswerBodies::KEEP_FOR));
+    const auto kept = bodies.take(recent, t0 + AnswerBodies::KEEP_FOR);
     ASSERT_TRUE(kept);
     EXPECT_EQ(*kept, "recent");
     // Expired answers go when anything else is held, fetched or not.
     bodies.put("x", t0);
-    bodies.put("y", t0 + 2 * AnswerBodies::keep_for);
+    bodies.put("y", t0 + 2 * AnswerBodies::KEEP_FOR);
     EXPECT_EQ(bodies.held(), 1u);
 }
 
