@@ -10,9 +10,15 @@
 #include <string_view>
 #include <utility>
 
+#include <cstdlib>
+
 #include <fcntl.h>
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <sys/resource.h>
 #include <unistd.h>
+#endif
 
 #include "common/diagnostics.hpp"
 
@@ -34,6 +40,22 @@ struct TempDir {
     TempDir& operator=(const TempDir&) = delete;
     std::filesystem::path operator/(const std::string& name) const { return path / name; }
 };
+
+// The environment of the test process (the C library's own setenv is POSIX only).
+inline void set_env(const char* name, const std::string& value) {
+#ifdef _WIN32
+    ::_putenv_s(name, value.c_str());
+#else
+    ::setenv(name, value.c_str(), 1);
+#endif
+}
+inline void unset_env(const char* name) {
+#ifdef _WIN32
+    ::_putenv_s(name, "");
+#else
+    ::unsetenv(name);
+#endif
+}
 
 // A broken-down local time for tests that pass the clock in.
 inline std::tm local_tm(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
@@ -69,7 +91,11 @@ struct StderrFile {
     StderrFile() {
         std::fflush(stderr);
         saved = ::dup(2);
+#ifdef _WIN32
+        int fd = ::_wopen(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+#else
         int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+#endif
         ::dup2(fd, 2);
         ::close(fd);
     }
@@ -114,6 +140,7 @@ private:
     std::string text_;
 };
 
+#ifndef _WIN32
 // AddressSanitizer's shadow memory does not fit under a capped address space.
 #if defined(__SANITIZE_ADDRESS__)
 inline constexpr bool ADDRESS_SPACE_CAN_BE_CAPPED = false;
@@ -137,5 +164,6 @@ inline rlimit leave_no_room_for_threads() {
     ::setrlimit(RLIMIT_AS, &capped);
     return before;
 }
+#endif
 
 }  // namespace fennick::testing

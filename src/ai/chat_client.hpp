@@ -1,6 +1,7 @@
 #pragma once
 // One chat-completions call to DeepSeek: the request body, the strict reading of the reply, and
-// the HTTPS POST itself (libcurl, blocking: it runs in the job that waits for the answer).
+// the HTTPS POST itself (the system's HTTP client, blocking: it runs in the job that waits for the
+// answer).
 #include <chrono>
 #include <cstddef>
 #include <string>

@@ -6,6 +6,7 @@
 #include "commands/text_capture.hpp"
 #include "common/diagnostics.hpp"
 #include "common/text.hpp"
+#include "common/utf8_path.hpp"
 #include "runtime/runtime.hpp"
 #include "settings/settings_file.hpp"
 #include "storage/attachments.hpp"
@@ -37,7 +38,7 @@ Result<SaveResult> save_image_capture(std::string_view note, const std::vector<s
         remove_attachment(settings.save_dir, relative, new_folders);
         return std::move(written).error();
     }
-    return SaveResult{text::to_valid_utf8(written->string()), false};
+    return SaveResult{path_text(*written), false};
 }
 
 Result<SaveResult> save_clipboard_image_fallback(const SaveClipboardImageRequest& request,
@@ -68,7 +69,7 @@ Result<SaveResult> save_image_record(const SaveImageRequest& request) {
                                                   text::to_valid_utf8(request.source_file_path));
                                   }
                                   return copy_image_attachment(dir, date, stamp,
-                                                               std::filesystem::path(request.source_file_path));
+                                                               utf8_path(request.source_file_path));
                               });
 }
 

@@ -5,6 +5,7 @@
 
 #include "ai/ai_job.hpp"
 #include "common/text.hpp"
+#include "common/utf8_path.hpp"
 #include "daily_summary/local_time.hpp"
 #include "daily_summary/summary_note.hpp"
 #include "settings/settings_file.hpp"
@@ -19,7 +20,7 @@ Result<void> write_daily_summary(std::string_view save_dir, std::string_view dat
     const std::filesystem::path path = note_path(save_dir, date);
     NoteWriteLock lock(path);
     auto note = read_utf8_file(path);
-    if (!note) return std::move(note).error().context("failed to read daily summary target " + path.string());
+    if (!note) return std::move(note).error().context("failed to read daily summary target " + path_text(path));
     return rewrite_note(path, compose_summary_note(*note, stamp, answer));
 }
 
@@ -32,11 +33,11 @@ Result<SummaryOutcome> generate_daily_summary(AppSettings settings, std::string 
     const auto status = std::filesystem::status(path, ec);
     if (status.type() == std::filesystem::file_type::not_found) return outcome(SummaryOutcomeKind::NoNoteFile);
     if (ec) {
-        return Error::make(ec.message()).context("failed to look up daily summary source " + path.string());
+        return Error::make(ec.message()).context("failed to look up daily summary source " + path_text(path));
     }
 
     auto note = read_utf8_file(path);
-    if (!note) return std::move(note).error().context("failed to read daily summary source " + path.string());
+    if (!note) return std::move(note).error().context("failed to read daily summary source " + path_text(path));
 
     if (skip_if_done && has_summary_markers(*note)) return outcome(SummaryOutcomeKind::AlreadySummarized);
 

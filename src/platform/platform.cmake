@@ -14,10 +14,16 @@ function(fennick_use_platform target implementation)
   set_property(TARGET ${target} PROPERTY FENNICK_PLATFORM ${implementation})
 endfunction()
 
-# Each set appends to these: Qt-free sources (known folders, credential store, ...) and the
-# pieces of the Qt shell that differ by system (global-shortcut hooks, ...).
+# Each set appends to these: Qt-free sources (known folders, credential store, ...), the pieces of
+# the Qt shell that differ by system (global-shortcut hooks, ...), and the facilities that are real
+# in every build, tests included: files, PNG encoding, the HTTP client.
 set(platform_native_sources)
 set(platform_native_libraries)
+set(platform_files_sources)
+set(platform_png_sources)
+set(platform_png_libraries)
+set(platform_http_sources)
+set(platform_http_libraries)
 set(platform_qt_sources)
 set(platform_qt_libraries)
 if(WIN32)
@@ -26,6 +32,14 @@ else()
   include(${CMAKE_CURRENT_LIST_DIR}/linux/linux.cmake)
   include(${CMAKE_CURRENT_LIST_DIR}/x11/x11.cmake)
 endif()
+
+add_library(fennick_platform_files STATIC ${platform_files_sources} ${CMAKE_CURRENT_LIST_DIR}/shared/temporaries.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/shared/flushes.cpp)
+target_link_libraries(fennick_platform_files PUBLIC fennick_common)
+add_library(fennick_platform_png STATIC ${platform_png_sources})
+target_link_libraries(fennick_platform_png PUBLIC fennick_common PRIVATE ${platform_png_libraries})
+add_library(fennick_platform_http STATIC ${platform_http_sources})
+target_link_libraries(fennick_platform_http PUBLIC fennick_common PRIVATE ${platform_http_libraries})
 
 # What the global shortcuts of every system share (Qt-free, so tested in every build).
 add_library(fennick_platform_shared STATIC ${CMAKE_CURRENT_LIST_DIR}/shared/shortcut_registry.cpp)

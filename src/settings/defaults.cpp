@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "common/text.hpp"
+#include "common/utf8_path.hpp"
 #include "platform/known_folders.hpp"
 
 namespace fennick {
@@ -114,7 +115,7 @@ std::string default_save_dir() {
         base = std::filesystem::current_path(ec);
         if (ec || base.empty()) base = ".";
     }
-    return text::to_valid_utf8((base / "Fennick").string());
+    return path_text(base / "Fennick");
 }
 
 AppSettings default_app_settings() {

@@ -1,21 +1,14 @@
 #include "settings/settings_file.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
-#include <ctime>
 #include <mutex>
 #include <optional>
-#include <cstring>
 #include <string>
-#include <system_error>
 
 #include "common/diagnostics.hpp"
-#include "common/file_io.hpp"
 #include "common/text.hpp"
+#include "common/utf8_path.hpp"
+#include "platform/file_io.hpp"
 #include "platform/credential_store.hpp"
 #include "platform/known_folders.hpp"
 #include "settings/defaults.hpp"
@@ -26,93 +19,69 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string display(const fs::path& p) { return text::to_valid_utf8(p.string()); }
-
-std::string errno_text(int err) { return std::error_code(err, std::generic_category()).message(); }
-
 struct SettingsText {
     std::string text;
-    struct stat st;  // of the file that was read
+    file_io::FileStamp stamp;  // of the file that was read
 };
 
 // Reads at most max_settings_bytes; a bigger file is refused before it fills memory.
 Result<SettingsText> read_settings_text(const fs::path& path) {
     // A pipe or device in place of the file must not stall every load.
-    auto opened = file_io::open_regular(path, O_RDONLY);
-    if (!opened) return std::move(opened).error().context("cannot read " + display(path));
-    const int fd = *opened;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        const int err = errno;
-        ::close(fd);
-        return Error::make(errno_text(err)).context("cannot read " + display(path));
-    }
-    if (static_cast<unsigned long long>(st.st_size) > MAX_SETTINGS_BYTES) {
-        ::close(fd);
+    auto opened = file_io::open_file(path, file_io::OpenMode::read);
+    if (!opened) return std::move(opened).error().context("cannot read " + path_text(path));
+    file_io::File& file = *opened;
+    const auto too_large = [&] {
         return Error::make("the file is larger than " + std::to_string(MAX_SETTINGS_BYTES) + " bytes")
-            .context("cannot parse " + display(path));
-    }
+            .context("cannot parse " + path_text(path));
+    };
+    auto stamp = file_io::file_stamp(file);
+    if (!stamp) return std::move(stamp).error().context("cannot read " + path_text(path));
+    if (stamp->size > MAX_SETTINGS_BYTES) return too_large();
     std::string out;
     char buf[65536];
     while (true) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int err = errno;
-            ::close(fd);
-            return Error::make(errno_text(err)).context("cannot read " + display(path));
-        }
-        if (n == 0) break;
-        if (out.size() + static_cast<size_t>(n) > MAX_SETTINGS_BYTES) {
-            ::close(fd);
-            return Error::make("the file is larger than " + std::to_string(MAX_SETTINGS_BYTES) + " bytes").context("cannot parse " + display(path));
-        }
-        out.append(buf, static_cast<size_t>(n));
+        auto n = file_io::read_some(file, buf, sizeof buf);
+        if (!n) return std::move(n).error().context("cannot read " + path_text(path));
+        if (*n == 0) break;
+        if (out.size() + *n > MAX_SETTINGS_BYTES) return too_large();
+        out.append(buf, *n);
     }
-    ::close(fd);
-    if (!text::is_valid_utf8(out)) return Error::make("stream did not contain valid UTF-8").context("cannot read " + display(path));
-    return SettingsText{std::move(out), st};
+    if (!text::is_valid_utf8(out)) return Error::make("stream did not contain valid UTF-8").context("cannot read " + path_text(path));
+    return SettingsText{std::move(out), *stamp};
 }
 
 // The last file parsed, kept while it is unchanged: a load then costs one stat instead of a read
 // and a parse. A file changed less than RECENT ago is not kept: a second change within one tick
 // of the file system's clock, of the same size, would leave its time as it was.
 struct ParsedFile {
-    std::string path;
-    dev_t dev;
-    ino_t ino;
-    off_t size;
-    struct timespec mtime;
+    fs::path path;
+    file_io::FileStamp stamp;
     AppSettings settings;  // migrated; the key only when the file holds one
 };
 std::mutex parsed_mutex;
 std::optional<ParsedFile> parsed;
 constexpr std::chrono::seconds RECENT{2};
 
-bool same_file(const ParsedFile& p, const fs::path& path, const struct stat& st) {
-    return p.path == path.native() && p.dev == st.st_dev && p.ino == st.st_ino && p.size == st.st_size &&
-           p.mtime.tv_sec == st.st_mtim.tv_sec && p.mtime.tv_nsec == st.st_mtim.tv_nsec;
+bool changed_recently(const file_io::FileStamp& stamp) {
+    using namespace std::chrono;
+    const auto now = duration_cast<seconds>(system_clock::now().time_since_epoch());
+    const auto modified = duration_cast<seconds>(nanoseconds(stamp.modified_ns));
+    return modified >= now - RECENT;
 }
 
-bool changed_recently(const struct stat& st) {
-    struct timespec now {};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    return st.st_mtim.tv_sec >= now.tv_sec - static_cast<time_t>(RECENT.count());
-}
-
-std::optional<AppSettings> kept_copy(const fs::path& path, const struct stat& st) {
+std::optional<AppSettings> kept_copy(const fs::path& path, const file_io::FileStamp& stamp) {
     std::lock_guard lock(parsed_mutex);
-    if (parsed && same_file(*parsed, path, st)) return parsed->settings;
+    if (parsed && parsed->path == path && parsed->stamp == stamp) return parsed->settings;
     return std::nullopt;
 }
 
-void keep_copy(const fs::path& path, const struct stat& st, const AppSettings& settings) {
+void keep_copy(const fs::path& path, const file_io::FileStamp& stamp, const AppSettings& settings) {
     std::lock_guard lock(parsed_mutex);
-    if (changed_recently(st)) {
+    if (changed_recently(stamp)) {
         parsed.reset();
         return;
     }
-    parsed = ParsedFile{path.native(), st.st_dev, st.st_ino, st.st_size, st.st_mtim, settings};
+    parsed = ParsedFile{path, stamp, settings};
 }
 
 }  // namespace
@@ -180,17 +149,17 @@ void migrate_settings(AppSettings& s) {
 }
 
 Result<AppSettings> load_settings(const fs::path& path, StoredKey key) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return default_app_settings();
+    auto stamp = file_io::file_stamp(path);
+    if (!stamp) return default_app_settings();
 
-    std::optional<AppSettings> settings = kept_copy(path, st);
+    std::optional<AppSettings> settings = kept_copy(path, *stamp);
     if (!settings) {
         auto text = read_settings_text(path);
         if (!text) return std::move(text).error();
         auto read = parse_settings_json(text->text);
-        if (!read) return std::move(read).context("cannot parse " + display(path));
+        if (!read) return std::move(read).context("cannot parse " + path_text(path));
         migrate_settings(*read);
-        keep_copy(path, text->st, *read);
+        keep_copy(path, text->stamp, *read);
         settings = std::move(*read);
     }
     if (key == StoredKey::read) fill_api_key_from_store(*settings);
@@ -206,7 +175,7 @@ Result<void> save_settings_file(const fs::path& path, const AppSettings& setting
     if (path.has_parent_path()) {
         std::error_code ec;
         fs::create_directories(path.parent_path(), ec);
-        if (ec) return Error::make(ec.message()).context("cannot create " + display(path.parent_path()));
+        if (ec) return Error::make(ec.message()).context("cannot create " + path_text(path.parent_path()));
     }
     FENNICK_TRY(store_api_key(settings.ai.api_key));
 
@@ -219,7 +188,7 @@ Result<void> save_settings_file(const fs::path& path, const AppSettings& setting
         return Error::make(e.what()).context("cannot serialize settings");
     }
     // Through a link to its target and with the file's mode kept, as a hand-made setup expects.
-    return file_io::replace_file_atomically(path, bytes).context("cannot write " + display(path));
+    return file_io::replace_file_atomically(path, bytes).context("cannot write " + path_text(path));
 }
 
 }  // namespace fennick

@@ -1,25 +1,20 @@
 #include "storage/note_files.hpp"
 
-#include <cerrno>
 #include <cstdint>
-#include <cstring>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include "common/file_io.hpp"
 #include "common/text.hpp"
+#include "common/utf8_path.hpp"
+#include "platform/file_io.hpp"
 #include "storage/marker_lines.hpp"
 
 namespace fennick {
 namespace {
 
-using file_io::display;
+using file_io::OpenMode;
 
 Result<void> create_save_dir(std::string_view save_dir) {
     if (save_dir.empty()) return {};  // the note is then a bare file name in the working folder
-    return file_io::create_folders(std::filesystem::path(save_dir))
+    return file_io::create_folders(utf8_path(save_dir))
         .context("failed to create storage directory " + std::string(save_dir));
 }
 
@@ -30,21 +25,16 @@ size_t find_marker(std::string_view text, std::string_view marker) {
     return at;
 }
 
-// A note open for appending, its bytes written but not yet flushed.
-struct Appended {
-    int fd;
-    bool created;  // the note is new: its folder's entry needs a flush too
-};
-
-Result<Appended> append_bytes(const std::filesystem::path& path, std::string_view text, std::string_view save_dir);
+// Returns the note open for appending, its bytes written but not yet flushed.
+Result<file_io::File> append_bytes(const std::filesystem::path& path, std::string_view text, std::string_view save_dir);
 
 // Reported saved only once on disk: the bytes, and the note's entry in its folder when it is new.
-Result<void> flush_and_close(const Appended& appended, const std::filesystem::path& path) {
-    auto synced = file_io::sync_data(appended.fd, path);
-    const bool closed = ::close(appended.fd) == 0 || errno == EINTR;
-    if (synced && !closed) synced = file_io::system_error();
-    if (synced && appended.created) synced = file_io::sync_folder(path.parent_path());
-    return std::move(synced).context("failed to append to note file " + display(path));
+Result<void> flush_and_close(file_io::File& file, const std::filesystem::path& path) {
+    auto synced = file_io::sync_data(file, path);
+    auto closed = file.close();
+    if (synced && !closed) synced = std::move(closed);
+    if (synced && file.created()) synced = file_io::sync_folder(path.parent_path());
+    return std::move(synced).context("failed to append to note file " + path_text(path));
 }
 
 // The folder is made only when the note cannot be opened for want of it: the same outcome as
@@ -53,7 +43,7 @@ Result<void> flush_and_close(const Appended& appended, const std::filesystem::pa
 Result<std::filesystem::path> append_locked(std::string_view save_dir, std::string_view date,
                                             const std::string& bytes) {
     auto path = note_path(save_dir, date);
-    Result<Appended> appended = [&] {
+    Result<file_io::File> appended = [&] {
         NoteWriteLock lock(path);
         return append_bytes(path, bytes, save_dir);
     }();
@@ -62,43 +52,32 @@ Result<std::filesystem::path> append_locked(std::string_view save_dir, std::stri
     return path;
 }
 
-Result<Appended> append_bytes(const std::filesystem::path& path, std::string_view text, std::string_view save_dir) {
-    constexpr int flags = O_WRONLY | O_APPEND;
-    int err = 0;
-    bool created = false;
-    auto opened = file_io::open_regular(path, flags, 0, &err);
-    if (!opened && err == ENOENT) {
-        created = true;
-        opened = file_io::open_regular(path, flags | O_CREAT, 0666, &err);
-    }
-    if (!opened && (err == ENOENT || err == ENOTDIR) && !save_dir.empty()) {
+Result<file_io::File> append_bytes(const std::filesystem::path& path, std::string_view text, std::string_view save_dir) {
+    file_io::OpenFault fault{};
+    auto opened = file_io::open_file(path, OpenMode::append, &fault);
+    if (!opened && fault == file_io::OpenFault::missing_folder && !save_dir.empty()) {
         FENNICK_TRY(create_save_dir(save_dir));
-        created = true;
-        opened = file_io::open_regular(path, flags | O_CREAT, 0666);
+        opened = file_io::open_file(path, OpenMode::append);
     }
-    if (!opened) return std::move(opened).error().context("failed to open note file for append " + display(path));
-    const int fd = *opened;
+    if (!opened) return std::move(opened).error().context("failed to open note file for append " + path_text(path));
+    file_io::File& file = *opened;
     size_t done = 0;
-    auto written = file_io::write_all(fd, text, &done);
+    auto written = file_io::write_all(file, text, &done);
     if (!written) {
         // Cut a torn record off again, so the next capture does not get glued onto it. The size
         // before the write is the size now less what went out: every writer we coordinate with
         // is held off by the note's locks.
-        struct stat st {};
-        if (done > 0 && ::fstat(fd, &st) == 0 && static_cast<size_t>(st.st_size) >= done) {
-            while (::ftruncate(fd, st.st_size - static_cast<off_t>(done)) != 0 && errno == EINTR) {
-            }
-        }
-        ::close(fd);
-        return std::move(written).error().context("failed to append to note file " + display(path));
+        auto size = file_io::file_size(file);
+        if (done > 0 && size && *size >= done) (void)file_io::truncate_file(file, *size - done);
+        return std::move(written).error().context("failed to append to note file " + path_text(path));
     }
-    return Appended{fd, created};
+    return opened;
 }
 
 }  // namespace
 
 std::filesystem::path note_path(std::string_view save_dir, std::string_view date) {
-    return std::filesystem::path(save_dir) / (std::string(date) + ".md");
+    return utf8_path(save_dir) / utf8_path(std::string(date) + ".md");
 }
 
 std::string processor_marker_line(std::string_view record_id) {
@@ -123,35 +102,27 @@ std::string format_ai_block(std::string_view output_heading, std::string_view an
 }
 
 Result<void> append_to_file(const std::filesystem::path& path, std::string_view text) {
-    auto appended = append_bytes(path, text, {});
-    if (!appended) return std::move(appended).error();
-    return flush_and_close(*appended, path);
+    FENNICK_TRY_ASSIGN(file_io::File file, append_bytes(path, text, {}));
+    return flush_and_close(file, path);
 }
 
 Result<std::string> read_utf8_file(const std::filesystem::path& path) {
-    auto opened = file_io::open_regular(path, O_RDONLY);
+    auto opened = file_io::open_file(path, OpenMode::read);
     if (!opened) return std::move(opened).error();
-    const int fd = *opened;
+    file_io::File& file = *opened;
     std::string out;
-    struct stat st {};
-    size_t expected = 0;
-    if (::fstat(fd, &st) == 0 && st.st_size > 0) expected = static_cast<size_t>(st.st_size);
+    auto size = file_io::file_size(file);
+    const size_t expected = size ? static_cast<size_t>(*size) : 0;
     // Read straight into the string; it grows when the file grew meanwhile.
     out.resize(expected + 1);
     size_t done = 0;
     for (;;) {
         if (done == out.size()) out.resize(out.size() * 2);
-        const ssize_t n = ::read(fd, out.data() + done, out.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int err = errno;
-            ::close(fd);
-            return file_io::system_error(err);
-        }
-        if (n == 0) break;
-        done += static_cast<size_t>(n);
+        auto n = file_io::read_some(file, out.data() + done, out.size() - done);
+        if (!n) return std::move(n).error();
+        if (*n == 0) break;
+        done += *n;
     }
-    ::close(fd);
     out.resize(done);
     if (!text::is_valid_utf8(out)) return fail("stream did not contain valid UTF-8");
     return out;
@@ -177,7 +148,7 @@ Result<std::filesystem::path> insert_ai_output(std::string_view save_dir, std::s
 
     NoteWriteLock lock(path);
     auto note = read_utf8_file(path);
-    if (!note) return std::move(note).error().context("failed to read note file " + display(path));
+    if (!note) return std::move(note).error().context("failed to read note file " + path_text(path));
     std::string& text = *note;
     const size_t at = find_marker(text, marker);
     if (at == std::string::npos) {
@@ -186,7 +157,7 @@ Result<std::filesystem::path> insert_ai_output(std::string_view save_dir, std::s
     }
     text.replace(at, marker.size(), block);
     if (auto w = file_io::replace_file_atomically(path, text); !w) {
-        return std::move(w).error().context("failed to update note file " + display(path));
+        return std::move(w).error().context("failed to update note file " + path_text(path));
     }
     return path;
 }
@@ -194,7 +165,7 @@ Result<std::filesystem::path> insert_ai_output(std::string_view save_dir, std::s
 Result<void> rewrite_note(const std::filesystem::path& path, std::string_view text) {
     NoteFileFlock flock(path);  // the caller holds NOTE_FILE_LOCK
     if (auto w = file_io::replace_file_atomically(path, text); !w) {
-        return std::move(w).error().context("failed to update note file " + display(path));
+        return std::move(w).error().context("failed to update note file " + path_text(path));
     }
     return {};
 }

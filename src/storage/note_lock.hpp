@@ -1,9 +1,14 @@
 #pragma once
 // Writes to a daily note are serialised by NOTE_FILE_LOCK inside this process and by an advisory
-// flock on a lock file outside the notes folder between processes (a second running instance).
+// lock on a lock file outside the notes folder between processes (a second running instance).
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <string>
+
+namespace fennick::file_io {
+class File;
+}
 
 namespace fennick {
 
@@ -25,7 +30,7 @@ public:
 private:
     std::unique_lock<std::mutex> process_lock_;
     std::string lock_file_;
-    int lock_fd_ = -1;
+    file_io::File* locked_ = nullptr;  // the cached lock file, while this holds its lock
     const NoteWriteLock* previous_ = nullptr;
 };
 
@@ -39,11 +44,11 @@ public:
     NoteFileFlock& operator=(const NoteFileFlock&) = delete;
 
 private:
-    int lock_fd_ = -1;
+    std::unique_ptr<file_io::File> file_;  // locked while held
 };
 
-// Where the cross-process lock file of a note lives: $XDG_RUNTIME_DIR, else the temp folder,
-// named from a hash of the note's canonical path.
+// Where the cross-process lock file of a note lives (see file_io::lock_file_path), named from a
+// hash of the note's canonical path.
 std::filesystem::path note_lock_file_path(const std::filesystem::path& note_path);
 
 }  // namespace fennick

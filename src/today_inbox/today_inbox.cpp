@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <ctime>
 
-#include <sys/stat.h>
-
 #include "common/json.hpp"
 #include "common/text.hpp"
+#include "common/utf8_path.hpp"
 #include "settings/settings_file.hpp"
 #include "storage/attachments.hpp"
 #include "storage/note_files.hpp"
@@ -17,8 +16,6 @@ namespace {
 
 constexpr size_t SUMMARY_PREVIEW_LINES = 8;
 constexpr std::string_view STAMP_PREFIX = "生成时间：";
-
-std::string path_text(const std::filesystem::path& p) { return text::to_valid_utf8(p.native()); }
 
 // The path below save_dir that a note names, normalised lexically; nullopt when it would leave
 // attachments/ (a ".." climbing out, an absolute or drive-letter path) or is not an image.
@@ -97,8 +94,8 @@ InboxRecord resolve_attachments(InboxRecord record, std::string_view save_dir) {
         file += save_dir;
         if (!file.empty() && file.back() != '/') file += '/';
         file += *rel;
-        struct stat st {};
-        if (::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode)) a.file_path = text::to_valid_utf8(file);
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(utf8_path(file), ec)) a.file_path = text::to_valid_utf8(file);
     }
     return record;
 }
@@ -114,8 +111,8 @@ struct TodayNote {
 Result<TodayNote> read_today_note(std::string_view save_dir, std::string_view date) {
     TodayNote note{TodayInbox{std::string(date), std::nullopt, {}, std::nullopt}, {}};
     const auto path = note_path(save_dir, date);
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return note;
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) return note;
     auto text = read_utf8_file(path);
     if (!text) return std::move(text).error().context("failed to read today note " + path_text(path));
     note.text = std::move(*text);

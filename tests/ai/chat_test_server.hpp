@@ -3,6 +3,8 @@
 // the status and body it is told, or holds the request until released.
 #include <httplib.h>
 
+#include "test_support.hpp"
+
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -40,7 +42,7 @@ struct ChatTestServer {
         for (const char* name : {"no_proxy", "NO_PROXY"}) {
             const char* old = std::getenv(name);
             std::string value = old != nullptr && *old != '\0' ? std::string(old) + ",127.0.0.1" : "127.0.0.1";
-            setenv(name, value.c_str(), 1);
+            fennick::testing::set_env(name, value.c_str());
         }
         server.new_task_queue = [] { return new httplib::ThreadPool(64); };
         server.Post("/chat/completions", [this](const httplib::Request& req, httplib::Response& res) {

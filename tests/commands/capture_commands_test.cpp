@@ -4,7 +4,7 @@
 
 #include "commands/command_harness.hpp"
 #include "commands/image_capture.hpp"
-#include "common/file_io.hpp"
+#include "platform/file_io.hpp"
 
 namespace fennick::testing {
 namespace {

@@ -72,7 +72,7 @@ protected:
         fake::reset_notifications();
         fake::reset_windows();
         notification_timeout_ms = 5000;
-        ::unsetenv("DEEPSEEK_API_KEY");
+        fennick::testing::unset_env("DEEPSEEK_API_KEY");
     }
     void TearDown() override { fake::reset_notifications(); }
 

@@ -199,14 +199,14 @@ TEST_F(Dispatcher, SaveTextRecordWithAiJobGetsMarkerAndAnswersAtOnce) {
     s.ai.enabled = true;
     s.processors.default_manual_processor_id = "thought_card";
     write_settings(s);
-    ::setenv("DEEPSEEK_API_KEY", "sk-test", 1);
+    fennick::testing::set_env("DEEPSEEK_API_KEY", "sk-test");
     // The AI task runs on after the answer: a proxy that refuses makes it fail at once, here,
     // instead of reaching the service or printing into a later test.
-    ::setenv("https_proxy", "http://127.0.0.1:9", 1);
-    ::setenv("HTTPS_PROXY", "http://127.0.0.1:9", 1);
+    fennick::testing::set_env("https_proxy", "http://127.0.0.1:9");
+    fennick::testing::set_env("HTTPS_PROXY", "http://127.0.0.1:9");
     ReportedLines reported;
     auto r = call("save_text_record", R"({"request":{"content":"an idea worth keeping","tags":[],"source_type":"text"}})");
-    ::unsetenv("DEEPSEEK_API_KEY");
+    fennick::testing::unset_env("DEEPSEEK_API_KEY");
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     EXPECT_THAT(reported.take(), HasSubstr("failed to process record with AI: "));
     ASSERT_TRUE(r.answer.ok) << r.answer.json;

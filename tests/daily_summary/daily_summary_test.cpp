@@ -38,7 +38,7 @@ struct SummaryFixture : ::testing::Test {
     std::filesystem::path note = dir / "2024-05-01.md";
 
     SummaryFixture() {
-        unsetenv("DEEPSEEK_API_KEY");
+        fennick::testing::unset_env("DEEPSEEK_API_KEY");
         settings.save_dir = dir.path.string();
         settings.ai.api_key = "sk-summary";
         settings.ai.model = "m1";
@@ -141,10 +141,10 @@ TEST_F(SummaryFixture, MissingKeyNeverCallsTheService) {
     EXPECT_TRUE(server.requests().empty());
 
     // The environment's key is used when the settings have none.
-    setenv("DEEPSEEK_API_KEY", " sk-env ", 1);
+    fennick::testing::set_env("DEEPSEEK_API_KEY", " sk-env ");
     server.answer(200, chat_reply("\"ok\""));
     r = run();
-    unsetenv("DEEPSEEK_API_KEY");
+    fennick::testing::unset_env("DEEPSEEK_API_KEY");
     ASSERT_TRUE(r.ok()) << r.error().full();
     EXPECT_EQ(server.requests().at(0).authorization, "Bearer sk-env");
 }

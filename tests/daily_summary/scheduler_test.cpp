@@ -33,7 +33,7 @@ struct SchedulerFixture : ::testing::Test {
     std::vector<std::chrono::seconds> sleeps;
 
     SchedulerFixture() {
-        unsetenv("DEEPSEEK_API_KEY");
+        fennick::testing::unset_env("DEEPSEEK_API_KEY");
         settings.save_dir = dir.path.string();
         settings.ai.api_key = "sk-scheduler";
         server.answer(200, chat_reply("\"摘要\""));

@@ -102,7 +102,7 @@ TEST(LocalTime, YesterdayByTheCalendar) {
 
 TEST(LocalTime, YesterdayAcrossARealDaylightSavingChange) {
     // 00:30 local on the day after the spring change, through the C library's own local time.
-    setenv("TZ", "Europe/Berlin", 1);
+    fennick::testing::set_env("TZ", "Europe/Berlin");
     tzset();
     std::tm t = at(2024, 4, 1, 0, 30);
     t.tm_isdst = -1;
@@ -110,7 +110,7 @@ TEST(LocalTime, YesterdayAcrossARealDaylightSavingChange) {
     std::tm local{};
     localtime_r(&when, &local);
     EXPECT_EQ(yesterday_date_string(local), "2024-03-31");
-    unsetenv("TZ");
+    fennick::testing::unset_env("TZ");
     tzset();
 }
 

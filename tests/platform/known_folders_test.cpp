@@ -20,9 +20,9 @@ struct Env {
 
 void set(const char* name, const char* value) {
     if (value) {
-        ::setenv(name, value, 1);
+        fennick::testing::set_env(name, value);
     } else {
-        ::unsetenv(name);
+        fennick::testing::unset_env(name);
     }
 }
 

@@ -7,8 +7,7 @@
 
 #include <sys/stat.h>
 
-#include <spng.h>
-
+#include "png_decoding/png_decoding.hpp"
 #include "storage/attachments.hpp"
 #include "test_support.hpp"
 
@@ -29,31 +28,7 @@ std::string pixels(uint32_t w, uint32_t h) {
     return out;
 }
 
-// Decodes a PNG file back to RGBA8 with its size.
-struct Decoded {
-    uint32_t width = 0, height = 0;
-    uint8_t color_type = 0, bit_depth = 0;
-    std::string rgba;
-};
-Decoded decode(const fs::path& p) {
-    const std::string bytes = read_file(p);
-    Decoded d;
-    spng_ctx* ctx = spng_ctx_new(0);
-    spng_set_png_buffer(ctx, bytes.data(), bytes.size());
-    spng_ihdr ihdr{};
-    if (spng_get_ihdr(ctx, &ihdr) == 0) {
-        d.width = ihdr.width;
-        d.height = ihdr.height;
-        d.color_type = ihdr.color_type;
-        d.bit_depth = ihdr.bit_depth;
-        size_t size = 0;
-        spng_decoded_image_size(ctx, SPNG_FMT_RGBA8, &size);
-        d.rgba.resize(size);
-        spng_decode_image(ctx, d.rgba.data(), size, SPNG_FMT_RGBA8, 0);
-    }
-    spng_ctx_free(ctx);
-    return d;
-}
+testing::DecodedPng decode(const fs::path& p) { return testing::decode_png(read_file(p)); }
 
 TEST(AttachmentPath, Table) {
     const std::tuple<std::string, std::string, std::string> cases[] = {
@@ -87,10 +62,10 @@ TEST(SavePng, WritesDecodablePngAndReturnsVaultPath) {
     auto r = save_png_attachment(save, DATE, STAMP, rgba, 5, 3);
     ASSERT_TRUE(r.ok()) << r.error().full();
     EXPECT_EQ(*r, "attachments/2025/03/2025-03-01-090501.png");
-    const Decoded d = decode(fs::path(save) / *r);
+    const testing::DecodedPng d = decode(fs::path(save) / *r);
     EXPECT_EQ(d.width, 5u);
     EXPECT_EQ(d.height, 3u);
-    EXPECT_EQ(d.color_type, SPNG_COLOR_TYPE_TRUECOLOR_ALPHA);
+    EXPECT_EQ(d.color_type, 6 /* truecolour with alpha */);
     EXPECT_EQ(d.bit_depth, 8);
     EXPECT_EQ(d.rgba, rgba);
 }
@@ -160,7 +135,7 @@ TEST(SavePng, ManyThreadsInTheSameSecondNeverShareAFile) {
             const std::string& rel = got[t][i];
             ASSERT_EQ(rel.rfind("attachments/", 0), 0u) << rel;
             EXPECT_TRUE(all.insert(rel).second) << rel;
-            const Decoded d = decode(tmp.path / rel);  // each file holds its own capture's pixels
+            const testing::DecodedPng d = decode(tmp.path / rel);  // each file holds its own capture's pixels
             ASSERT_EQ(d.rgba.size(), 4u);
             EXPECT_EQ(d.rgba[0], static_cast<char>(t));
             EXPECT_EQ(d.rgba[1], static_cast<char>(i));

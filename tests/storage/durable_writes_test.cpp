@@ -5,7 +5,7 @@
 #include <mutex>
 #include <vector>
 
-#include "common/file_io.hpp"
+#include "platform/file_io.hpp"
 #include "storage/attachments.hpp"
 #include "storage/note_files.hpp"
 #include "test_support.hpp"

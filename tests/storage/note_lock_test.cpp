@@ -25,11 +25,11 @@ struct RuntimeDir {
             old = v;
             had = true;
         }
-        ::setenv("XDG_RUNTIME_DIR", dir.path.c_str(), 1);
+        fennick::testing::set_env("XDG_RUNTIME_DIR", dir.path.c_str());
     }
     ~RuntimeDir() {
-        if (had) ::setenv("XDG_RUNTIME_DIR", old.c_str(), 1);
-        else ::unsetenv("XDG_RUNTIME_DIR");
+        if (had) fennick::testing::set_env("XDG_RUNTIME_DIR", old.c_str());
+        else fennick::testing::unset_env("XDG_RUNTIME_DIR");
     }
 };
 
@@ -51,7 +51,7 @@ TEST(NoteLock, LockFileLivesOutsideTheNotesFolder) {
 
 TEST(NoteLock, FallsBackToTempFolderWithoutRuntimeDir) {
     RuntimeDir runtime;
-    ::setenv("XDG_RUNTIME_DIR", "", 1);
+    fennick::testing::set_env("XDG_RUNTIME_DIR", "");
     TempDir notes;
     EXPECT_EQ(note_lock_file_path(notes / "n.md").parent_path(), fs::temp_directory_path());
 }

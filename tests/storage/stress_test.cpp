@@ -32,10 +32,10 @@ TEST(NoteStress, ConcurrentCapturesAndInsertions) {
     std::error_code ec;
     const char* old_tmpdir = std::getenv("TMPDIR");
     const std::string saved_tmpdir = old_tmpdir ? old_tmpdir : "";
-    if (std::filesystem::is_directory("/dev/shm", ec)) ::setenv("TMPDIR", "/dev/shm", 1);
+    if (std::filesystem::is_directory("/dev/shm", ec)) fennick::testing::set_env("TMPDIR", "/dev/shm");
     TempDir tmp;
-    if (old_tmpdir) ::setenv("TMPDIR", saved_tmpdir.c_str(), 1);
-    else ::unsetenv("TMPDIR");
+    if (old_tmpdir) fennick::testing::set_env("TMPDIR", saved_tmpdir.c_str());
+    else fennick::testing::unset_env("TMPDIR");
     const std::string save = tmp.path.string();
     const std::string date = "2025-03-01";
     constexpr int kThreads = 8, kCaptures = 500, kInserters = 4;

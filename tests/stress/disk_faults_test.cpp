@@ -79,7 +79,7 @@ protected:
         fake::known_folders() = fake::KnownFolders{};
         fake::known_folders().roaming = config;
         fake::reset_credential_store();
-        ::unsetenv("DEEPSEEK_API_KEY");
+        fennick::testing::unset_env("DEEPSEEK_API_KEY");
         AppSettings s = default_app_settings();
         s.save_dir = notes.string();
         ASSERT_TRUE(save_settings_file(settings_file(), s));

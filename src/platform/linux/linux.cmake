@@ -1,8 +1,13 @@
 # Qt-free Linux facilities: XDG known folders, the Secret Service credential store, and POSIX
-# threads with a chosen stack size.
+# threads with a chosen stack size; POSIX files, libspng and libcurl.
 pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
 list(APPEND platform_native_sources
   ${CMAKE_CURRENT_LIST_DIR}/credential_store.cpp
   ${CMAKE_CURRENT_LIST_DIR}/known_folders.cpp
   ${CMAKE_CURRENT_LIST_DIR}/thread_with_stack.cpp)
 list(APPEND platform_native_libraries PkgConfig::LIBSECRET Threads::Threads)
+list(APPEND platform_files_sources ${CMAKE_CURRENT_LIST_DIR}/file_io.cpp)
+list(APPEND platform_png_sources ${CMAKE_CURRENT_LIST_DIR}/png_writer.cpp)
+list(APPEND platform_png_libraries PkgConfig::SPNG)
+list(APPEND platform_http_sources ${CMAKE_CURRENT_LIST_DIR}/http_post.cpp)
+list(APPEND platform_http_libraries CURL::libcurl)

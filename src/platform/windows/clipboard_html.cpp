@@ -6,19 +6,11 @@
 #include <optional>
 #include <string>
 
+#include "platform/windows/system_error.hpp"
+
 namespace fennick::platform {
 
 namespace {
-
-Error system_error(DWORD code) {
-    char* buffer = nullptr;
-    const DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                   nullptr, code, 0, reinterpret_cast<LPSTR>(&buffer), 0, nullptr);
-    std::string text = n && buffer ? std::string(buffer, n) : std::string("unknown error");
-    if (buffer) LocalFree(buffer);
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
-    return Error::make(text + " (os error " + std::to_string(code) + ")");
-}
 
 struct ClipboardOpen {
     ~ClipboardOpen() { CloseClipboard(); }
@@ -44,13 +36,13 @@ Result<std::optional<std::string>> read_windows_cf_html() {
         }
         if (attempt < 10) Sleep(0);
     }
-    if (!opened) return system_error(GetLastError());
+    if (!opened) return windows_error(GetLastError());
     const ClipboardOpen close_on_exit;
 
     HANDLE handle = GetClipboardData(format);
-    if (handle == nullptr) return system_error(GetLastError());
+    if (handle == nullptr) return windows_error(GetLastError());
     const void* data = GlobalLock(handle);
-    if (data == nullptr) return system_error(GetLastError());
+    if (data == nullptr) return windows_error(GetLastError());
     const GlobalLocked unlock_on_exit{handle, data};
     const SIZE_T size = GlobalSize(handle);
     std::string bytes(static_cast<const char*>(data), size);

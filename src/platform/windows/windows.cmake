@@ -1,5 +1,6 @@
 # Win32 facilities: known folders, the Credential Manager, the clipboard's "HTML Format" and
-# threads with a chosen stack size (Qt-free); for the Qt shell, RegisterHotKey for the global
+# threads with a chosen stack size (Qt-free); files on Win32 handles, PNG through WIC, HTTP
+# through WinHTTP; for the Qt shell, RegisterHotKey for the global
 # shortcuts and the "HTML Format" block as Qt hands it on.
 list(APPEND platform_native_sources
   ${CMAKE_CURRENT_LIST_DIR}/clipboard_html.cpp
@@ -11,3 +12,8 @@ list(APPEND platform_qt_sources
   ${CMAKE_CURRENT_LIST_DIR}/global_shortcuts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/system_html.cpp)
 list(APPEND platform_qt_libraries user32)
+list(APPEND platform_files_sources ${CMAKE_CURRENT_LIST_DIR}/file_io.cpp)
+list(APPEND platform_png_sources ${CMAKE_CURRENT_LIST_DIR}/png_writer.cpp)
+list(APPEND platform_png_libraries ole32 shlwapi windowscodecs)
+list(APPEND platform_http_sources ${CMAKE_CURRENT_LIST_DIR}/http_post.cpp)
+list(APPEND platform_http_libraries winhttp)

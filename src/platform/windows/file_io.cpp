@@ -1,0 +1,272 @@
+// The file steps on Win32 handles. Paths are wide throughout; files are opened sharing read,
+// write and delete, as the notes' other readers (Obsidian, a sync client) expect.
+#include "platform/file_io.hpp"
+
+#include <windows.h>
+#include <knownfolders.h>
+#include <objbase.h>
+#include <shlobj.h>
+
+#include <algorithm>
+#include <iterator>
+#include <random>
+
+#include "common/utf8_path.hpp"
+#include "platform/shared/flushes.hpp"
+#include "platform/shared/temporaries.hpp"
+#include "platform/windows/system_error.hpp"
+
+namespace fennick::file_io {
+namespace {
+
+using platform::windows_error;
+
+constexpr DWORD SHARE_ALL = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+HANDLE handle_of(const File& file) { return reinterpret_cast<HANDLE>(file.handle()); }
+File::Handle to_handle(HANDLE h) { return reinterpret_cast<File::Handle>(h); }
+
+OpenFault fault_of(DWORD code) {
+    if (code == ERROR_PATH_NOT_FOUND || code == ERROR_FILE_NOT_FOUND) return OpenFault::missing_folder;
+    if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) return OpenFault::exists;
+    return OpenFault::other;
+}
+
+struct Access {
+    DWORD rights;
+    DWORD disposition;
+    DWORD flags;
+};
+
+Access access_of(OpenMode mode) {
+    switch (mode) {
+        case OpenMode::read: return {GENERIC_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL};
+        // Written at the end (see write_all); the data right also allows cutting a torn write off.
+        case OpenMode::append: return {GENERIC_WRITE, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL};
+        // CREATE_NEW fails on anything at the name; a reparse point there is never followed.
+        case OpenMode::create_new:
+            return {GENERIC_WRITE, CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT};
+    }
+    return {GENERIC_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL};
+}
+
+// The folder of the program's lock files: per user, outside every synced or shared folder.
+std::filesystem::path local_lock_folder() {
+    PWSTR raw = nullptr;
+    std::filesystem::path folder;
+    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &raw)) && raw) folder = raw;
+    CoTaskMemFree(raw);
+    std::error_code ec;
+    if (folder.empty()) folder = std::filesystem::temp_directory_path(ec);
+    folder /= L"Fennick";
+    folder /= L"locks";
+    std::filesystem::create_directories(folder, ec);
+    return folder;
+}
+
+}  // namespace
+
+Result<void> File::close() {
+    if (handle_ == invalid) return {};
+    HANDLE h = reinterpret_cast<HANDLE>(std::exchange(handle_, invalid));
+    if (!CloseHandle(h)) return windows_error(GetLastError());
+    return {};
+}
+
+Result<File> open_file(const std::filesystem::path& path, OpenMode mode, OpenFault* fault) {
+    if (fault) *fault = OpenFault::none;
+    const Access a = access_of(mode);
+    HANDLE h = CreateFileW(path.c_str(), a.rights, SHARE_ALL, nullptr, a.disposition, a.flags, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD code = GetLastError();
+        if (fault) *fault = fault_of(code);
+        // A folder in the file's place answers "access denied"; say what it is.
+        const DWORD attributes = GetFileAttributesW(path.c_str());
+        if (mode != OpenMode::create_new && attributes != INVALID_FILE_ATTRIBUTES &&
+            (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            if (fault) *fault = OpenFault::other;
+            return Error::make("Is a directory");
+        }
+        return windows_error(code);
+    }
+    // OPEN_ALWAYS tells an existing file by ERROR_ALREADY_EXISTS.
+    const bool created = mode == OpenMode::create_new || (mode == OpenMode::append && GetLastError() != ERROR_ALREADY_EXISTS);
+    File file(to_handle(h), mode, created);
+    // A pipe, a console or a device opened by name is no file to keep notes in.
+    if (GetFileType(h) != FILE_TYPE_DISK) {
+        if (fault) *fault = OpenFault::other;
+        return Error::make("not a regular file");
+    }
+    return file;
+}
+
+Result<void> write_all(File& file, std::string_view bytes, size_t* written) {
+    size_t done = 0;
+    const auto report = [&] {
+        if (written) *written = done;
+    };
+    while (done < bytes.size()) {
+        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 30));
+        DWORD n = 0;
+        BOOL ok;
+        if (file.mode() == OpenMode::append) {
+            // Offset all ones: at the end of the file as it is then, whoever wrote last.
+            OVERLAPPED at_end{};
+            at_end.Offset = 0xFFFFFFFF;
+            at_end.OffsetHigh = 0xFFFFFFFF;
+            ok = WriteFile(handle_of(file), bytes.data() + done, chunk, &n, &at_end);
+        } else {
+            ok = WriteFile(handle_of(file), bytes.data() + done, chunk, &n, nullptr);
+        }
+        if (!ok) {
+            const DWORD code = GetLastError();
+            report();
+            return windows_error(code);
+        }
+        if (n == 0) {
+            report();
+            return Error::make("write accepted no bytes");
+        }
+        done += n;
+    }
+    report();
+    return {};
+}
+
+Result<size_t> read_some(File& file, char* buffer, size_t size) {
+    DWORD n = 0;
+    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(size, 1u << 30));
+    if (!ReadFile(handle_of(file), buffer, chunk, &n, nullptr)) return windows_error(GetLastError());
+    return static_cast<size_t>(n);
+}
+
+Result<std::uint64_t> file_size(File& file) {
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(handle_of(file), &size)) return windows_error(GetLastError());
+    return static_cast<std::uint64_t>(size.QuadPart);
+}
+
+Result<FileStamp> file_stamp(File& file) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(handle_of(file), &info)) return windows_error(GetLastError());
+    const auto wide = [](DWORD high, DWORD low) { return (static_cast<std::uint64_t>(high) << 32) | low; };
+    // FILETIME counts 100 ns from 1601.
+    constexpr std::int64_t from_1601_to_1970 = 116444736000000000;
+    const auto written = static_cast<std::int64_t>(wide(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime));
+    return FileStamp{info.dwVolumeSerialNumber, wide(info.nFileIndexHigh, info.nFileIndexLow),
+                     wide(info.nFileSizeHigh, info.nFileSizeLow), (written - from_1601_to_1970) * 100};
+}
+
+Result<FileStamp> file_stamp(const std::filesystem::path& path) {
+    // No access rights asked: only the attributes are read, whoever holds the file.
+    HANDLE h = CreateFileW(path.c_str(), 0, SHARE_ALL, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return windows_error(GetLastError());
+    File file(to_handle(h), OpenMode::read);
+    return file_stamp(file);
+}
+
+Result<void> truncate_file(File& file, std::uint64_t size) {
+    FILE_END_OF_FILE_INFO end{};
+    end.EndOfFile.QuadPart = static_cast<LONGLONG>(size);
+    if (!SetFileInformationByHandle(handle_of(file), FileEndOfFileInfo, &end, sizeof end))
+        return windows_error(GetLastError());
+    return {};
+}
+
+Result<void> sync_data(File& file, const std::filesystem::path& path) {
+    if (!FlushFileBuffers(handle_of(file))) return windows_error(GetLastError());
+    report_flushed(path);
+    return {};
+}
+
+// NTFS keeps a folder's entries in its journal, and a folder's handle takes no FlushFileBuffers:
+// there is nothing to flush, only the folder to find.
+Result<void> sync_folder(const std::filesystem::path& folder) {
+    const std::filesystem::path f = folder.empty() ? std::filesystem::path(".") : folder;
+    const DWORD attributes = GetFileAttributesW(f.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return windows_error(GetLastError());
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return windows_error(ERROR_DIRECTORY);
+    report_flushed(f);
+    return {};
+}
+
+Result<void> replace_file_atomically(const std::filesystem::path& path, std::string_view bytes) {
+    std::error_code ec;
+    std::filesystem::path target = path;
+    if (std::filesystem::is_symlink(path, ec)) {
+        // Rewrite the file the link points at; replacing the link itself would detach it.
+        target = std::filesystem::weakly_canonical(path, ec);
+        if (ec) return Error::make(ec.message());
+    }
+    std::filesystem::path folder = target.parent_path();
+    if (folder.empty()) folder = ".";
+    const DWORD attributes = GetFileAttributesW(target.c_str());
+    const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+    if (exists && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return Error::make("not a regular file");
+
+    remove_stale_temporaries(folder, target.filename());
+    static constexpr wchar_t letters[] = L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device random;
+    std::filesystem::path temporary;
+    File file;
+    for (int attempt = 0; !file.is_open(); ++attempt) {
+        std::wstring suffix;
+        for (size_t i = 0; i < TEMPORARY_SUFFIX_LENGTH; ++i) suffix += letters[random() % (std::size(letters) - 1)];
+        temporary = folder / (temporary_prefix(target.filename()).native() + suffix);
+        OpenFault fault{};
+        auto created = open_file(temporary, OpenMode::create_new, &fault);
+        if (created) {
+            file = std::move(*created);
+        } else if (fault != OpenFault::exists || attempt >= 100) {
+            return std::move(created).error();
+        }
+    }
+    const auto abandon = [&](Error e) -> Result<void> {
+        (void)file.close();
+        DeleteFileW(temporary.c_str());
+        return e;
+    };
+    if (auto w = write_all(file, bytes); !w) return abandon(std::move(w).error());
+    if (!FlushFileBuffers(handle_of(file))) return abandon(windows_error(GetLastError()));
+    if (auto c = file.close(); !c) return abandon(std::move(c).error());
+    // ReplaceFileW keeps the old file's attributes, security, creation time and streams; a file
+    // that is not there yet (or a system that cannot replace) gets a write-through rename.
+    const bool replaced = exists && ReplaceFileW(target.c_str(), temporary.c_str(), nullptr,
+                                                 REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr);
+    if (!replaced &&
+        !MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return abandon(windows_error(GetLastError()));
+    [[maybe_unused]] auto synced = sync_folder(folder);
+    return {};
+}
+
+std::filesystem::path lock_file_path(std::string_view kind, std::string_view key) {
+    static const std::filesystem::path folder = local_lock_folder();
+    std::string name = "fennick-" + std::string(kind) + "-" + std::string(key) + ".lock";
+    return folder / utf8_path(name);
+}
+
+Result<File> open_lock_file(const std::filesystem::path& path) {
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, SHARE_ALL, nullptr, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return windows_error(GetLastError());
+    File file(to_handle(h), OpenMode::read);
+    if (GetFileType(h) != FILE_TYPE_DISK) return Error::make("not a regular file");
+    return file;
+}
+
+Result<void> lock_file(File& file) {
+    OVERLAPPED whole{};
+    if (!LockFileEx(handle_of(file), LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole))
+        return windows_error(GetLastError());
+    return {};
+}
+
+void unlock_file(File& file) {
+    OVERLAPPED whole{};
+    UnlockFileEx(handle_of(file), 0, MAXDWORD, MAXDWORD, &whole);
+}
+
+std::uint64_t process_id() { return GetCurrentProcessId(); }
+
+}  // namespace fennick::file_io
