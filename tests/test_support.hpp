@@ -167,3 +167,11 @@ inline rlimit leave_no_room_for_threads() {
 #endif
 
 }  // namespace fennick::testing
+
+// A test that cannot mean anything on Windows says so and is skipped there; its body is then kept
+// out of the Windows build with #ifndef _WIN32.
+#ifdef _WIN32
+#define FENNICK_SKIP_ON_WINDOWS(reason) GTEST_SKIP() << "not on Windows: " << (reason)
+#else
+#define FENNICK_SKIP_ON_WINDOWS(reason) (void)0
+#endif

@@ -3,11 +3,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#endif
 
 #include <thread>
 
@@ -15,6 +17,12 @@
 
 namespace fennick::testing {
 namespace {
+
+#ifdef _WIN32
+TEST(NonRegularNote, EveryCommandAnswersWithItsErrorAndTheNextCaptureIsWritten) {
+    FENNICK_SKIP_ON_WINDOWS("FIFOs and Unix sockets in place of a note are POSIX only");
+}
+#else
 
 using ::testing::HasSubstr;
 
@@ -100,6 +108,7 @@ TEST_P(NonRegularNote, EveryCommandAnswersWithItsErrorAndTheNextCaptureIsWritten
 
 INSTANTIATE_TEST_SUITE_P(Kinds, NonRegularNote, ::testing::ValuesIn(odd_notes),
                          [](const auto& info) { return std::string(info.param.name); });
+#endif
 
 }  // namespace
 }  // namespace fennick::testing

@@ -1,7 +1,9 @@
 #include "settings/defaults.hpp"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 
@@ -94,6 +96,8 @@ TEST(Defaults, SaveDirFallbackChain) {
 }
 
 TEST(Defaults, SaveDirIsRelativeWhenTheWorkingFolderIsGone) {
+    FENNICK_SKIP_ON_WINDOWS("Windows never removes a process's working folder");
+#ifndef _WIN32
     fake::known_folders() = {};
     const auto back = std::filesystem::current_path();
     {
@@ -103,6 +107,7 @@ TEST(Defaults, SaveDirIsRelativeWhenTheWorkingFolderIsGone) {
         EXPECT_EQ(default_save_dir(), "./Fennick");
         ASSERT_EQ(::chdir(back.c_str()), 0);
     }
+#endif
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include "settings/settings_file.hpp"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/stat.h>
+#endif
 
 #include <csignal>
 #include <functional>
@@ -177,11 +179,14 @@ TEST_F(SettingsFile, FolderInPlaceOfTheFileCannotBeRead) {
 }
 
 TEST_F(SettingsFile, PipeInPlaceOfTheFileDoesNotHang) {
+    FENNICK_SKIP_ON_WINDOWS("named pipes by path (mkfifo) are POSIX only");
+#ifndef _WIN32
     fs::create_directories(path.parent_path());
     ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
     auto s = load_settings(path);
     ASSERT_FALSE(s);
     EXPECT_EQ(s.error().full(), "cannot read " + path.string() + ": not a regular file");
+#endif
 }
 
 TEST_F(SettingsFile, KeyComesFromTheStoreWhenTheFileHasNone) {
@@ -321,6 +326,8 @@ std::vector<std::string> others_in(const fs::path& folder, const std::string& ke
 }
 
 TEST_F(SettingsFile, FailedSavesLeaveTheOldFileAndNoTemporaryFile) {
+    FENNICK_SKIP_ON_WINDOWS("the file-size limit (RLIMIT_FSIZE) is POSIX only");
+#ifndef _WIN32
     struct Case {
         const char* name;
         std::function<void(const fs::path&)> arrange;
@@ -354,6 +361,7 @@ TEST_F(SettingsFile, FailedSavesLeaveTheOldFileAndNoTemporaryFile) {
         EXPECT_EQ(read_file(p), "old content");
         EXPECT_TRUE(others_in(here.path, "settings.json").empty());
     }
+#endif
 }
 
 TEST_F(SettingsFile, FailedRenameRemovesTheTemporaryFile) {
@@ -373,6 +381,8 @@ TEST_F(SettingsFile, StaleTemporaryFileIsReplaced) {
 }
 
 TEST_F(SettingsFile, SaveKeepsTheModeAndWritesThroughALink) {
+    FENNICK_SKIP_ON_WINDOWS("POSIX permission bits");
+#ifndef _WIN32
     write_file(path, "old");
     ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
     ASSERT_TRUE(save_settings_file(path, sample(std::nullopt)));
@@ -391,6 +401,7 @@ TEST_F(SettingsFile, SaveKeepsTheModeAndWritesThroughALink) {
     ASSERT_EQ(::stat(target.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     EXPECT_TRUE(others_in(target.parent_path(), "fennick.json").empty());
+#endif
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 
 #include <csignal>
 
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include "common/text.hpp"
 #include "storage/note_files.hpp"
@@ -24,7 +26,7 @@ NoteRecord text_record(std::string content, std::string time = "09:05") {
 
 const std::string ID = "0b7e6c1a-2f5d-4c3e-9a8b-1d2e3f4a5b6c";
 
-size_t count_files(const fs::path& dir) {
+[[maybe_unused]] size_t count_files(const fs::path& dir) {
     size_t n = 0;
     for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir)) ++n;
     return n;
@@ -169,6 +171,8 @@ TEST(FormatAiBlock, Table) {
 }
 
 TEST(RewriteNote, ReplacesAtomicallyKeepingPermissions) {
+    FENNICK_SKIP_ON_WINDOWS("POSIX permission bits and inode numbers");
+#ifndef _WIN32
     TempDir tmp;
     const fs::path note = tmp / "2025-03-01.md";
     write_file(note, "old content that is long\n");
@@ -185,6 +189,7 @@ TEST(RewriteNote, ReplacesAtomicallyKeepingPermissions) {
     EXPECT_EQ(after.st_mode & 07777, 0640u);
     EXPECT_NE(after.st_ino, before.st_ino);  // a new file renamed over the old one
     EXPECT_EQ(count_files(tmp.path), 1u);
+#endif
 }
 
 // A writer killed before its rename leaves its temporary file; the next write of that note clears it,
@@ -217,6 +222,8 @@ TEST(RewriteNote, ThroughALinkRewritesTheTarget) {
 }
 
 TEST(RewriteNote, FailureLeavesOldNoteAndNoTemporary) {
+    FENNICK_SKIP_ON_WINDOWS("POSIX folder permissions");
+#ifndef _WIN32
     if (::geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
     TempDir tmp;
     const fs::path dir = tmp / "notes";
@@ -229,9 +236,12 @@ TEST(RewriteNote, FailureLeavesOldNoteAndNoTemporary) {
     EXPECT_EQ(r.error().message(), "failed to update note file " + note.string());
     EXPECT_EQ(read_file(note), "old\n");
     EXPECT_EQ(count_files(dir), 1u);
+#endif
 }
 
 TEST(RewriteNote, FailedWriteRemovesTemporary) {
+    FENNICK_SKIP_ON_WINDOWS("the file-size limit (RLIMIT_FSIZE) is POSIX only");
+#ifndef _WIN32
     TempDir tmp;
     const fs::path note = tmp / "2025-03-01.md";
     write_file(note, "old\n");
@@ -247,9 +257,12 @@ TEST(RewriteNote, FailedWriteRemovesTemporary) {
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(read_file(note), "old\n");
     EXPECT_EQ(count_files(tmp.path), 1u);
+#endif
 }
 
 TEST(AppendToFile, FailedWriteIsCutBack) {
+    FENNICK_SKIP_ON_WINDOWS("the file-size limit (RLIMIT_FSIZE) is POSIX only");
+#ifndef _WIN32
     TempDir tmp;
     const std::string save = tmp.path.string();
     const fs::path note = tmp / "2025-03-01.md";
@@ -268,6 +281,7 @@ TEST(AppendToFile, FailedWriteIsCutBack) {
     EXPECT_EQ(read_file(note), before);
     ASSERT_TRUE(append_record(save, "2025-03-01", text_record("next")).ok());
     EXPECT_EQ(read_file(note), before + "- 09:05 next\n");
+#endif
 }
 
 TEST(NoteFiles, EmptySaveDirMeansTheWorkingFolder) {

@@ -2,8 +2,10 @@
 
 #include <cstdlib>
 
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include "common/text.hpp"
 #include "storage/note_files.hpp"
@@ -25,7 +27,7 @@ struct RuntimeDir {
             old = v;
             had = true;
         }
-        fennick::testing::set_env("XDG_RUNTIME_DIR", dir.path.c_str());
+        fennick::testing::set_env("XDG_RUNTIME_DIR", dir.path.string());
     }
     ~RuntimeDir() {
         if (had) fennick::testing::set_env("XDG_RUNTIME_DIR", old.c_str());
@@ -34,6 +36,8 @@ struct RuntimeDir {
 };
 
 TEST(NoteLock, LockFileLivesOutsideTheNotesFolder) {
+    FENNICK_SKIP_ON_WINDOWS("XDG_RUNTIME_DIR is the POSIX lock folder");
+#ifndef _WIN32
     RuntimeDir runtime;
     TempDir notes;
     const auto lock = note_lock_file_path(notes / "2025-03-01.md");
@@ -47,13 +51,17 @@ TEST(NoteLock, LockFileLivesOutsideTheNotesFolder) {
     for ([[maybe_unused]] const auto& e : fs::directory_iterator(notes.path)) ++entries;
     EXPECT_EQ(entries, 1u);  // the vault gets no extra file
     EXPECT_TRUE(fs::exists(lock));
+#endif
 }
 
 TEST(NoteLock, FallsBackToTempFolderWithoutRuntimeDir) {
+    FENNICK_SKIP_ON_WINDOWS("XDG_RUNTIME_DIR is the POSIX lock folder");
+#ifndef _WIN32
     RuntimeDir runtime;
     fennick::testing::set_env("XDG_RUNTIME_DIR", "");
     TempDir notes;
     EXPECT_EQ(note_lock_file_path(notes / "n.md").parent_path(), fs::temp_directory_path());
+#endif
 }
 
 TEST(NoteLock, HeldByThisThreadOnlyForItsNote) {
@@ -70,6 +78,8 @@ TEST(NoteLock, HeldByThisThreadOnlyForItsNote) {
 // Two processes append to and rewrite one note; without a lock between them a rewrite would
 // drop the other's appends made between its read and its rename.
 TEST(NoteLock, TwoProcessesAppendAndRewriteTheSameNote) {
+    FENNICK_SKIP_ON_WINDOWS("fork() is POSIX only");
+#ifndef _WIN32
     RuntimeDir runtime;
     TempDir notes;
     const std::string save = notes.path.string();
@@ -114,6 +124,7 @@ TEST(NoteLock, TwoProcessesAppendAndRewriteTheSameNote) {
             EXPECT_EQ(seen["- 09:05 p" + std::to_string(who) + "-" + std::to_string(i)], 1) << who << " " << i;
         }
     }
+#endif
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <wincodec.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/windows/system_error.hpp"
 
@@ -55,16 +56,25 @@ Result<void> write_png(const std::string& rgba, std::uint32_t width, std::uint32
     if (SUCCEEDED(hr)) hr = encoder->CreateNewFrame(frame.out(), nullptr);
     if (SUCCEEDED(hr)) hr = frame->Initialize(nullptr);
     if (SUCCEEDED(hr)) hr = frame->SetSize(width, height);
-    WICPixelFormatGUID format = GUID_WICPixelFormat32bppRGBA;
+    // BGRA is the order every PNG encoder of WIC takes (wine's has no RGBA).
+    WICPixelFormatGUID format = GUID_WICPixelFormat32bppBGRA;
     if (SUCCEEDED(hr)) hr = frame->SetPixelFormat(&format);
     if (FAILED(hr)) return hresult_error(hr);
     // The encoder may only offer a neighbouring format; the pixels would then be misread.
-    if (!IsEqualGUID(format, GUID_WICPixelFormat32bppRGBA)) return Error::make("the PNG encoder has no 8-bit RGBA");
+    if (!IsEqualGUID(format, GUID_WICPixelFormat32bppBGRA)) return Error::make("the PNG encoder has no 8-bit BGRA");
 
     *stage = PngStage::data;
-    const UINT stride = width * 4;
-    hr = frame->WritePixels(height, stride, static_cast<UINT>(rgba.size()),
-                            reinterpret_cast<BYTE*>(const_cast<char*>(rgba.data())));
+    // A band of rows at a time, red and blue swapped: the copy stays small whatever the image.
+    const size_t stride = size_t{width} * 4;
+    const UINT band_rows = static_cast<UINT>(std::max<size_t>(1, (size_t{1} << 20) / stride));
+    std::string band;
+    for (UINT row = 0; row < height && SUCCEEDED(hr); row += band_rows) {
+        const UINT rows = std::min(band_rows, height - row);
+        band.assign(rgba, size_t{row} * stride, size_t{rows} * stride);
+        for (size_t i = 0; i < band.size(); i += 4) std::swap(band[i], band[i + 2]);
+        hr = frame->WritePixels(rows, static_cast<UINT>(stride), static_cast<UINT>(band.size()),
+                                reinterpret_cast<BYTE*>(band.data()));
+    }
     if (SUCCEEDED(hr)) hr = frame->Commit();
     if (SUCCEEDED(hr)) hr = encoder->Commit();
     if (FAILED(hr)) return hresult_error(hr);
