@@ -92,7 +92,8 @@ struct StderrFile {
         std::fflush(stderr);
         saved = ::dup(2);
 #ifdef _WIN32
-        int fd = ::_wopen(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        // Binary: the text the program writes, not the C library's CR LF for each line end.
+        int fd = ::_wopen(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_BINARY, 0600);
 #else
         int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
 #endif

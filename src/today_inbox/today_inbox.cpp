@@ -89,13 +89,11 @@ InboxRecord resolve_attachments(InboxRecord record, std::string_view save_dir) {
         if (a.obsidian_path.empty()) continue;
         const auto rel = confined_attachment(a.obsidian_path);
         if (!rel) continue;
-        std::string file;
-        file.reserve(save_dir.size() + 1 + rel->size());
-        file += save_dir;
-        if (!file.empty() && file.back() != '/') file += '/';
-        file += *rel;
+        // With the system's own separators: the shell opens and compares what it is given.
+        std::filesystem::path file = utf8_path(save_dir) / utf8_path(*rel);
+        file.make_preferred();
         std::error_code ec;
-        if (std::filesystem::is_regular_file(utf8_path(file), ec)) a.file_path = text::to_valid_utf8(file);
+        if (std::filesystem::is_regular_file(file, ec)) a.file_path = path_text(file);
     }
     return record;
 }

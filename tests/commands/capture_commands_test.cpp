@@ -5,6 +5,7 @@
 #include "commands/command_harness.hpp"
 #include "commands/image_capture.hpp"
 #include "platform/file_io.hpp"
+#include "std_regex_matchers.hpp"
 
 namespace fennick::testing {
 namespace {
@@ -12,7 +13,6 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
-using ::testing::MatchesRegex;
 using ::testing::Not;
 
 class Captures : public Home {
@@ -35,7 +35,7 @@ TEST_F(Captures, ImageFileIsCopiedAndRecorded) {
     EXPECT_EQ(r.answer.json, save_result_body({today_note().string(), false}));
     const auto files = files_below(notes() / "attachments");
     ASSERT_EQ(files.size(), 1u);
-    EXPECT_THAT(files[0], MatchesRegex(R"([0-9]{4}/[0-9]{2}/[0-9]{4}-[0-9]{2}-[0-9]{2}-[0-9]{6}\.png)"));
+    EXPECT_THAT(files[0], fennick::testing::FullyMatchesRegex(R"([0-9]{4}/[0-9]{2}/[0-9]{4}-[0-9]{2}-[0-9]{2}-[0-9]{6}\.png)"));
     EXPECT_EQ(read_file(notes() / "attachments" / files[0]), "\x89PNG\r\n\x1a\nnot really");
     const std::string note = read_file(today_note());
     EXPECT_THAT(note, HasSubstr("a note"));

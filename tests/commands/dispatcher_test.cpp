@@ -10,6 +10,7 @@
 
 #include "commands/command_harness.hpp"
 #include "settings/settings_json.hpp"
+#include "std_regex_matchers.hpp"
 
 namespace fennick::testing {
 namespace {
@@ -211,7 +212,7 @@ TEST_F(Dispatcher, SaveTextRecordWithAiJobGetsMarkerAndAnswersAtOnce) {
     EXPECT_THAT(reported.take(), HasSubstr("failed to process record with AI: "));
     ASSERT_TRUE(r.answer.ok) << r.answer.json;
     EXPECT_EQ(r.answer.json, save_result_body({today_note().string(), true}));
-    EXPECT_THAT(read_file(today_note()), ::testing::ContainsRegex("fennick-processor:[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-"
+    EXPECT_THAT(read_file(today_note()), fennick::testing::ContainsStdRegex("fennick-processor:[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-"
                                                                   "[89ab][0-9a-f]{3}-[0-9a-f]{12}"));
 }
 

@@ -61,7 +61,7 @@ TEST(Defaults, AppSettingsRecord) {
     fake::known_folders() = {};
     fake::known_folders().documents = "/home/u/Documents";
     const auto s = default_app_settings();
-    EXPECT_EQ(s.save_dir, "/home/u/Documents/Fennick");
+    EXPECT_EQ(std::filesystem::path(s.save_dir), std::filesystem::path("/home/u/Documents/Fennick"));
     EXPECT_EQ(s.hotkeys, (HotkeySettings{"Ctrl+Alt+J", "Ctrl+Alt+V"}));
     EXPECT_EQ(s.tags, (std::vector<std::string>{"思想", "方法", "行为", "表达", "技巧", "科研"}));
     EXPECT_TRUE(s.ai.enabled);
@@ -80,18 +80,18 @@ TEST(Defaults, SaveDirFallbackChain) {
     struct Case {
         const char* name;
         fake::KnownFolders folders;
-        std::string expected;
+        std::filesystem::path expected;
     };
     const Case cases[] = {
         {"documents first", {std::nullopt, "/d", "/l", "/p"}, "/d/Fennick"},
         {"then local app data", {std::nullopt, std::nullopt, "/l", "/p"}, "/l/Fennick"},
         {"then the profile", {std::nullopt, std::nullopt, std::nullopt, "/p"}, "/p/Fennick"},
-        {"then the working folder", {}, (std::filesystem::current_path() / "Fennick").string()},
+        {"then the working folder", {}, std::filesystem::current_path() / "Fennick"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fake::known_folders() = c.folders;
-        EXPECT_EQ(default_save_dir(), c.expected);
+        EXPECT_EQ(std::filesystem::path(default_save_dir()), c.expected);
     }
 }
 

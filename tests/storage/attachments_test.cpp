@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -8,7 +9,9 @@
 #include <sys/stat.h>
 
 #include "png_decoding/png_decoding.hpp"
+#include "std_regex_matchers.hpp"
 #include "storage/attachments.hpp"
+#include "symlinks/symlinks.hpp"
 #include "test_support.hpp"
 
 namespace fennick {
@@ -104,12 +107,12 @@ TEST(SavePng, DanglingLinkAtFirstChoiceIsNotWrittenThrough) {
     const fs::path first = attachment_path(save, DATE, STAMP, "png");
     fs::create_directories(first.parent_path());
     const fs::path victim = tmp / "outside.png";
-    fs::create_symlink(victim, first);
+    FENNICK_SYMLINK_OR_SKIP(victim, first);
     auto r = save_png_attachment(save, DATE, STAMP, pixels(2, 2), 2, 2);
     ASSERT_TRUE(r.ok()) << r.error().full();
     EXPECT_EQ(*r, "attachments/2025/03/2025-03-01-090501-2.png");
     EXPECT_FALSE(fs::exists(victim));
-    EXPECT_TRUE(fs::is_symlink(first));
+    EXPECT_TRUE(testing::is_symlink(first));
 }
 
 TEST(SavePng, ManyThreadsInTheSameSecondNeverShareAFile) {
@@ -185,7 +188,7 @@ TEST(CopyImage, NeverWritesThroughALinkAtTheName) {
     write_file(tmp / "precious.png", "keep me");
     const fs::path first = attachment_path(save, DATE, STAMP, "png");
     fs::create_directories(first.parent_path());
-    fs::create_symlink(tmp / "precious.png", first);
+    FENNICK_SYMLINK_OR_SKIP(tmp / "precious.png", first);
     auto r = copy_image_attachment(save, DATE, STAMP, tmp / "src.png");
     ASSERT_TRUE(r.ok());
     EXPECT_EQ(*r, "attachments/2025/03/2025-03-01-090501-2.png");
@@ -202,20 +205,30 @@ TEST(CopyImage, FolderInTheWayOfTheAttachmentFolder) {
     EXPECT_EQ(r.error().message(), "failed to create attachment directory " + (tmp / "attachments" / "2025" / "03").string());
 }
 
-// A name the file system refuses: the outer text names the file, the inner one says why.
+// A name the file system refuses: the outer text names the file, the inner one says why in the
+// system's own words (on Windows its message text and code).
 TEST(Attachments, NameThatCannotBeCreatedCarriesTheSystemReason) {
     TempDir tmp;
     const std::string save = tmp.path.string();
     const std::string stamp(300, '9');
     write_file(tmp / "src.png", "x");
     const fs::path path = attachment_path(save, DATE, stamp, "png");
+    const auto expect_system_reason = [](const fennick::Error& e, const std::string& outer) {
+#ifdef _WIN32
+        EXPECT_EQ(e.message(), outer);
+        ASSERT_EQ(e.chain.size(), 2u) << e.full();
+        EXPECT_THAT(e.chain[1], testing::ContainsStdRegex(R"(.+ \(os error [0-9]+\)$)"));
+#else
+        EXPECT_EQ(e.full(), outer + ": " + std::strerror(ENAMETOOLONG));
+#endif
+    };
     auto png = save_png_attachment(save, DATE, stamp, pixels(1, 1), 1, 1);
     ASSERT_FALSE(png.ok());
-    EXPECT_EQ(png.error().full(), "failed to create PNG attachment " + path.string() + ": " + std::strerror(ENAMETOOLONG));
+    expect_system_reason(png.error(), "failed to create PNG attachment " + path.string());
     auto copy = copy_image_attachment(save, DATE, stamp, tmp / "src.png");
     ASSERT_FALSE(copy.ok());
-    EXPECT_EQ(copy.error().full(), "failed to copy image attachment from " + (tmp / "src.png").string() + " to " +
-                                       path.string() + ": " + std::strerror(ENAMETOOLONG));
+    expect_system_reason(copy.error(),
+                         "failed to copy image attachment from " + (tmp / "src.png").string() + " to " + path.string());
 }
 
 TEST(VaultRelativePath, Table) {

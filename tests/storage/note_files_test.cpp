@@ -10,6 +10,7 @@
 
 #include "common/text.hpp"
 #include "storage/note_files.hpp"
+#include "symlinks/symlinks.hpp"
 #include "test_support.hpp"
 
 namespace fennick {
@@ -214,10 +215,10 @@ TEST(RewriteNote, ClearsTemporariesOfKilledWriters) {
 TEST(RewriteNote, ThroughALinkRewritesTheTarget) {
     TempDir tmp;
     write_file(tmp / "real" / "n.md", "old\n");
-    fs::create_symlink(tmp / "real" / "n.md", tmp / "link.md");
+    FENNICK_SYMLINK_OR_SKIP(tmp / "real" / "n.md", tmp / "link.md");
     NoteWriteLock lock(tmp / "link.md");
     ASSERT_TRUE(rewrite_note(tmp / "link.md", "new\n").ok());
-    EXPECT_TRUE(fs::is_symlink(tmp / "link.md"));
+    EXPECT_TRUE(testing::is_symlink(tmp / "link.md"));
     EXPECT_EQ(read_file(tmp / "real" / "n.md"), "new\n");
 }
 

@@ -4,6 +4,7 @@
 #include "fakes/fake_credential_store.hpp"
 #include "fakes/fake_known_folders.hpp"
 #include "storage/note_files.hpp"
+#include "symlinks/symlinks.hpp"
 #include "test_support.hpp"
 #include "today_inbox/today_inbox.hpp"
 
@@ -131,7 +132,8 @@ TEST(ResolveAttachments, ThumbnailRuleAndConfinement) {
     // A link the user made inside attachments/ is followed.
     fs::create_directories(tmp / "pictures");
     write_file(tmp / "pictures" / "z.png", "p");
-    fs::create_symlink(tmp / "pictures", vault / "attachments" / "linked");
+    // (wine makes no links: there that one case is left out.)
+    const bool linked = testing::make_symlink(tmp / "pictures", vault / "attachments" / "linked");
 
     const std::string abs = (tmp / "outside.png").string();
     const std::pair<std::string, std::optional<fs::path>> cases[] = {
@@ -157,6 +159,7 @@ TEST(ResolveAttachments, ThumbnailRuleAndConfinement) {
         {"", std::nullopt},
     };
     for (const auto& [obsidian, expected] : cases) {
+        if (!linked && obsidian.find("linked") != std::string::npos) continue;
         InboxRecord r;
         r.attachments.push_back(InboxAttachment{obsidian, std::nullopt});
         r = resolve_attachments(std::move(r), save);

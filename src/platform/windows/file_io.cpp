@@ -64,6 +64,27 @@ std::filesystem::path local_lock_folder() {
     return folder;
 }
 
+// Where a link (a reparse point) at `path` leads, followed to the end. std::filesystem under
+// MinGW sees no links, so the system is asked for the file it opens.
+Result<std::filesystem::path> link_destination(const std::filesystem::path& path) {
+    HANDLE h = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, SHARE_ALL, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return windows_error(GetLastError());
+    std::wstring name(MAX_PATH, L'\0');
+    DWORD n = GetFinalPathNameByHandleW(h, name.data(), static_cast<DWORD>(name.size()), VOLUME_NAME_DOS);
+    if (n >= name.size()) {
+        name.resize(n);
+        n = GetFinalPathNameByHandleW(h, name.data(), static_cast<DWORD>(name.size()), VOLUME_NAME_DOS);
+    }
+    const DWORD code = GetLastError();
+    CloseHandle(h);
+    if (n == 0 || n >= name.size()) return windows_error(code);
+    name.resize(n);
+    // "\\?\C:\..." as the usual drive path; other forms (network shares) stay as they are.
+    if (name.size() > 6 && name.starts_with(L"\\\\?\\") && name[5] == L':') name.erase(0, 4);
+    return std::filesystem::path(name);
+}
+
 }  // namespace
 
 Result<void> File::close() {
@@ -191,16 +212,17 @@ Result<void> sync_folder(const std::filesystem::path& folder) {
 }
 
 Result<void> replace_file_atomically(const std::filesystem::path& path, std::string_view bytes) {
-    std::error_code ec;
     std::filesystem::path target = path;
-    if (std::filesystem::is_symlink(path, ec)) {
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
         // Rewrite the file the link points at; replacing the link itself would detach it.
-        target = std::filesystem::weakly_canonical(path, ec);
-        if (ec) return Error::make(ec.message());
+        auto destination = link_destination(path);
+        if (!destination) return std::move(destination).error();
+        target = std::move(*destination);
+        attributes = GetFileAttributesW(target.c_str());
     }
     std::filesystem::path folder = target.parent_path();
     if (folder.empty()) folder = ".";
-    const DWORD attributes = GetFileAttributesW(target.c_str());
     const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
     if (exists && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return Error::make("not a regular file");
 
