@@ -3,7 +3,7 @@
 SHELL := /bin/bash
 export JOBS ?= $(shell nproc)
 
-.PHONY: run test bench fuzz deps-run deps-test frontend app build build-asan clean
+.PHONY: run test bench fuzz deps-run deps-test frontend app build build-asan build-windows clean
 
 # What building and running the application needs.
 deps-run:
@@ -31,10 +31,15 @@ build-asan: deps-test
 	@cmake --preset asan >/dev/null
 	@cmake --build --preset asan -j $(JOBS)
 
+# The Qt-free core and its tests as Windows executables (MinGW-w64); the tests run under wine.
+build-windows: deps-test
+	@cmake --preset windows >/dev/null
+	@cmake --build --preset windows -j $(JOBS)
+
 run: app
 	@exec build/release/src/app/fennick
 
-test: build build-asan
+test: build build-asan build-windows
 	@bash scripts/run-tests.sh
 
 bench: build

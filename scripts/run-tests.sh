@@ -14,6 +14,7 @@ run() {
 }
 run "unit and integration tests (release)" ctest --preset release -j "$jobs"
 run "unit tests (address and undefined-behaviour sanitizers)" ctest --preset asan -j "$jobs"
+run "Windows unit tests (MinGW-w64 under wine)" ctest --preset windows -j "$jobs"
 # Every fuzz target for a short fixed time (all at once), with address and undefined-behaviour sanitizers.
 run "fuzz targets (libFuzzer, 20 s each)" bash scripts/run-fuzz.sh 20
 run "front-end unit tests" npm --prefix frontend test --silent
