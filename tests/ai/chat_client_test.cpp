@@ -6,7 +6,7 @@
 
 #include <chrono>
 
-#include "ai/chat_test_server.hpp"
+#include "chat_test_server/chat_test_server.hpp"
 
 using fennick::ChatOptions;
 using fennick::ChatTarget;

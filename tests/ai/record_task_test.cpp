@@ -7,7 +7,7 @@
 #include <memory>
 #include <thread>
 
-#include "ai/chat_test_server.hpp"
+#include "chat_test_server/chat_test_server.hpp"
 #include "runtime/runtime.hpp"
 #include "storage/note_files.hpp"
 #include "test_support.hpp"
@@ -157,7 +157,8 @@ TEST(RecordTask, HangingServiceNeverDelaysCaptures) {
     std::string note;
     for (int i = 0; i < 1000; ++i) {
         note = read_file(dir / "2024-05-01.md");
-        if (note.find("fennick-processor") == std::string::npos) break;
+        // A read can fail while the note is being replaced (Windows): only a note read is done.
+        if (!note.empty() && note.find("fennick-processor") == std::string::npos) break;
         std::this_thread::sleep_for(10ms);
     }
     EXPECT_EQ(note.find("fennick-processor"), std::string::npos) << note;

@@ -8,7 +8,8 @@
 #include <future>
 #include <thread>
 
-#include "ai/chat_test_server.hpp"
+#include "chat_test_server/chat_test_server.hpp"
+#include "symlinks/symlinks.hpp"
 #include "ai/record_task.hpp"
 #include "common/json.hpp"
 #include "settings/defaults.hpp"
@@ -191,7 +192,7 @@ TEST_F(SummaryFixture, UnreadableNotesAreErrorsNotMissingNotes) {
     std::filesystem::remove(note);
 
     // A lookup that fails for another reason than absence (here a symbolic-link loop).
-    std::filesystem::create_symlink(note, note);
+    FENNICK_SYMLINK_OR_SKIP(note, note);
     r = run();
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error().message(), "failed to look up daily summary source " + note.string());

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "ai/chat_test_server.hpp"
+#include "chat_test_server/chat_test_server.hpp"
 #include "daily_summary/summary_running.hpp"
 #include "settings/defaults.hpp"
 #include "storage/note_files.hpp"

@@ -8,6 +8,7 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <chrono>
 #include <iterator>
 #include <random>
 
@@ -62,6 +63,13 @@ std::filesystem::path local_lock_folder() {
     folder /= L"locks";
     std::filesystem::create_directories(folder, ec);
     return folder;
+}
+
+constexpr auto REPLACE_RETRY_TIME = std::chrono::seconds(2);
+constexpr DWORD REPLACE_RETRY_PAUSE_MS = 20;
+
+bool held_by_another_program(DWORD code) {
+    return code == ERROR_ACCESS_DENIED || code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION;
 }
 
 // Where a link (a reparse point) at `path` leads, followed to the end. std::filesystem under
@@ -253,13 +261,23 @@ Result<void> replace_file_atomically(const std::filesystem::path& path, std::str
     if (auto c = file.close(); !c) return abandon(std::move(c).error());
     // ReplaceFileW keeps the old file's attributes, security, creation time and streams; a file
     // that is not there yet (or a system that cannot replace) gets a write-through rename.
-    const bool replaced = exists && ReplaceFileW(target.c_str(), temporary.c_str(), nullptr,
-                                                 REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr);
-    if (!replaced &&
-        !MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return abandon(windows_error(GetLastError()));
-    [[maybe_unused]] auto synced = sync_folder(folder);
-    return {};
+    // Another program that reads the file (an editor, a sync client, a virus scanner) may hold it
+    // for a moment without letting it be replaced: the swap is tried again for a while, and until
+    // it succeeds the old file stays whole.
+    const auto deadline = std::chrono::steady_clock::now() + REPLACE_RETRY_TIME;
+    for (;;) {
+        const bool replaced = exists && ReplaceFileW(target.c_str(), temporary.c_str(), nullptr,
+                                                     REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr);
+        if (replaced ||
+            MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            [[maybe_unused]] auto synced = sync_folder(folder);
+            return {};
+        }
+        const DWORD code = GetLastError();
+        if (!held_by_another_program(code) || std::chrono::steady_clock::now() >= deadline)
+            return abandon(windows_error(code));
+        Sleep(REPLACE_RETRY_PAUSE_MS);
+    }
 }
 
 std::filesystem::path lock_file_path(std::string_view kind, std::string_view key) {

@@ -31,7 +31,9 @@ std::wstring wide_of(const std::string& text) {
 // WinHTTP's message table is not always installed (wine has none): its common codes in words.
 std::string winhttp_error_text(DWORD code) {
     switch (code) {
-        case ERROR_WINHTTP_TIMEOUT: return "operation timed out (os error " + std::to_string(code) + ")";
+        case ERROR_WINHTTP_TIMEOUT:
+        case WSAETIMEDOUT:  // what wine's WinHTTP answers for the same
+            return "operation timed out (os error " + std::to_string(code) + ")";
         case ERROR_WINHTTP_CANNOT_CONNECT: return "could not connect to server (os error " + std::to_string(code) + ")";
         case ERROR_WINHTTP_CONNECTION_ERROR: return "connection error (os error " + std::to_string(code) + ")";
         case ERROR_WINHTTP_NAME_NOT_RESOLVED: return "could not resolve host (os error " + std::to_string(code) + ")";
@@ -99,6 +101,11 @@ HttpOutcome post_json(const HttpPost& request) {
         last = GetLastError();
         return failed(HttpFailure::not_sent);
     }
+    // The request keeps the session's time-outs only on some systems (not wine): set them here
+    // too, with the wait for the reply's head, which has its own option.
+    WinHttpSetTimeouts(req.h, total, milliseconds(request.connect_timeout), total, total);
+    DWORD head_timeout = static_cast<DWORD>(total);
+    if (total > 0) WinHttpSetOption(req.h, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &head_timeout, sizeof head_timeout);
     DWORD redirects = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
     WinHttpSetOption(req.h, WINHTTP_OPTION_REDIRECT_POLICY, &redirects, sizeof redirects);
     DWORD no_keep_alive = WINHTTP_DISABLE_KEEP_ALIVE;
@@ -122,6 +129,11 @@ HttpOutcome post_json(const HttpPost& request) {
     // An error status is answered without its body.
     if (status >= 400 && status <= 599) return out;
 
+    // A body that ends before its announced length broke off, even where the read says nothing.
+    DWORD announced = 0;
+    size = sizeof announced;
+    const bool has_length = WinHttpQueryHeaders(req.h, WINHTTP_QUERY_CONTENT_LENGTH | WINHTTP_QUERY_FLAG_NUMBER,
+                                                WINHTTP_HEADER_NAME_BY_INDEX, &announced, &size, WINHTTP_NO_HEADER_INDEX);
     char buffer[16384];
     for (;;) {
         // The receive time-out bounds each read; the whole request is bounded as well.
@@ -132,9 +144,16 @@ HttpOutcome post_json(const HttpPost& request) {
         DWORD n = 0;
         if (!WinHttpReadData(req.h, buffer, sizeof buffer, &n)) {
             last = GetLastError();
-            return failed(last == ERROR_WINHTTP_TIMEOUT ? HttpFailure::not_sent : HttpFailure::body_broken);
+            const bool timed_out = last == ERROR_WINHTTP_TIMEOUT || last == WSAETIMEDOUT;
+            return failed(timed_out ? HttpFailure::not_sent : HttpFailure::body_broken);
         }
-        if (n == 0) break;
+        if (n == 0) {
+            if (has_length && out.body.size() < announced) {
+                last = ERROR_WINHTTP_CONNECTION_ERROR;
+                return failed(HttpFailure::body_broken);
+            }
+            break;
+        }
         if (out.body.size() + n > request.max_body_bytes) {
             last = ERROR_WINHTTP_OPERATION_CANCELLED;
             return failed(HttpFailure::body_too_large);
