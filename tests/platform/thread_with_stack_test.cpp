@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "platform/thread_with_stack.hpp"
+#include "test_support.hpp"
 
 namespace fennick::platform {
 namespace {
@@ -28,6 +29,7 @@ TEST(ThreadWithStack, RunsTheBodyOnAThreadWithThatStackAndWaits) {
 }
 
 TEST(ThreadWithStack, AThreadThatCannotBeMadeIsTheSystemsReason) {
+    FENNICK_SKIP_ON_WINDOWS("Windows rounds every stack size up, so no size is refused");
     bool ran = false;
     auto r = run_on_thread_with_stack(1, [&] { ran = true; });  // below the smallest stack there is
     ASSERT_FALSE(r);
