@@ -152,8 +152,12 @@ TEST(ChatClient, FailuresCarryTheirContextAndNeverTheKey) {
 TEST(ChatClient, RepliesAndAnswersPastTheirBoundsAreRefused) {
     ChatTestServer server;
     const std::string small = chat_reply("\"x\"");
-    const auto padded = [&](size_t total) { return small + std::string(total - small.size(), ' '); };
-    const auto content_of = [](size_t n) { return chat_reply("\"" + std::string(n, 'a') + "\""); };
+    const auto padded = [&](size_t total) { return std::string(small).append(total - small.size(), ' '); };
+    const auto content_of = [](size_t n) {
+        std::string quoted(n + 2, 'a');
+        quoted.front() = quoted.back() = '"';
+        return chat_reply(quoted);
+    };
     struct Case {
         std::string body;
         std::string chain;  // empty: accepted

@@ -33,14 +33,14 @@ TEST_P(ApiKeyLookups, AskTheStoreOnlyWhenTheKeyIsNeeded) {
     write_file(today_note(), "- 09:00 an earlier record\n");
     write_file(home.path / "drop" / "a.png", "png");
     // A job's AI task runs on after the answer: a proxy that refuses ends it at once, here.
-    ::setenv("https_proxy", "http://127.0.0.1:9", 1);
-    ::setenv("HTTPS_PROXY", "http://127.0.0.1:9", 1);
+    set_env("https_proxy", "http://127.0.0.1:9");
+    set_env("HTTPS_PROXY", "http://127.0.0.1:9");
     fake::credential_store().reads = 0;
     ReportedLines reported;
     auto r = call(GetParam().command, GetParam().args);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    ::unsetenv("https_proxy");
-    ::unsetenv("HTTPS_PROXY");
+    unset_env("https_proxy");
+    unset_env("HTTPS_PROXY");
     ASSERT_TRUE(r.answered);
     EXPECT_EQ(fake::credential_store().reads, GetParam().reads) << r.answer.json;
 }

@@ -366,6 +366,8 @@ TEST_F(Dispatcher, FileCommandsWaitForNothingAndAnswerInCallOrder) {
 
 // A command whose job cannot be started is still answered, at once, and once.
 TEST(DispatcherDeathTest, CommandsWithoutRoomForAThreadAreAnsweredAtOnce) {
+    FENNICK_SKIP_ON_WINDOWS("no address-space limit to leave no room for a thread, no fork for a death test");
+#ifndef _WIN32
     if (!ADDRESS_SPACE_CAN_BE_CAPPED) GTEST_SKIP() << "sanitizer build";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
@@ -383,6 +385,7 @@ TEST(DispatcherDeathTest, CommandsWithoutRoomForAThreadAreAnsweredAtOnce) {
         "save_text_record \"command save_text_record ended without an answer\"\n.*"
         "organize_today_note \"command organize_today_note ended without an answer\"\n.*"
         "get_settings \"command get_settings ended without an answer\"\n");
+#endif
 }
 
 }  // namespace

@@ -3,8 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
+#include <chrono>
 
 #include "commands/command_harness.hpp"
 #include "settings/settings_json.hpp"
@@ -21,15 +20,21 @@ struct Edit {
 };
 void PrintTo(const Edit& e, std::ostream* os) { *os << e.name; }
 
-struct timespec mtime_of(const fs::path& p) {
-    struct stat st {};
-    ::stat(p.c_str(), &st);
-    return st.st_mtim;
-}
+using FileTime = fs::file_time_type;
+// The finest step of a file's time set here: a nanosecond; on Windows a second, as the C++ library
+// sets a file's time there in whole seconds.
+#ifdef _WIN32
+constexpr std::chrono::nanoseconds TIME_TICK{std::chrono::seconds(1)};
+#else
+constexpr std::chrono::nanoseconds TIME_TICK{1};
+#endif
 
-void set_mtime(const fs::path& p, struct timespec t) {
-    const struct timespec times[2] = {t, t};
-    ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), times, 0), 0);
+FileTime mtime_of(const fs::path& p) { return fs::last_write_time(p); }
+
+void set_mtime(const fs::path& p, FileTime t) {
+    std::error_code ec;
+    fs::last_write_time(p, t, ec);
+    ASSERT_FALSE(ec) << ec.message();
 }
 
 void write_in_place(const fs::path& p, const std::string& text) {
@@ -42,20 +47,21 @@ const Edit edits[] = {
     // time and inode all stay as they were.
     {"in_place_within_one_clock_tick", false,
      [](const fs::path& p, const std::string& text) {
-         const struct timespec t = mtime_of(p);
+         const FileTime t = mtime_of(p);
          write_in_place(p, text);
          set_mtime(p, t);
      }},
     {"in_place_same_second_and_size", true,
      [](const fs::path& p, const std::string& text) {
-         struct timespec t = mtime_of(p);
+         FileTime t = mtime_of(p);
          write_in_place(p, text);
-         t.tv_nsec = t.tv_nsec == 999999999 ? t.tv_nsec - 1 : t.tv_nsec + 1;
+         const bool last_tick = t.time_since_epoch() % std::chrono::seconds(1) + TIME_TICK >= std::chrono::seconds(1);
+         t += last_tick ? -TIME_TICK : TIME_TICK;  // within the same second
          set_mtime(p, t);
      }},
     {"renamed_over_with_the_same_size_and_time", true,
      [](const fs::path& p, const std::string& text) {
-         const struct timespec t = mtime_of(p);
+         const FileTime t = mtime_of(p);
          write_file(p.string() + ".new", text);
          set_mtime(p.string() + ".new", t);
          fs::rename(p.string() + ".new", p);
@@ -72,9 +78,7 @@ TEST_P(SettingsEdits, TheNextCaptureFollowsTheEdit) {
     const std::string edited = write_settings_pretty(second);
     ASSERT_EQ(edited.size(), fs::file_size(settings_file()));
     if (GetParam().settings_old) {
-        struct timespec t = mtime_of(settings_file());
-        t.tv_sec -= 60;
-        set_mtime(settings_file(), t);
+        set_mtime(settings_file(), mtime_of(settings_file()) - std::chrono::seconds(60));
     }
     const std::string capture = R"({"request":{"content":"x","tags":[],"source_type":"text","processor_id":"none"}})";
     ASSERT_TRUE(call("save_text_record", capture).answer.ok);

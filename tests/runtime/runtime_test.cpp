@@ -110,6 +110,7 @@ TEST(Runtime, WhatAJobOwnsIsReleasedWhenItEnds) {
     EXPECT_TRUE(watch.expired()) << "an idle thread must not keep its last job alive";
 }
 
+#ifndef _WIN32
 namespace {
 
 // In a death-test child: a job and a queue's job without room for a thread, then with room again.
@@ -138,11 +139,15 @@ namespace {
 }
 
 }  // namespace
+#endif
 
 // No room for another thread: the job is dropped at once (what it owns released, the failure on
 // standard error), a serial queue drops what waits in it, and both work again once threads fit.
 TEST(RuntimeDeathTest, WithoutRoomForAThreadJobsAreDroppedAndWorkResumes) {
+    FENNICK_SKIP_ON_WINDOWS("no address-space limit to leave no room for a thread, no fork for a death test");
+#ifndef _WIN32
     if (!fennick::testing::ADDRESS_SPACE_CAN_BE_CAPPED) GTEST_SKIP() << "sanitizer build";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(drop_then_resume(), ::testing::ExitedWithCode(0), "task failed: .*task failed: .*dropped 1 resumed 1");
+#endif
 }

@@ -6,7 +6,9 @@
 #include <set>
 #include <thread>
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include "png_decoding/png_decoding.hpp"
 #include "std_regex_matchers.hpp"
@@ -156,7 +158,6 @@ TEST(CopyImage, ExtensionsAndErrors) {
     write_file(tmp / "in" / "noext", "n");
     write_file(tmp / "in" / ".png", "hidden");
     fs::create_directories(tmp / "in" / "x.png");
-    ASSERT_EQ(::mkfifo((tmp / "in" / "pipe.png").c_str(), 0600), 0);
 
     auto jpg = copy_image_attachment(save, DATE, STAMP, tmp / "in" / "Photo.JPG");
     ASSERT_TRUE(jpg.ok()) << jpg.error().full();
@@ -166,14 +167,17 @@ TEST(CopyImage, ExtensionsAndErrors) {
     ASSERT_TRUE(jpeg.ok());
     EXPECT_EQ(*jpeg, "attachments/2025/03/2025-03-01-090501.jpeg");
 
-    const std::pair<fs::path, std::string> errors[] = {
+    std::vector<std::pair<fs::path, std::string>> errors = {
         {tmp / "in" / "scan.tif", "unsupported image extension: tif"},
         {tmp / "in" / "noext", "image source has no extension: " + (tmp / "in" / "noext").string()},
         {tmp / "in" / ".png", "image source has no extension: " + (tmp / "in" / ".png").string()},
         {tmp / "in" / "x.png", "image source is not a file: " + (tmp / "in" / "x.png").string()},
         {tmp / "in" / "missing.png", "image source is not a file: " + (tmp / "in" / "missing.png").string()},
-        {tmp / "in" / "pipe.png", "image source is not a file: " + (tmp / "in" / "pipe.png").string()},
     };
+#ifndef _WIN32  // a FIFO in a folder is POSIX's
+    ASSERT_EQ(::mkfifo((tmp / "in" / "pipe.png").c_str(), 0600), 0);
+    errors.push_back({tmp / "in" / "pipe.png", "image source is not a file: " + (tmp / "in" / "pipe.png").string()});
+#endif
     for (const auto& [src, msg] : errors) {
         auto r = copy_image_attachment(save, DATE, STAMP, src);
         ASSERT_FALSE(r.ok()) << src;
