@@ -104,7 +104,7 @@ void emit_tag(std::string& out, PendingLink& link, std::string_view inner) {
     const std::string_view raw = strip_trailing(first_word(t), '/');
     if (raw.empty() || raw.size() > LONGEST_TAG_NAME) return;
     char lowered[LONGEST_TAG_NAME];
-    std::transform(raw.begin(), raw.end(), lowered, [](char c) { return text::ascii_lower(c); });
+    for (size_t i = 0; i < raw.size() && i < LONGEST_TAG_NAME; ++i) lowered[i] = text::ascii_lower(raw[i]);
     const std::string_view name(lowered, raw.size());
 
     if (name == "b" || name == "strong") {

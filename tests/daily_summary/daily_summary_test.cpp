@@ -239,7 +239,8 @@ TEST_F(SummaryFixture, SummaryRacingTwoHundredAppendsLosesNone) {
         writers.emplace_back([this, t, &failures] {
             for (int i = 0; i < 25; ++i) {
                 if (t == 0 && i == 5) server.release();
-                if (!append_record(settings.save_dir, DATE, record_of("r" + std::to_string(t * 25 + i))).ok()) ++failures;
+                const std::string name = std::string("r").append(std::to_string(t * 25 + i));
+                if (!append_record(settings.save_dir, DATE, record_of(name)).ok()) ++failures;
             }
         });
     }

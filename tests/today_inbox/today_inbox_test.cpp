@@ -99,7 +99,7 @@ TEST(TodayInbox, HandEditedCrlfNoteWithSummary) {
 
 TEST(ReadSummaryCard, Table) {
     std::string ten;
-    for (int i = 1; i <= 10; ++i) ten += "l" + std::to_string(i) + "\n\n";
+    for (int i = 1; i <= 10; ++i) ten.append("l").append(std::to_string(i)).append("\n\n");
     const std::pair<std::string, std::optional<std::string>> cases[] = {
         {"- 09:00 x\n", std::nullopt},
         {lines({START, "生成时间：x", "", "  ", END}), std::nullopt},
