@@ -37,12 +37,12 @@ Result<std::string> read_clipboard_text() {
 }
 
 Result<std::optional<ClipboardHtmlData>> read_clipboard_html_data() {
+    auto block = read_system_html_block();
+    if (!block || *block) return block;
     auto html = on_ui_thread(
         []() -> std::optional<ClipboardHtmlData> {
             const QMimeData* data = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
-            if (!data) return std::nullopt;
-            if (auto block = system_html_block(*data)) return block;
-            if (!data->hasHtml()) return std::nullopt;
+            if (!data || !data->hasHtml()) return std::nullopt;
             // Qt decodes the target (UTF-8, or UTF-16 with a byte-order mark as some browsers
             // offer it); the markup is handed on as UTF-8.
             return ClipboardHtmlData{ClipboardHtmlForm::mime_text_html, data->html().toStdString()};

@@ -1,15 +1,16 @@
-// The clipboard's own "HTML Format" block, header included, as Qt hands it on.
+// The clipboard's own "HTML Format" block, header included, read through the Win32 clipboard
+// rather than Qt's data: opening it retries while another capture holds it.
 #include "platform/qt/system_html.hpp"
 
-#include <QMimeData>
-#include <QString>
+#include "platform/windows/clipboard_html.hpp"
 
 namespace fennick::platform {
 
-std::optional<ClipboardHtmlData> system_html_block(const QMimeData& data) {
-    const QString cf_html = QStringLiteral("application/x-qt-windows-mime;value=\"HTML Format\"");
-    if (!data.hasFormat(cf_html)) return std::nullopt;
-    return ClipboardHtmlData{ClipboardHtmlForm::windows_cf_html, data.data(cf_html).toStdString()};
+Result<std::optional<ClipboardHtmlData>> read_system_html_block() {
+    auto block = read_windows_cf_html();
+    if (!block) return std::move(block).error();
+    if (!*block) return std::optional<ClipboardHtmlData>{};
+    return std::optional<ClipboardHtmlData>{ClipboardHtmlData{ClipboardHtmlForm::windows_cf_html, std::move(**block)}};
 }
 
 }  // namespace fennick::platform

@@ -3,6 +3,6 @@
 
 namespace fennick::platform {
 
-std::optional<ClipboardHtmlData> system_html_block(const QMimeData&) { return std::nullopt; }
+Result<std::optional<ClipboardHtmlData>> read_system_html_block() { return std::optional<ClipboardHtmlData>{}; }
 
 }  // namespace fennick::platform
