@@ -1,14 +1,15 @@
 # Win32 facilities: known folders, the Credential Manager, the clipboard's "HTML Format" (also
-# as the Qt clipboard's system block) and threads with a chosen stack size (Qt-free); files on
-# Win32 handles, PNG through WIC, HTTP through WinHTTP; for the Qt shell, RegisterHotKey for the
-# global shortcuts.
+# as the Qt clipboard's system block), RegisterHotKey with its WM_HOTKEY messages and threads with
+# a chosen stack size (Qt-free); files on Win32 handles, PNG through WIC, HTTP through WinHTTP;
+# for the Qt shell, the global shortcuts on Qt's native events.
 list(APPEND platform_native_sources
   ${CMAKE_CURRENT_LIST_DIR}/clipboard_html.cpp
   ${CMAKE_CURRENT_LIST_DIR}/credential_store.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/hotkeys.cpp
   ${CMAKE_CURRENT_LIST_DIR}/known_folders.cpp
   ${CMAKE_CURRENT_LIST_DIR}/system_html.cpp
   ${CMAKE_CURRENT_LIST_DIR}/thread_with_stack.cpp)
-list(APPEND platform_native_libraries advapi32 ole32 shell32 user32)
+list(APPEND platform_native_libraries advapi32 fennick_platform_shared ole32 shell32 user32)
 list(APPEND platform_qt_sources ${CMAKE_CURRENT_LIST_DIR}/global_shortcuts.cpp)
 list(APPEND platform_qt_libraries user32)
 list(APPEND platform_files_sources ${CMAKE_CURRENT_LIST_DIR}/file_io.cpp)
