@@ -32,7 +32,8 @@ HGLOBAL global_copy(const void* bytes, size_t size) {
 // an owner takes no data on Windows once it has been emptied.
 class ClipboardOwner {
 public:
-    ClipboardOwner() : window_(CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr)) {}
+    ClipboardOwner()
+        : window_(CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr)) {}
     ~ClipboardOwner() {
         if (open_) CloseClipboard();
         DestroyWindow(window_);

@@ -36,8 +36,9 @@ struct Registered {
     Result<void> register_texts(const std::vector<std::string>& texts) {
         std::vector<ShortcutRegistration> list;
         for (const std::string& text : texts) list.push_back(registration(text));
-        return register_shortcuts(registry, list, [this](const ShortcutEvent& e) { events.emplace_back(e.id, e.state); },
-                                  windows_hotkey_hooks());
+        return register_shortcuts(
+            registry, list, [this](const ShortcutEvent& e) { events.emplace_back(e.id, e.state); },
+            windows_hotkey_hooks());
     }
 
     // Presses the keys in order and lets them go in reverse, then hands the thread's WM_HOTKEY
@@ -52,7 +53,8 @@ struct Registered {
         while (GetTickCount64() < end) {
             MSG message;
             while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
-                if (auto key = windows_hotkey_of(message)) dispatch_shortcut_event(registry, *key, ShortcutState::pressed);
+                if (auto key = windows_hotkey_of(message))
+                    dispatch_shortcut_event(registry, *key, ShortcutState::pressed);
             Sleep(10);
         }
         return events;
@@ -136,7 +138,8 @@ TEST(Win32Hotkeys, APressReachesTheHandlerWithTheIdOfItsShortcut) {
     } cases[] = {
         {"Ctrl+Alt+V", {ctrl, alt, 'V'}, {{id_of("Ctrl+Alt+V"), ShortcutState::pressed}}},
         {"Ctrl+Alt+J", {ctrl, alt, 'J'}, {{id_of("Ctrl+Alt+J"), ShortcutState::pressed}}},
-        {"Alt+Ctrl+J, the modifiers the other way round", {alt, ctrl, 'J'}, {{id_of("Ctrl+Alt+J"), ShortcutState::pressed}}},
+        {"Alt+Ctrl+J, the modifiers the other way round", {alt, ctrl, 'J'},
+         {{id_of("Ctrl+Alt+J"), ShortcutState::pressed}}},
         {"V alone", {'V'}, {}},
         {"Ctrl+V", {ctrl, 'V'}, {}},
         {"Ctrl+Alt+Shift+V", {ctrl, alt, VK_SHIFT, 'V'}, {}},
