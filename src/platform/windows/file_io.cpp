@@ -259,6 +259,12 @@ Result<void> replace_file_atomically(const std::filesystem::path& path, std::str
     if (auto w = write_all(file, bytes); !w) return abandon(std::move(w).error());
     if (!FlushFileBuffers(handle_of(file))) return abandon(windows_error(GetLastError()));
     if (auto c = file.close(); !c) return abandon(std::move(c).error());
+    // The old file's attributes go onto the new one first: the rename below keeps none, and
+    // ReplaceFileW does not everywhere (wine drops them).
+    constexpr DWORD KEPT_ATTRIBUTES =
+        FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    if (exists && (attributes & KEPT_ATTRIBUTES) && !SetFileAttributesW(temporary.c_str(), attributes & KEPT_ATTRIBUTES))
+        return abandon(windows_error(GetLastError()));
     // ReplaceFileW keeps the old file's attributes, security, creation time and streams; a file
     // that is not there yet (or a system that cannot replace) gets a write-through rename.
     // Another program that reads the file (an editor, a sync client, a virus scanner) may hold it
