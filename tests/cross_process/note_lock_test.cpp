@@ -152,7 +152,7 @@ bool appears_within(const fs::path& file, std::chrono::milliseconds time) {
 // record lands after the lock is let go, behind what this process wrote meanwhile.
 TEST(NoteLockAcrossProcesses, SecondProcessWaitsForTheLockAndTakesItAfterRelease) {
     TempDir tmp;
-    const std::string save = path_utf8(tmp.path / "notes");
+    const std::string save = path_utf8(tmp.path) + "/笔记 本";  // reaches the child through its command line
     const fs::path note = note_path(save, DATE);
     ASSERT_TRUE(append_record(save, DATE, text_record("first")).ok());
 
