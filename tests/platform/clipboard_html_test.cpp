@@ -18,7 +18,7 @@
 namespace fennick {
 namespace {
 
-constexpr std::string_view invalid_data = "The data is invalid. (os error 13)";
+constexpr std::string_view INVALID_DATA = "The data is invalid. (os error 13)";
 
 HGLOBAL global_copy(const void* bytes, size_t size) {
     HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, size);
@@ -123,7 +123,7 @@ TEST(Win32ClipboardHtml, TheFragmentIsWhatTheOffsetsDescribe) {
         auto fragment = read_clipboard_html();
         if (c.invalid) {
             ASSERT_FALSE(fragment.ok());
-            EXPECT_EQ(fragment.error().message(), invalid_data);
+            EXPECT_EQ(fragment.error().message(), INVALID_DATA);
         } else {
             ASSERT_TRUE(fragment.ok()) << fragment.error().message();
             EXPECT_EQ(*fragment, c.fragment);
@@ -179,7 +179,7 @@ TEST(Win32ClipboardMarkdown, HtmlAsMarkdownElseThePlainText) {
         {"only CF_UNICODETEXT, trimmed", std::nullopt, L"\r\n  纯文本 text \r\n", "纯文本 text"},
         {"only white space is no text", std::nullopt, L" \r\n\t", std::nullopt},
         {"bad offsets: one line, then the plain text", "StartFragment:9\r\nEndFragment:2\r\n<b>x</b>", L"plain",
-         "plain", "failed to read clipboard HTML, using plain text fallback: " + std::string(invalid_data) + "\n"},
+         "plain", "failed to read clipboard HTML, using plain text fallback: " + std::string(INVALID_DATA) + "\n"},
         {"empty clipboard", std::nullopt, std::nullopt, {}, {}, true},
     };
     ClipboardOwner owner;
@@ -191,7 +191,7 @@ TEST(Win32ClipboardMarkdown, HtmlAsMarkdownElseThePlainText) {
         EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.stderr_text);
         if (c.fails) {
             ASSERT_FALSE(markdown.ok());
-            EXPECT_EQ(markdown.error().message(), platform::clipboard_empty_message);
+            EXPECT_EQ(markdown.error().message(), platform::CLIPBOARD_EMPTY_MESSAGE);
         } else {
             ASSERT_TRUE(markdown.ok()) << markdown.error().message();
             EXPECT_EQ(*markdown, c.markdown);

@@ -14,10 +14,12 @@
 #include <string_view>
 #include <vector>
 
+#include "app/version.h"
+
 namespace {
 
 // Resource types by number: RT_ICON, RT_GROUP_ICON, RT_MANIFEST.
-constexpr WORD icon_type = 3, icon_group_type = 14, manifest_type = 24;
+constexpr WORD ICON_TYPE = 3, ICON_GROUP_TYPE = 14, MANIFEST_TYPE = 24;
 
 std::optional<std::string_view> resource(WORD id, WORD type) {
     HRSRC found = FindResourceW(nullptr, MAKEINTRESOURCEW(id), MAKEINTRESOURCEW(type));
@@ -54,7 +56,7 @@ std::optional<std::string> attribute(std::string_view xml, std::string_view elem
 }
 
 TEST(ExecutableResources, TheManifestOnlyAsksForCommonControls6) {
-    const auto manifest = resource(1, manifest_type);
+    const auto manifest = resource(1, MANIFEST_TYPE);
     ASSERT_TRUE(manifest.has_value());
     EXPECT_EQ(element_names(*manifest),
               (std::vector<std::string>{"assembly", "dependency", "dependentAssembly", "assemblyIdentity"}));
@@ -161,7 +163,7 @@ struct IconGroupEntry {
 // Four images of 16, 32, 128 and 256 pixels, 32 bits each, the largest as PNG; the system makes an
 // icon of each.
 TEST(ExecutableResources, TheIconGroupHoldsFourImagesOf32Bits) {
-    const auto group = resource(32512, icon_group_type);
+    const auto group = resource(32512, ICON_GROUP_TYPE);
     ASSERT_TRUE(group.has_value());
     ASSERT_GE(group->size(), sizeof(IconGroupHeader));
     IconGroupHeader header;
@@ -180,7 +182,7 @@ TEST(ExecutableResources, TheIconGroupHoldsFourImagesOf32Bits) {
         EXPECT_EQ(entry.height, entry.width);
         EXPECT_EQ(entry.bit_count, 32);
 
-        const auto image = resource(entry.id, icon_type);
+        const auto image = resource(entry.id, ICON_TYPE);
         ASSERT_TRUE(image.has_value());
         ASSERT_EQ(image->size(), entry.bytes);
         const bool png = image->starts_with("\x89PNG\r\n\x1a\n");

@@ -126,7 +126,7 @@ private:
     PROCESS_INFORMATION process_{};
 };
 
-constexpr WORD ctrl = VK_CONTROL, alt = VK_MENU;
+constexpr WORD CTRL = VK_CONTROL, ALT = VK_MENU;
 
 TEST(Win32Hotkeys, APressReachesTheHandlerWithTheIdOfItsShortcut) {
     Registered hotkeys({"Ctrl+Alt+J", "Ctrl+Alt+V"});
@@ -136,13 +136,13 @@ TEST(Win32Hotkeys, APressReachesTheHandlerWithTheIdOfItsShortcut) {
         std::vector<WORD> keys;
         Events events;
     } cases[] = {
-        {"Ctrl+Alt+V", {ctrl, alt, 'V'}, {{id_of("Ctrl+Alt+V"), ShortcutState::pressed}}},
-        {"Ctrl+Alt+J", {ctrl, alt, 'J'}, {{id_of("Ctrl+Alt+J"), ShortcutState::pressed}}},
-        {"Alt+Ctrl+J, the modifiers the other way round", {alt, ctrl, 'J'},
+        {"Ctrl+Alt+V", {CTRL, ALT, 'V'}, {{id_of("Ctrl+Alt+V"), ShortcutState::pressed}}},
+        {"Ctrl+Alt+J", {CTRL, ALT, 'J'}, {{id_of("Ctrl+Alt+J"), ShortcutState::pressed}}},
+        {"Alt+Ctrl+J, the modifiers the other way round", {ALT, CTRL, 'J'},
          {{id_of("Ctrl+Alt+J"), ShortcutState::pressed}}},
         {"V alone", {'V'}, {}},
-        {"Ctrl+V", {ctrl, 'V'}, {}},
-        {"Ctrl+Alt+Shift+V", {ctrl, alt, VK_SHIFT, 'V'}, {}},
+        {"Ctrl+V", {CTRL, 'V'}, {}},
+        {"Ctrl+Alt+Shift+V", {CTRL, ALT, VK_SHIFT, 'V'}, {}},
     };
     for (const auto& c : cases) EXPECT_EQ(hotkeys.press(c.keys), c.events) << c.name;
 }
@@ -181,10 +181,10 @@ TEST(Win32Hotkeys, ARefusalStopsTheRegistrationAndNamesTheShortcut) {
         ASSERT_FALSE(hotkeys.result.ok());
         EXPECT_EQ(hotkeys.result.error().message(), c.error);
         const std::string works = std::string("Ctrl+Alt+") + c.works;
-        EXPECT_EQ(hotkeys.press({ctrl, alt, static_cast<WORD>(c.works)}),
+        EXPECT_EQ(hotkeys.press({CTRL, ALT, static_cast<WORD>(c.works)}),
                   (Events{{id_of(works), ShortcutState::pressed}}));
         if (c.held_elsewhere) {
-            EXPECT_EQ(hotkeys.press({ctrl, alt, static_cast<WORD>(*c.held_elsewhere)}), Events{});
+            EXPECT_EQ(hotkeys.press({CTRL, ALT, static_cast<WORD>(*c.held_elsewhere)}), Events{});
         }
         EXPECT_EQ(OtherProgram(c.stays_free, false).exit_code(), DWORD{0});
     }

@@ -15,8 +15,8 @@ namespace fennick::platform {
 Result<std::optional<ClipboardHtmlData>> read_clipboard_html_data() { return read_system_html_block(); }
 
 Result<std::string> read_clipboard_text() {
-    if (!IsClipboardFormatAvailable(CF_UNICODETEXT)) return fail(std::string(clipboard_empty_message));
-    if (!OpenClipboard(nullptr)) return fail(std::string(clipboard_occupied_message));
+    if (!IsClipboardFormatAvailable(CF_UNICODETEXT)) return fail(std::string(CLIPBOARD_EMPTY_MESSAGE));
+    if (!OpenClipboard(nullptr)) return fail(std::string(CLIPBOARD_OCCUPIED_MESSAGE));
     std::string text;
     bool read = false;
     if (HANDLE handle = GetClipboardData(CF_UNICODETEXT)) {
@@ -28,10 +28,10 @@ Result<std::string> read_clipboard_text() {
         }
     }
     CloseClipboard();
-    if (!read) return fail(std::string(clipboard_conversion_message));
+    if (!read) return fail(std::string(CLIPBOARD_CONVERSION_MESSAGE));
     return text;
 }
 
-Result<ClipboardImage> read_clipboard_image() { return fail(std::string(clipboard_unsupported_message)); }
+Result<ClipboardImage> read_clipboard_image() { return fail(std::string(CLIPBOARD_UNSUPPORTED_MESSAGE)); }
 
 }  // namespace fennick::platform
