@@ -4,11 +4,8 @@
 #include <QQuickWindow>
 
 #include <cstdlib>
-#include <cstring>
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
+#include "platform/allocator.hpp"
 
 namespace fennick::app {
 
@@ -17,17 +14,6 @@ namespace {
 bool env_set(const char* name) {
     const char* value = std::getenv(name);
     return value && *value;
-}
-
-// glibc raises its mmap threshold as large blocks are freed, after which freed memory stays in
-// the heap; a fixed 128 KiB threshold gives large blocks back to the system when they are freed.
-void tune_malloc() {
-#ifdef __GLIBC__
-    const char* tunables = std::getenv("GLIBC_TUNABLES");
-    if (env_set("MALLOC_MMAP_THRESHOLD_") || (tunables && std::strstr(tunables, "glibc.malloc.mmap_threshold")))
-        return;
-    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-#endif
 }
 
 // Qt Quick's software backend keeps the engine from making GL contexts and compositor surfaces
@@ -41,7 +27,7 @@ void choose_render_backend() {
 }  // namespace
 
 void prepare_web_engine() {
-    tune_malloc();
+    platform::return_large_blocks_when_freed();
     choose_render_backend();
     // The engine's start-up banner is information for its developers, not the program's own
     // diagnostics; its warnings stay. QT_LOGGING_RULES still overrides this.

@@ -4,9 +4,11 @@
 
 #include "ai/ai_job.hpp"
 #include "common/text.hpp"
+#include "note_records.hpp"
 #include "settings/defaults.hpp"
 
 using namespace fennick;
+using fennick::testing::record_of;
 using Kind = ProcessorChoice::Kind;
 
 namespace {
@@ -15,14 +17,6 @@ AppSettings settings_with_key() {
     AppSettings s = default_app_settings();
     s.ai.api_key = "sk-settings";
     return s;
-}
-
-NoteRecord record_of(std::string content, std::vector<std::string> tags = {}) {
-    NoteRecord r;
-    r.time = "09:30";
-    r.content = std::move(content);
-    r.tags = std::move(tags);
-    return r;
 }
 
 std::string repeat(std::string_view unit, int n) {

@@ -2,18 +2,10 @@
 
 #include <gtest/gtest.h>
 
-using namespace fennick;
+#include "note_records.hpp"
 
-namespace {
-NoteRecord record_of(std::string content, std::vector<std::string> tags = {}, SourceType type = SourceType::text) {
-    NoteRecord r;
-    r.time = "09:30";
-    r.content = std::move(content);
-    r.tags = std::move(tags);
-    r.source_type = type;
-    return r;
-}
-}  // namespace
+using namespace fennick;
+using fennick::testing::record_of;
 
 TEST(RenderPrompt, FillsEveryPlaceholder) {
     NoteRecord r = record_of("  第一行\n第二行  ", {"#科研", " 科研 ", "有 空格", "", "方法"}, SourceType::clipboard);

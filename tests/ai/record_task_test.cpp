@@ -10,12 +10,14 @@
 #include "chat_test_server/chat_test_server.hpp"
 #include "runtime/runtime.hpp"
 #include "storage/note_files.hpp"
+#include "note_records.hpp"
 #include "test_support.hpp"
 
 using namespace fennick;
 using fennick::testing::chat_reply;
 using fennick::testing::ChatTestServer;
 using fennick::testing::read_file;
+using fennick::testing::record_of;
 using fennick::testing::ReportedLines;
 using fennick::testing::TempDir;
 using namespace std::chrono_literals;
@@ -33,13 +35,6 @@ AiJob job_of(std::string provider = "deepseek") {
     job.model = "deepseek-v4-flash";
     job.output_heading = "思想卡片";
     return job;
-}
-
-NoteRecord record_of(std::string content) {
-    NoteRecord r;
-    r.time = "09:30";
-    r.content = std::move(content);
-    return r;
 }
 
 ChatOptions local(const ChatTestServer& server) {

@@ -14,11 +14,13 @@
 #include "common/json.hpp"
 #include "settings/defaults.hpp"
 #include "storage/note_files.hpp"
+#include "note_records.hpp"
 #include "test_support.hpp"
 
 using namespace fennick;
 using fennick::testing::chat_reply;
 using fennick::testing::ChatTestServer;
+using fennick::testing::record_of;
 using fennick::testing::read_file;
 using fennick::testing::TempDir;
 using fennick::testing::write_file;
@@ -57,13 +59,6 @@ struct SummaryFixture : ::testing::Test {
         return generate_daily_summary(settings, DATE, now, skip_if_done, local());
     }
 };
-
-NoteRecord record_of(std::string content) {
-    NoteRecord r;
-    r.time = "09:30";
-    r.content = std::move(content);
-    return r;
-}
 
 AiJob record_job() {
     AiJob job;

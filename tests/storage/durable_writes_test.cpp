@@ -8,6 +8,7 @@
 #include "platform/file_io.hpp"
 #include "storage/attachments.hpp"
 #include "storage/note_files.hpp"
+#include "note_records.hpp"
 #include "test_support.hpp"
 
 namespace fennick {
@@ -15,6 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
+using testing::record_of;
 using testing::TempDir;
 
 std::mutex flushes_mutex;
@@ -40,13 +42,6 @@ struct Flushes : ::testing::Test {
         return out;
     }
 };
-
-NoteRecord record_of(std::string content) {
-    NoteRecord r;
-    r.time = "09:30";
-    r.content = std::move(content);
-    return r;
-}
 
 TEST_F(Flushes, AnAppendFlushesTheNoteAndANewNoteItsFolders) {
     const fs::path save = dir / "vault" / "daily";

@@ -1,7 +1,8 @@
-# Qt-free Linux facilities: XDG known folders, the Secret Service credential store, and POSIX
-# threads with a chosen stack size; POSIX files, libspng and libcurl.
+# Qt-free Linux facilities: XDG known folders, the Secret Service credential store, POSIX
+# threads with a chosen stack size and glibc's allocator tuning; POSIX files, libspng and libcurl.
 pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
 list(APPEND platform_native_sources
+  ${CMAKE_CURRENT_LIST_DIR}/allocator.cpp
   ${CMAKE_CURRENT_LIST_DIR}/credential_store.cpp
   ${CMAKE_CURRENT_LIST_DIR}/known_folders.cpp
   ${CMAKE_CURRENT_LIST_DIR}/thread_with_stack.cpp)

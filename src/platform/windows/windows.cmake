@@ -3,6 +3,7 @@
 # a chosen stack size (Qt-free); files on Win32 handles, PNG through WIC, HTTP through WinHTTP;
 # for the Qt shell, the global shortcuts on Qt's native events.
 list(APPEND platform_native_sources
+  ${CMAKE_CURRENT_LIST_DIR}/allocator.cpp
   ${CMAKE_CURRENT_LIST_DIR}/clipboard_html.cpp
   ${CMAKE_CURRENT_LIST_DIR}/credential_store.cpp
   ${CMAKE_CURRENT_LIST_DIR}/hotkeys.cpp
