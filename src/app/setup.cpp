@@ -23,11 +23,9 @@ struct ParsedPair {
 };
 
 Result<ParsedPair> parse_pair(const HotkeySettings& hotkeys) {
-    auto show = parse_shortcut(hotkeys.show_capture);
-    if (!show) return std::move(show).error();
-    auto quick = parse_shortcut(hotkeys.quick_append_clipboard);
-    if (!quick) return std::move(quick).error();
-    return ParsedPair{*show, *quick};
+    FENNICK_TRY_ASSIGN(Shortcut show, parse_shortcut(hotkeys.show_capture));
+    FENNICK_TRY_ASSIGN(Shortcut quick, parse_shortcut(hotkeys.quick_append_clipboard));
+    return ParsedPair{show, quick};
 }
 
 }  // namespace

@@ -21,10 +21,9 @@ std::optional<std::string> markdown_or_plain(std::optional<std::string> html, st
 }
 
 Result<std::optional<std::string>> read_clipboard_html() {
-    auto data = platform::read_clipboard_html_data();
-    if (!data) return std::move(data).error();
-    if (!*data) return std::optional<std::string>{};
-    const platform::ClipboardHtmlData& d = **data;
+    FENNICK_TRY_ASSIGN(const auto data, platform::read_clipboard_html_data());
+    if (!data) return std::optional<std::string>{};
+    const platform::ClipboardHtmlData& d = *data;
     if (d.form == platform::ClipboardHtmlForm::windows_cf_html) {
         FENNICK_TRY_ASSIGN(const std::string fragment, extract_cf_html_fragment(d.bytes));
         return trimmed_non_empty(fragment);
