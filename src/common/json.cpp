@@ -162,19 +162,16 @@ struct Parser {
                     case 'r': out += '\r'; break;
                     case 't': out += '\t'; break;
                     case 'u': {
-                        auto first = hex4();
-                        if (!first) return std::move(first).error();
-                        unsigned cp = *first;
+                        FENNICK_TRY_ASSIGN(unsigned cp, hex4());
                         if (cp >= 0xDC00 && cp <= 0xDFFF) return error_here("lone leading surrogate in hex escape");
                         if (cp >= 0xD800 && cp <= 0xDBFF) {
                             if (i + 1 >= s.size() || s[i] != '\\' || s[i + 1] != 'u')
                                 return error_here("unexpected end of hex escape");
                             advance();
                             advance();
-                            auto second = hex4();
-                            if (!second) return std::move(second).error();
-                            if (*second < 0xDC00 || *second > 0xDFFF) return error_here("lone leading surrogate in hex escape");
-                            cp = 0x10000 + ((cp - 0xD800) << 10) + (*second - 0xDC00);
+                            FENNICK_TRY_ASSIGN(const unsigned second, hex4());
+                            if (second < 0xDC00 || second > 0xDFFF) return error_here("lone leading surrogate in hex escape");
+                            cp = 0x10000 + ((cp - 0xD800) << 10) + (second - 0xDC00);
                         }
                         text::append_utf8(out, static_cast<char32_t>(cp));
                         break;
@@ -229,9 +226,8 @@ struct Parser {
                 return error_here("expected `:`");
             }
             advance();
-            auto member = value(depth);
-            if (!member) return std::move(member).error();
-            v.members.emplace_back(std::move(key), std::move(*member));
+            FENNICK_TRY_ASSIGN(Value member, value(depth));
+            v.members.emplace_back(std::move(key), std::move(member));
             skip_ws();
             if (at_end()) return error_here("EOF while parsing an object");
             if (s[i] == ',') {
@@ -265,9 +261,8 @@ struct Parser {
             return v;
         }
         while (true) {
-            auto item = value(depth);
-            if (!item) return std::move(item).error();
-            v.items.push_back(std::move(*item));
+            FENNICK_TRY_ASSIGN(Value item, value(depth));
+            v.items.push_back(std::move(item));
             skip_ws();
             if (at_end()) return error_here("EOF while parsing a list");
             if (s[i] == ',') {

@@ -154,12 +154,11 @@ Result<AppSettings> load_settings(const fs::path& path, StoredKey key) {
 
     std::optional<AppSettings> settings = kept_copy(path, *stamp);
     if (!settings) {
-        auto text = read_settings_text(path);
-        if (!text) return std::move(text).error();
-        auto read = parse_settings_json(text->text);
+        FENNICK_TRY_ASSIGN(const auto text, read_settings_text(path));
+        auto read = parse_settings_json(text.text);
         if (!read) return std::move(read).context("cannot parse " + path_text(path));
         migrate_settings(*read);
-        keep_copy(path, text->stamp, *read);
+        keep_copy(path, text.stamp, *read);
         settings = std::move(*read);
     }
     if (key == StoredKey::read) fill_api_key_from_store(*settings);

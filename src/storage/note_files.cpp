@@ -107,9 +107,7 @@ Result<void> append_to_file(const std::filesystem::path& path, std::string_view 
 }
 
 Result<std::string> read_utf8_file(const std::filesystem::path& path) {
-    auto opened = file_io::open_file(path, OpenMode::read);
-    if (!opened) return std::move(opened).error();
-    file_io::File& file = *opened;
+    FENNICK_TRY_ASSIGN(file_io::File file, file_io::open_file(path, OpenMode::read));
     std::string out;
     auto size = file_io::file_size(file);
     const size_t expected = size ? static_cast<size_t>(*size) : 0;
@@ -118,10 +116,9 @@ Result<std::string> read_utf8_file(const std::filesystem::path& path) {
     size_t done = 0;
     for (;;) {
         if (done == out.size()) out.resize(out.size() * 2);
-        auto n = file_io::read_some(file, out.data() + done, out.size() - done);
-        if (!n) return std::move(n).error();
-        if (*n == 0) break;
-        done += *n;
+        FENNICK_TRY_ASSIGN(const size_t n, file_io::read_some(file, out.data() + done, out.size() - done));
+        if (n == 0) break;
+        done += n;
     }
     out.resize(done);
     if (!text::is_valid_utf8(out)) return fail("stream did not contain valid UTF-8");

@@ -127,13 +127,12 @@ Result<std::string> today_save_dir() {
 }  // namespace
 
 Result<TodayInbox> build_today_inbox_for(std::string_view save_dir, std::string_view date) {
-    auto note = read_today_note(save_dir, date);
-    if (!note) return std::move(note).error();
-    const TodayRecords records(note->text);
-    note->inbox.records.reserve(records.size());
+    FENNICK_TRY_ASSIGN(auto note, read_today_note(save_dir, date));
+    const TodayRecords records(note.text);
+    note.inbox.records.reserve(records.size());
     for (size_t i = 0; i < records.size(); ++i)
-        note->inbox.records.push_back(resolve_attachments(records.build(i), save_dir));
-    return std::move(note->inbox);
+        note.inbox.records.push_back(resolve_attachments(records.build(i), save_dir));
+    return std::move(note.inbox);
 }
 
 Result<TodayInbox> build_today_inbox() {
@@ -225,19 +224,18 @@ std::string today_inbox_to_json(const TodayInbox& inbox) {
 }
 
 Result<std::string> today_inbox_reply_for(std::string_view save_dir, std::string_view date) {
-    auto note = read_today_note(save_dir, date);
-    if (!note) return std::move(note).error();
-    const TodayRecords records(note->text);
+    FENNICK_TRY_ASSIGN(const auto note, read_today_note(save_dir, date));
+    const TodayRecords records(note.text);
     std::string out;
     // Room for the usual reply (keys, id and time, title, body and preview drawn from the text);
     // what is reserved and never written costs no memory.
-    out.reserve(256 + records.size() * 192 + note->text.size() * 3);
-    put_inbox_head(out, note->inbox);
+    out.reserve(256 + records.size() * 192 + note.text.size() * 3);
+    put_inbox_head(out, note.inbox);
     for (size_t i = 0; i < records.size(); ++i) {
         if (i) out += ',';
         put_record(out, resolve_attachments(records.build(i), save_dir));
     }
-    put_inbox_tail(out, note->inbox);
+    put_inbox_tail(out, note.inbox);
     return out;
 }
 

@@ -224,9 +224,7 @@ Result<void> replace_file_atomically(const std::filesystem::path& path, std::str
     DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
         // Rewrite the file the link points at; replacing the link itself would detach it.
-        auto destination = link_destination(path);
-        if (!destination) return std::move(destination).error();
-        target = std::move(*destination);
+        FENNICK_TRY_ASSIGN(target, link_destination(path));
         attributes = GetFileAttributesW(target.c_str());
     }
     std::filesystem::path folder = target.parent_path();

@@ -7,10 +7,9 @@
 namespace fennick::platform {
 
 Result<std::optional<ClipboardHtmlData>> read_system_html_block() {
-    auto block = read_windows_cf_html();
-    if (!block) return std::move(block).error();
-    if (!*block) return std::optional<ClipboardHtmlData>{};
-    return std::optional<ClipboardHtmlData>{ClipboardHtmlData{ClipboardHtmlForm::windows_cf_html, std::move(**block)}};
+    FENNICK_TRY_ASSIGN(auto block, read_windows_cf_html());
+    if (!block) return std::optional<ClipboardHtmlData>{};
+    return std::optional<ClipboardHtmlData>{ClipboardHtmlData{ClipboardHtmlForm::windows_cf_html, std::move(*block)}};
 }
 
 }  // namespace fennick::platform
