@@ -76,7 +76,8 @@ void BM_CaptureBesideDurableAppend(benchmark::State& state, bool key_stored) {
         auto start = clock_type::now();
         auto promise = std::make_shared<std::promise<fennick::CommandAnswer>>();
         auto answer = promise->get_future();
-        fennick::dispatch_command({"save_text_record", ARGS, [promise](fennick::CommandAnswer a) { promise->set_value(a); }});
+        fennick::dispatch_command(
+            {"save_text_record", ARGS, [promise](fennick::CommandAnswer a) { promise->set_value(a); }});
         if (!answer.get().ok) state.SkipWithError("capture failed");
         capture_us.push_back(since(start));
 

@@ -12,8 +12,8 @@ namespace {
 using namespace fennick;
 
 NoteRecord sample_record() {
-    return NoteRecord{"09:05", "今天读完了那篇关于机制设计的论文，记下三个要点和下一步", {"科研", "想法"}, {},
-                      SourceType::clipboard};
+    return NoteRecord{
+        "09:05", "今天读完了那篇关于机制设计的论文，记下三个要点和下一步", {"科研", "想法"}, {}, SourceType::clipboard};
 }
 
 void BM_AppendRecord(benchmark::State& state) {

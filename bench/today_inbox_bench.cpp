@@ -22,11 +22,14 @@ const std::string DATE = "2025-03-01";
 // summary block at the top.
 std::string make_note(size_t records, std::vector<std::string>* embeds = nullptr) {
     std::mt19937 rng(7);
-    const char* phrases[] = {"今天读完了那篇关于机制设计的论文", "下一步要把实验变量整理出来",
+    const char* phrases[] = {"今天读完了那篇关于机制设计的论文",
+                             "下一步要把实验变量整理出来",
                              "Meeting notes with the team about the release plan",
-                             "一个关于合作与信任的想法，值得写成文章", "fix the flaky test in the CI pipeline",
+                             "一个关于合作与信任的想法，值得写成文章",
+                             "fix the flaky test in the CI pipeline",
                              "读者更关心具体的例子而不是抽象的原则"};
-    std::string note = "## 今日总览\n\n%% fennick-daily-summary:start %%\n生成时间：2025-03-01 23:00\n\n| 主题 | 要点 |\n| --- | --- |\n| 科研 | 三条 |\n%% fennick-daily-summary:end %%\n\n";
+    std::string note =
+        "## 今日总览\n\n%% fennick-daily-summary:start %%\n生成时间：2025-03-01 23:00\n\n| 主题 | 要点 |\n| --- | --- |\n| 科研 | 三条 |\n%% fennick-daily-summary:end %%\n\n";
     for (size_t i = 0; i < records; ++i) {
         char time[8];
         std::snprintf(time, sizeof time, "%02zu:%02zu", (i / 60) % 24, i % 60);

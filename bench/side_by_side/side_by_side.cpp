@@ -88,9 +88,7 @@ std::string pathological(size_t bytes) {
     return out;
 }
 
-void write(const fs::path& p, const std::string& s) {
-    std::ofstream(p, std::ios::binary) << s;
-}
+void write(const fs::path& p, const std::string& s) { std::ofstream(p, std::ios::binary) << s; }
 
 std::string read_all(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -194,21 +192,22 @@ int time_inbox() {
         t = Clock::now();
         const std::string again = plain_read(path);
         count = 0;
-        for (const char* p = again.data(), *end = p + again.size();
+        for (const char *p = again.data(), *end = p + again.size();
              (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)))) != nullptr; ++p)
             ++count;
         lines.push_back(seconds_since(t));
     }
     std::printf("inbox_bytes\t%zu\ninbox_records\t%zu\ninbox_lines\t%zu\n", note.size(), records, count);
-    std::printf("inbox_parse\t%.9f\ninbox_read\t%.9f\ninbox_memchr\t%.9f\n", median(parse), median(read), median(lines));
+    std::printf("inbox_parse\t%.9f\ninbox_read\t%.9f\ninbox_memchr\t%.9f\n", median(parse), median(read),
+                median(lines));
     return records == 10000 ? 0 : 1;
 }
 
 fennick::CommandAnswer call(const std::string& command, const std::string& args) {
     auto promise = std::make_shared<std::promise<fennick::CommandAnswer>>();
     auto future = promise->get_future();
-    if (!fennick::dispatch_command(
-            fennick::Invocation{command, args, [promise](fennick::CommandAnswer a) { promise->set_value(std::move(a)); }}))
+    if (!fennick::dispatch_command(fennick::Invocation{
+            command, args, [promise](fennick::CommandAnswer a) { promise->set_value(std::move(a)); }}))
         return {false, "not handled"};
     return future.get();
 }
@@ -227,8 +226,8 @@ int time_capture() {
     const fs::path plain_file = dir.path / "plain.md";
     for (int i = 0; i < n; ++i) {
         const std::string content = "a capture of the benchmark, number " + std::to_string(i);
-        fennick::json::Json request = {{"content", content}, {"tags", {"bench"}}, {"source_type", "text"},
-                                       {"processor_id", "none"}};
+        fennick::json::Json request = {
+            {"content", content}, {"tags", {"bench"}}, {"source_type", "text"}, {"processor_id", "none"}};
         const std::string args = fennick::json::to_compact(fennick::json::Json{{"request", request}});
         auto t = Clock::now();
         const auto answer = call("save_text_record", args);

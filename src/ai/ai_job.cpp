@@ -8,8 +8,10 @@
 
 namespace fennick {
 
-std::optional<std::string> resolve_api_key(const AppSettings& settings, const std::optional<std::string>& fallback_key) {
-    if (settings.ai.api_key && !text::is_blank(*settings.ai.api_key)) return std::string(text::trim(*settings.ai.api_key));
+std::optional<std::string> resolve_api_key(const AppSettings& settings,
+                                           const std::optional<std::string>& fallback_key) {
+    if (settings.ai.api_key && !text::is_blank(*settings.ai.api_key))
+        return std::string(text::trim(*settings.ai.api_key));
     if (fallback_key && !text::is_blank(*fallback_key)) return std::string(text::trim(*fallback_key));
     return std::nullopt;
 }
@@ -43,15 +45,15 @@ std::optional<AiJob> build_ai_job(const AppSettings& settings, const NoteRecord&
             return AiJob{std::move(job->prompt), std::move(job->api_key), std::string(DEEPSEEK_PROVIDER),
                          settings.ai.model, std::string(DEFAULT_AI_OUTPUT_HEADING)};
         }
-        case ProcessorChoice::Kind::NotFound:
-            return std::nullopt;
+        case ProcessorChoice::Kind::NotFound: return std::nullopt;
         case ProcessorChoice::Kind::Found: {
             auto key = key_lookup();
             if (!key) return std::nullopt;
             const ProcessorTemplate& item = *resolved.choice.processor;
-            PromptTemplate prompt{item.id, item.name,
-                                  text::is_blank(item.description) ? std::nullopt : std::optional<std::string>(item.description),
-                                  item.prompt};
+            PromptTemplate prompt{
+                item.id, item.name,
+                text::is_blank(item.description) ? std::nullopt : std::optional<std::string>(item.description),
+                item.prompt};
             return AiJob{std::move(prompt), std::move(*key), item.model_provider, item.model, item.output_heading};
         }
     }

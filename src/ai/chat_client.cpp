@@ -30,8 +30,8 @@ Result<platform::HttpOutcome> post_json(const std::string& url, const std::strin
     if (!valid_header_value(api_key)) {
         return Error::make("the API key is not a valid HTTP header value").context(std::string(SEND_CONTEXT));
     }
-    platform::HttpOutcome reply = platform::post_json(platform::HttpPost{
-        url, api_key, body, options.connect_timeout, options.total_timeout, MAX_REPLY_BODY_BYTES});
+    platform::HttpOutcome reply = platform::post_json(
+        platform::HttpPost{url, api_key, body, options.connect_timeout, options.total_timeout, MAX_REPLY_BODY_BYTES});
     // An error status stands whatever happened to its body (which is never read).
     if (reply.failure == platform::HttpFailure::none || (reply.status >= 400 && reply.status <= 599)) return reply;
     switch (reply.failure) {
@@ -77,20 +77,22 @@ struct Response {
 };
 
 const json::Record<ResponseMessage>& record_table(std::type_identity<ResponseMessage>) {
-    static const json::Record<ResponseMessage> table{"struct DeepSeekResponseMessage", "", json::Forms::object_only,
+    static const json::Record<ResponseMessage> table{"struct DeepSeekResponseMessage",
+                                                     "",
+                                                     json::Forms::object_only,
                                                      {json::field<&ResponseMessage::content>("content")}};
     return table;
 }
 
 const json::Record<Choice>& record_table(std::type_identity<Choice>) {
-    static const json::Record<Choice> table{"struct DeepSeekChoice", "", json::Forms::object_only,
-                                            {json::field<&Choice::message>("message")}};
+    static const json::Record<Choice> table{
+        "struct DeepSeekChoice", "", json::Forms::object_only, {json::field<&Choice::message>("message")}};
     return table;
 }
 
 const json::Record<Response>& record_table(std::type_identity<Response>) {
-    static const json::Record<Response> table{"struct DeepSeekResponse", "", json::Forms::object_only,
-                                              {json::field<&Response::choices>("choices")}};
+    static const json::Record<Response> table{
+        "struct DeepSeekResponse", "", json::Forms::object_only, {json::field<&Response::choices>("choices")}};
     return table;
 }
 

@@ -6,8 +6,8 @@
 
 namespace fennick {
 
-void process_record_with_ai(AiJob job, NoteRecord record, std::string date, std::string save_dir,
-                            std::string record_id, ChatOptions options) {
+void process_record_with_ai(AiJob job, NoteRecord record, std::string date, std::string save_dir, std::string record_id,
+                            ChatOptions options) {
     const std::string prompt = render_prompt(job.template_.body, record, date);
     const ChatTarget target{job.model_provider, job.model};
     Result<std::string> answer = request_chat_completion(job.api_key, target, prompt, options);

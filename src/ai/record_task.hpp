@@ -11,7 +11,7 @@ namespace fennick {
 
 // Blocks for the whole call: run it as a job of the blocking pool and do not wait. Failures print
 // "failed to process record with AI: " or "failed to append AI result: " and the whole error chain.
-void process_record_with_ai(AiJob job, NoteRecord record, std::string date, std::string save_dir,
-                            std::string record_id, ChatOptions options = {});
+void process_record_with_ai(AiJob job, NoteRecord record, std::string date, std::string save_dir, std::string record_id,
+                            ChatOptions options = {});
 
 }  // namespace fennick

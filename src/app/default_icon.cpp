@@ -5,6 +5,7 @@ namespace fennick::app {
 // The first image of resources/icon.ico (16 x 16, RGBA), carried in the program so that every
 // window and the tray get it without reading a file.
 const DefaultIcon& default_window_icon() {
+    // clang-format off
     static const DefaultIcon icon = {
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
@@ -71,6 +72,7 @@ const DefaultIcon& default_window_icon() {
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
     };
+    // clang-format on
     return icon;
 }
 

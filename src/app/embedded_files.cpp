@@ -65,8 +65,7 @@ Result<QByteArray> read_embedded(const EmbeddedAssets& assets, std::string_view 
     const QResource r = resource_of(assets, key);
     if (!is_file(r)) return fail("no embedded file " + std::string(key));
     QByteArray bytes = r.uncompressedData();
-    if (bytes.size() != r.uncompressedSize())
-        return fail("cannot decode embedded file " + std::string(key));
+    if (bytes.size() != r.uncompressedSize()) return fail("cannot decode embedded file " + std::string(key));
     return bytes;
 }
 
@@ -103,12 +102,23 @@ std::optional<std::string> resolve_app_path(const EmbeddedAssets& assets, std::s
 
 std::string content_type_for(std::string_view key) {
     static const std::pair<std::string_view, std::string_view> types[] = {
-        {".html", "text/html"},       {".js", "text/javascript"},   {".mjs", "text/javascript"},
-        {".css", "text/css"},         {".json", "application/json"}, {".png", "image/png"},
-        {".svg", "image/svg+xml"},    {".ico", "image/x-icon"},     {".jpg", "image/jpeg"},
-        {".jpeg", "image/jpeg"},      {".gif", "image/gif"},        {".webp", "image/webp"},
-        {".bmp", "image/bmp"},        {".woff2", "font/woff2"},     {".woff", "font/woff"},
-        {".txt", "text/plain"},       {".webmanifest", "application/manifest+json"},
+        {".html", "text/html"},
+        {".js", "text/javascript"},
+        {".mjs", "text/javascript"},
+        {".css", "text/css"},
+        {".json", "application/json"},
+        {".png", "image/png"},
+        {".svg", "image/svg+xml"},
+        {".ico", "image/x-icon"},
+        {".jpg", "image/jpeg"},
+        {".jpeg", "image/jpeg"},
+        {".gif", "image/gif"},
+        {".webp", "image/webp"},
+        {".bmp", "image/bmp"},
+        {".woff2", "font/woff2"},
+        {".woff", "font/woff"},
+        {".txt", "text/plain"},
+        {".webmanifest", "application/manifest+json"},
         {".wasm", "application/wasm"},
     };
     const std::string lower = text::ascii_lower(key);

@@ -6,10 +6,10 @@ namespace fennick::app {
 
 PermissionSet default_permission_set() {
     PermissionSet set;
-    set.grants.push_back(Grant{
-        {"main", "settings"},
-        {"window.list", "window.show", "window.hide", "window.center", "window.focus", "window.set_size",
-         "window.is_minimized", "window.create", "event.emit", "event.listen", "event.unlisten", "url.open"}});
+    set.grants.push_back(
+        Grant{{"main", "settings"},
+              {"window.list", "window.show", "window.hide", "window.center", "window.focus", "window.set_size",
+               "window.is_minimized", "window.create", "event.emit", "event.listen", "event.unlisten", "url.open"}});
     set.grants.push_back(Grant{{"main"}, {"notification.show"}});
     set.url_open_patterns = {"mailto:*", "tel:*", "http://*", "https://*"};
     return set;

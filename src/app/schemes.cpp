@@ -7,7 +7,6 @@
 
 #include <unistd.h>
 
-
 #include "app/answer_bodies.hpp"
 #include "app/link_policy.hpp"
 #include "common/diagnostics.hpp"
@@ -93,8 +92,7 @@ void AppSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
 
 void LocalFileSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
     const QUrl url = job->requestUrl();
-    if (url.host() != QLatin1String(APP_HOST) || job->requestMethod() != "GET" || url.hasQuery() ||
-        url.hasFragment()) {
+    if (url.host() != QLatin1String(APP_HOST) || job->requestMethod() != "GET" || url.hasQuery() || url.hasFragment()) {
         job->fail(QWebEngineUrlRequestJob::RequestDenied);
         return;
     }

@@ -23,8 +23,10 @@ void ShellObject::answer(int callId, bool ok, std::string json, int generation) 
         QMetaObject::invokeMethod(
             this,
             [this, callId, ok, generation, url, token = std::move(token)] {
-                if (generation == generation_.load()) emit answeredAt(callId, ok, url);
-                else answer_bodies().take(token);
+                if (generation == generation_.load())
+                    emit answeredAt(callId, ok, url);
+                else
+                    answer_bodies().take(token);
             },
             Qt::QueuedConnection);
         return;
@@ -48,8 +50,7 @@ void ShellObject::invoke(int callId, const QString& command, const QString& args
                               answer(callId, a.ok, std::move(a.json), generation);
                           },
                           queue_};
-    if (!dispatch_command(std::move(invocation)))
-        answer(callId, false, json::quote("Command " + name + " not found"));
+    if (!dispatch_command(std::move(invocation))) answer(callId, false, json::quote("Command " + name + " not found"));
 }
 
 void ShellObject::call(int callId, const QString& op, const QString& argsJson) {

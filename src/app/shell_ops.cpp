@@ -99,9 +99,12 @@ const json::Record<LabelArgs>& record_table(std::type_identity<LabelArgs>) {
 }
 
 const json::Record<SizeArgs>& record_table(std::type_identity<SizeArgs>) {
-    static const json::Record<SizeArgs> table{"arguments", "", OBJECTS,
-                                      {field<&SizeArgs::label>("label"), field<&SizeArgs::width, read_int>("width"),
-                                       field<&SizeArgs::height, read_int>("height")}};
+    static const json::Record<SizeArgs> table{
+        "arguments",
+        "",
+        OBJECTS,
+        {field<&SizeArgs::label>("label"), field<&SizeArgs::width, read_int>("width"),
+         field<&SizeArgs::height, read_int>("height")}};
     return table;
 }
 
@@ -136,10 +139,10 @@ const json::Record<UnlistenArgs>& record_table(std::type_identity<UnlistenArgs>)
 
 const json::Record<EmitArgs>& record_table(std::type_identity<EmitArgs>) {
     static const json::Record<EmitArgs> table{"arguments",
-                                      "",
-                                      OBJECTS,
-                                      {field<&EmitArgs::target>("target"), field<&EmitArgs::event>("event"),
-                                       field<&EmitArgs::payload, read_any>("payload", Absent::optional)}};
+                                              "",
+                                              OBJECTS,
+                                              {field<&EmitArgs::target>("target"), field<&EmitArgs::event>("event"),
+                                               field<&EmitArgs::payload, read_any>("payload", Absent::optional)}};
     return table;
 }
 
@@ -150,7 +153,9 @@ const json::Record<UrlArgs>& record_table(std::type_identity<UrlArgs>) {
 
 const json::Record<NotifyArgs>& record_table(std::type_identity<NotifyArgs>) {
     static const json::Record<NotifyArgs> table{
-        "arguments", "", OBJECTS,
+        "arguments",
+        "",
+        OBJECTS,
         {field<&NotifyArgs::title>("title", Absent::optional), field<&NotifyArgs::body>("body")}};
     return table;
 }
@@ -204,11 +209,17 @@ Result<std::string> window_create(const OpCall& call) {
     WindowOptions o;
     o.label = args.label;
     o.url = args.url.value_or("/settings");
-    if (!app_url_for_path(QString::fromStdString(o.url)).isValid()) return fail("window.create not allowed for url " + o.url);
+    if (!app_url_for_path(QString::fromStdString(o.url)).isValid())
+        return fail("window.create not allowed for url " + o.url);
     o.title = args.title.value_or("Fennick");
-    struct Size { const char* key; const std::optional<int>& given; int& out; };
-    for (const Size& s : {Size{"width", args.width, o.width}, Size{"height", args.height, o.height},
-                          Size{"min_width", args.min_width, o.min_width}, Size{"min_height", args.min_height, o.min_height}}) {
+    struct Size {
+        const char* key;
+        const std::optional<int>& given;
+        int& out;
+    };
+    for (const Size& s :
+         {Size{"width", args.width, o.width}, Size{"height", args.height, o.height},
+          Size{"min_width", args.min_width, o.min_width}, Size{"min_height", args.min_height, o.min_height}}) {
         if (!s.given) continue;
         if (*s.given < 0) return fail(std::string("invalid ") + s.key);  // too large ones are fitted to the screen
         s.out = *s.given;
@@ -244,8 +255,10 @@ Result<std::string> event_emit(const OpCall& call) {
         if (l.label != args.target || l.event != args.event) continue;
         ShellView* w = find_window(l.label);
         if (!w) continue;
-        QTimer::singleShot(0, w->shell(), [shell = w->shell(), id = l.id, name = QString::fromStdString(args.event),
-                                           payload_json] { emit shell->event(id, name, payload_json); });
+        QTimer::singleShot(0, w->shell(),
+                           [shell = w->shell(), id = l.id, name = QString::fromStdString(args.event), payload_json] {
+                               emit shell->event(id, name, payload_json);
+                           });
     }
     return std::string("null");
 }
@@ -260,8 +273,10 @@ Result<std::string> url_open(const OpCall& call) {
 
 // Answers null on success, the error's text otherwise (for the page's document of `generation`).
 void answer_void(ShellObject& caller, int call_id, const Result<void>& r, int generation) {
-    if (r) caller.answer(call_id, true, "null", generation);
-    else caller.answer(call_id, false, json::quote(r.error().message()), generation);
+    if (r)
+        caller.answer(call_id, true, "null", generation);
+    else
+        caller.answer(call_id, false, json::quote(r.error().message()), generation);
 }
 
 Result<std::string> notification_show(const OpCall& call) {
@@ -329,8 +344,10 @@ void run_shell_operation(ShellObject& caller, int call_id, const std::string& op
         return;
     }
     auto result = operation->run(OpCall{caller, call_id, label, *args});
-    if (!result) caller.answer(call_id, false, json::quote(result.error().message()));
-    else if (operation->reply == Reply::result) caller.answer(call_id, true, *result);
+    if (!result)
+        caller.answer(call_id, false, json::quote(result.error().message()));
+    else if (operation->reply == Reply::result)
+        caller.answer(call_id, true, *result);
 }
 
 }  // namespace fennick::app

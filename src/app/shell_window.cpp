@@ -54,9 +54,7 @@ ShellPage::ShellPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePa
     });
 }
 
-bool ShellPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool) {
-    return is_app_url(url);
-}
+bool ShellPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool) { return is_app_url(url); }
 
 ShellView::ShellView(const WindowOptions& options, QWebEngineProfile* profile) : label_(options.label) {
     setObjectName(QString::fromStdString(label_));  // how the windows seam finds it

@@ -44,7 +44,8 @@ struct MenuItem {
     const char* id;
     const char* text;
 };
-constexpr MenuItem MENU_ITEMS[] = {{"show", "Show"}, {"open_capture", "Open Capture"}, {nullptr, nullptr}, {"quit", "Quit"}};
+constexpr MenuItem MENU_ITEMS[] = {
+    {"show", "Show"}, {"open_capture", "Open Capture"}, {nullptr, nullptr}, {"quit", "Quit"}};
 
 }  // namespace
 
@@ -74,8 +75,7 @@ Result<void> build_tray() {
         handle_tray_icon_event(reason);
     });
     QObject::connect(qApp, &QObject::destroyed, menu, [menu] { delete menu; });
-    if (!QSystemTrayIcon::isSystemTrayAvailable())
-        report_line("failed to show tray icon: no system tray is available");
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) report_line("failed to show tray icon: no system tray is available");
     tray->show();
     return {};
 }

@@ -10,7 +10,8 @@ namespace fennick::app {
 
 void hide_on_close(ShellView& window, QCloseEvent& event) {
     event.ignore();
-    if (auto r = platform::window_hide(window.label()); !r) report_line("failed to hide window on close: " + r.error().message());
+    if (auto r = platform::window_hide(window.label()); !r)
+        report_line("failed to hide window on close: " + r.error().message());
 }
 
 }  // namespace fennick::app

@@ -55,7 +55,8 @@ const json::Record<SaveImageRequest>& record_table(std::type_identity<SaveImageR
         "struct SaveImageRequest with 4 elements",
         json::Forms::object_or_array,
         {field<&SaveImageRequest::source_file_path>("source_file_path"), field<&SaveImageRequest::note>("note"),
-         field<&SaveImageRequest::tags>("tags"), field<&SaveImageRequest::processor_id>("processor_id", Absent::optional)}};
+         field<&SaveImageRequest::tags>("tags"),
+         field<&SaveImageRequest::processor_id>("processor_id", Absent::optional)}};
     return table;
 }
 

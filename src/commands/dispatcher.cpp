@@ -67,8 +67,8 @@ Result<T> read_argument(const std::string& args_json, std::string_view command, 
     }
     const json::Value* value = args->find(key);
     if (value == nullptr) {
-        return Error::make(
-            invalid_args(key, command, "command " + std::string(command) + " missing required key " + std::string(key)));
+        return Error::make(invalid_args(
+            key, command, "command " + std::string(command) + " missing required key " + std::string(key)));
     }
     auto record = reader(*value);
     if (!record) return Error::make(invalid_args(key, command, record.error().message()));
@@ -211,7 +211,9 @@ bool dispatch_command(Invocation invocation) {
             queue->post(answering_job(*command, std::move(invocation.args_json), std::move(answer)));
             break;
         }
-        case Runs::pool: run_on_blocking_pool(answering_job(*command, std::move(invocation.args_json), std::move(answer))); break;
+        case Runs::pool:
+            run_on_blocking_pool(answering_job(*command, std::move(invocation.args_json), std::move(answer)));
+            break;
     }
     return true;
 }

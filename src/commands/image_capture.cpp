@@ -50,8 +50,8 @@ Result<SaveResult> save_clipboard_image_fallback(const SaveClipboardImageRequest
         return saved;
     }
     const std::string& why = saved.error().message();
-    const std::string answer = is_clipboard_format_error(why) ? std::string(NOTHING_TO_SAVE)
-                                                              : std::string(SAVE_CLIPBOARD_FAILED_PREFIX) + why;
+    const std::string answer =
+        is_clipboard_format_error(why) ? std::string(NOTHING_TO_SAVE) : std::string(SAVE_CLIPBOARD_FAILED_PREFIX) + why;
     notify_or_report(answer);
     return Error::make(answer);
 }
@@ -59,21 +59,20 @@ Result<SaveResult> save_clipboard_image_fallback(const SaveClipboardImageRequest
 }  // namespace
 
 Result<SaveResult> save_image_record(const SaveImageRequest& request) {
-    return save_image_capture(request.note, request.tags, SourceType::image,
-                              [&](std::string_view dir, std::string_view date,
-                                  std::string_view stamp) -> Result<std::string> {
-                                  // The system ends a path at a NUL: "secret\0.png" would pass the
-                                  // extension test and copy "secret" where the pages can see it.
-                                  if (request.source_file_path.find('\0') != std::string::npos) {
-                                      return fail("image source is not a file: " +
-                                                  text::to_valid_utf8(request.source_file_path));
-                                  }
-                                  return copy_image_attachment(dir, date, stamp,
-                                                               utf8_path(request.source_file_path));
-                              });
+    return save_image_capture(
+        request.note, request.tags, SourceType::image,
+        [&](std::string_view dir, std::string_view date, std::string_view stamp) -> Result<std::string> {
+            // The system ends a path at a NUL: "secret\0.png" would pass the
+            // extension test and copy "secret" where the pages can see it.
+            if (request.source_file_path.find('\0') != std::string::npos) {
+                return fail("image source is not a file: " + text::to_valid_utf8(request.source_file_path));
+            }
+            return copy_image_attachment(dir, date, stamp, utf8_path(request.source_file_path));
+        });
 }
 
-Result<SaveResult> save_clipboard_image(const SaveClipboardImageRequest& request, const platform::ClipboardImage& image) {
+Result<SaveResult> save_clipboard_image(const SaveClipboardImageRequest& request,
+                                        const platform::ClipboardImage& image) {
     return save_image_capture(request.note, request.tags, SourceType::screenshot,
                               [&](std::string_view dir, std::string_view date, std::string_view stamp) {
                                   return save_png_attachment(dir, date, stamp, image.rgba, image.width, image.height);

@@ -19,7 +19,8 @@ inline constexpr std::string_view SAVE_CLIPBOARD_FAILED_PREFIX = "保存剪贴�
 Result<SaveResult> save_image_record(const SaveImageRequest& request);
 
 // Writes the pixels as a PNG attachment and appends a screenshot record; no AI. Synchronous.
-Result<SaveResult> save_clipboard_image(const SaveClipboardImageRequest& request, const platform::ClipboardImage& image);
+Result<SaveResult> save_clipboard_image(const SaveClipboardImageRequest& request,
+                                        const platform::ClipboardImage& image);
 
 // The clipboard image; a read that throws gives the error "task failed: …".
 Result<platform::ClipboardImage> read_clipboard_image();

@@ -35,9 +35,9 @@ Result<SaveResult> append_text_record(SaveTextRequest request) {
     std::optional<AiJob> job = build_ai_job(settings, record, request.processor_id, key);
 
     std::string record_id;
-    Result<std::filesystem::path> note = job ? (record_id = new_record_id(),
-                                                append_record_with_marker(settings.save_dir, now.date, record, record_id))
-                                             : append_record(settings.save_dir, now.date, record);
+    Result<std::filesystem::path> note =
+        job ? (record_id = new_record_id(), append_record_with_marker(settings.save_dir, now.date, record, record_id))
+            : append_record(settings.save_dir, now.date, record);
     if (!note) return std::move(note).error();
 
     SaveResult result{text::to_valid_utf8(note->string()), job.has_value()};

@@ -7,9 +7,7 @@
 
 namespace fennick::json {
 
-std::string describe(Pos p) {
-    return "line " + std::to_string(p.line) + " column " + std::to_string(p.column);
-}
+std::string describe(Pos p) { return "line " + std::to_string(p.line) + " column " + std::to_string(p.column); }
 
 std::string at(Pos p) { return p.line == 0 ? std::string() : " at " + describe(p); }
 
@@ -96,7 +94,8 @@ struct Parser {
         auto digit = [&] { return !at_end() && s[i] >= '0' && s[i] <= '9'; };
         if (s[i] == '-') advance();
         v.start = pos;
-        if (!digit()) return at_end() ? error_here("EOF while parsing a value") : (advance(), error_here("invalid number"));
+        if (!digit())
+            return at_end() ? error_here("EOF while parsing a value") : (advance(), error_here("invalid number"));
         if (s[i] == '0') {
             advance();
             if (digit()) return error_here("invalid number");
@@ -126,10 +125,14 @@ struct Parser {
             const char h = s[i];
             advance();
             cp <<= 4;
-            if (h >= '0' && h <= '9') cp |= unsigned(h - '0');
-            else if (h >= 'a' && h <= 'f') cp |= unsigned(h - 'a' + 10);
-            else if (h >= 'A' && h <= 'F') cp |= unsigned(h - 'A' + 10);
-            else return error_here("invalid escape");
+            if (h >= '0' && h <= '9')
+                cp |= unsigned(h - '0');
+            else if (h >= 'a' && h <= 'f')
+                cp |= unsigned(h - 'a' + 10);
+            else if (h >= 'A' && h <= 'F')
+                cp |= unsigned(h - 'A' + 10);
+            else
+                return error_here("invalid escape");
         }
         return cp;
     }
@@ -170,14 +173,14 @@ struct Parser {
                             advance();
                             advance();
                             FENNICK_TRY_ASSIGN(const unsigned second, hex4());
-                            if (second < 0xDC00 || second > 0xDFFF) return error_here("lone leading surrogate in hex escape");
+                            if (second < 0xDC00 || second > 0xDFFF)
+                                return error_here("lone leading surrogate in hex escape");
                             cp = 0x10000 + ((cp - 0xD800) << 10) + (second - 0xDC00);
                         }
                         text::append_utf8(out, static_cast<char32_t>(cp));
                         break;
                     }
-                    default:
-                        return error_here("invalid escape");
+                    default: return error_here("invalid escape");
                 }
                 continue;
             }
@@ -285,9 +288,7 @@ struct Parser {
     }
 };
 
-bool is_integer_literal(std::string_view t) {
-    return t.find_first_of(".eE") == std::string_view::npos;
-}
+bool is_integer_literal(std::string_view t) { return t.find_first_of(".eE") == std::string_view::npos; }
 
 }  // namespace
 
@@ -311,8 +312,7 @@ std::string unexpected(const Value& v) {
     switch (v.kind) {
         case Kind::Null: return "null";
         case Kind::Bool: return std::string("boolean `") + (v.boolean ? "true" : "false") + "`";
-        case Kind::Number:
-            return (is_integer_literal(v.text) ? "integer `" : "floating point `") + v.text + "`";
+        case Kind::Number: return (is_integer_literal(v.text) ? "integer `" : "floating point `") + v.text + "`";
         case Kind::String: return "string " + quote(v.text);
         case Kind::Array: return "sequence";
         case Kind::Object: return "map";

@@ -20,10 +20,9 @@ template <class T>
 class [[nodiscard]] Result {
 public:
     Result(T value) : v_(std::in_place_index<0>, std::move(value)) {}
-    template <class U, class = std::enable_if_t<std::is_constructible_v<T, U&&> &&
-                                                !std::is_same_v<std::decay_t<U>, Result> &&
-                                                !std::is_same_v<std::decay_t<U>, Unexpected> &&
-                                                !std::is_same_v<std::decay_t<U>, Error>>>
+    template <class U, class = std::enable_if_t<
+                           std::is_constructible_v<T, U&&> && !std::is_same_v<std::decay_t<U>, Result> &&
+                           !std::is_same_v<std::decay_t<U>, Unexpected> && !std::is_same_v<std::decay_t<U>, Error>>>
     Result(U&& value) : v_(std::in_place_index<0>, T(std::forward<U>(value))) {}
     Result(Unexpected u) : v_(std::in_place_index<1>, std::move(u.error)) {}
     Result(Error e) : v_(std::in_place_index<1>, std::move(e)) {}
@@ -31,17 +30,32 @@ public:
     bool ok() const { return v_.index() == 0; }
     explicit operator bool() const { return ok(); }
 
-    T& value() & { assert(ok()); return std::get<0>(v_); }
-    const T& value() const& { assert(ok()); return std::get<0>(v_); }
-    T&& value() && { assert(ok()); return std::get<0>(std::move(v_)); }
+    T& value() & {
+        assert(ok());
+        return std::get<0>(v_);
+    }
+    const T& value() const& {
+        assert(ok());
+        return std::get<0>(v_);
+    }
+    T&& value() && {
+        assert(ok());
+        return std::get<0>(std::move(v_));
+    }
     T& operator*() & { return value(); }
     const T& operator*() const& { return value(); }
     T&& operator*() && { return std::move(*this).value(); }
     T* operator->() { return &value(); }
     const T* operator->() const { return &value(); }
 
-    const Error& error() const& { assert(!ok()); return std::get<1>(v_); }
-    Error&& error() && { assert(!ok()); return std::get<1>(std::move(v_)); }
+    const Error& error() const& {
+        assert(!ok());
+        return std::get<1>(v_);
+    }
+    Error&& error() && {
+        assert(!ok());
+        return std::get<1>(std::move(v_));
+    }
 
     // Adds an outer context text to a failure; a success passes through.
     Result context(std::string outer) && {
@@ -62,8 +76,14 @@ public:
 
     bool ok() const { return !e_.has_value(); }
     explicit operator bool() const { return ok(); }
-    const Error& error() const& { assert(!ok()); return *e_; }
-    Error&& error() && { assert(!ok()); return std::move(*e_); }
+    const Error& error() const& {
+        assert(!ok());
+        return *e_;
+    }
+    Error&& error() && {
+        assert(!ok());
+        return std::move(*e_);
+    }
 
     Result context(std::string outer) && {
         if (ok()) return {};
@@ -86,9 +106,9 @@ private:
 // Declares or assigns `lhs` from the value of a Result, or returns its error from the enclosing
 // function: FENNICK_TRY_ASSIGN(auto settings, load_user_settings(StoredKey::read));
 #define FENNICK_TRY_ASSIGN(lhs, expr) FENNICK_TRY_ASSIGN_(FENNICK_TRY_NAME_(fennick_try_v_, __LINE__), lhs, expr)
-#define FENNICK_TRY_ASSIGN_(tmp, lhs, expr)             \
-    auto&& tmp = (expr);                                \
-    if (!tmp.ok()) return std::move(tmp).error();       \
+#define FENNICK_TRY_ASSIGN_(tmp, lhs, expr)       \
+    auto&& tmp = (expr);                          \
+    if (!tmp.ok()) return std::move(tmp).error(); \
     lhs = std::move(tmp).value()
 #define FENNICK_TRY_NAME_(a, b) FENNICK_TRY_CONCAT_(a, b)
 #define FENNICK_TRY_CONCAT_(a, b) a##b

@@ -10,11 +10,16 @@ namespace fennick::text {
 bool is_white_space(char32_t c) {
     if (c >= 0x09 && c <= 0x0D) return true;
     switch (c) {
-        case 0x20: case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029:
-        case 0x202F: case 0x205F: case 0x3000:
-            return true;
-        default:
-            return c >= 0x2000 && c <= 0x200A;
+        case 0x20:
+        case 0x85:
+        case 0xA0:
+        case 0x1680:
+        case 0x2028:
+        case 0x2029:
+        case 0x202F:
+        case 0x205F:
+        case 0x3000: return true;
+        default: return c >= 0x2000 && c <= 0x200A;
     }
 }
 
@@ -250,7 +255,8 @@ size_t find_either(std::string_view s, char a, char b, size_t from) {
     if constexpr (LITTLE_ENDIAN_BYTES) {
         for (; i + 8 <= s.size(); i += 8) {
             const std::uint64_t block = load8(s, i);
-            if (const std::uint64_t marks = equal_bytes(block, a) | equal_bytes(block, b)) return i + lowest_marked(marks);
+            if (const std::uint64_t marks = equal_bytes(block, a) | equal_bytes(block, b))
+                return i + lowest_marked(marks);
         }
     }
     for (; i < s.size(); ++i) {

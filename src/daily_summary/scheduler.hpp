@@ -24,9 +24,9 @@ std::optional<int> parse_run_after(std::string_view text);
 // What the scheduler takes from outside; tests replace the clock, the settings, the endpoint and
 // the sleep so nothing waits for real time.
 struct SchedulerHooks {
-    std::function<std::tm()> now;                      // default: local_now
-    std::function<Result<AppSettings>()> load;         // default: load_user_settings
-    std::function<void(std::chrono::seconds)> sleep;   // default: std::this_thread::sleep_for
+    std::function<std::tm()> now;                     // default: local_now
+    std::function<Result<AppSettings>()> load;        // default: load_user_settings
+    std::function<void(std::chrono::seconds)> sleep;  // default: std::this_thread::sleep_for
     ChatOptions chat;
     std::optional<int> max_attempts;  // tests only: stop after this many attempts
 };

@@ -23,7 +23,9 @@ struct SummaryOutcome {
 };
 
 inline SummaryOutcome outcome(SummaryOutcomeKind kind) { return SummaryOutcome{kind, {}}; }
-inline SummaryOutcome done_outcome(std::string date) { return SummaryOutcome{SummaryOutcomeKind::Done, std::move(date)}; }
+inline SummaryOutcome done_outcome(std::string date) {
+    return SummaryOutcome{SummaryOutcomeKind::Done, std::move(date)};
+}
 
 // "整理正在进行中", …, "已整理 {date}".
 std::string summary_outcome_message(const SummaryOutcome& outcome);

@@ -11,7 +11,8 @@ namespace fennick {
 namespace {
 
 std::optional<std::uint32_t> modifier_of(std::string_view lower) {
-    if (lower == "ctrl" || lower == "control" || lower == "cmdorctrl" || lower == "commandorcontrol") return modifier_ctrl;
+    if (lower == "ctrl" || lower == "control" || lower == "cmdorctrl" || lower == "commandorcontrol")
+        return modifier_ctrl;
     if (lower == "alt" || lower == "option") return modifier_alt;
     if (lower == "shift") return modifier_shift;
     if (lower == "super" || lower == "meta" || lower == "cmd" || lower == "command" || lower == "win" ||
@@ -21,6 +22,7 @@ std::optional<std::uint32_t> modifier_of(std::string_view lower) {
 }
 
 // X11 keysym values.
+// clang-format off
 constexpr std::pair<std::string_view, std::uint32_t> NAMED_KEYS[] = {
     {"space", 0x20},        {"enter", 0xff0d},       {"return", 0xff0d},     {"tab", 0xff09},
     {"escape", 0xff1b},     {"esc", 0xff1b},         {"backspace", 0xff08},  {"delete", 0xffff},
@@ -35,6 +37,7 @@ constexpr std::pair<std::string_view, std::uint32_t> NAMED_KEYS[] = {
     {"numpadadd", 0xffab},  {"numpadsubtract", 0xffad}, {"numpadmultiply", 0xffaa}, {"numpaddivide", 0xffaf},
     {"numpaddecimal", 0xffae}, {"numpadenter", 0xff8d}, {"numpadequal", 0xffbd},   {"numpadcomma", 0xffac},
 };
+// clang-format on
 
 // Every printable ASCII character that is no letter or digit is a key of some layout ("#" and "<"
 // are keys of their own on German keyboards); X11 names them by their code. "+" is the separator:
@@ -87,7 +90,8 @@ Result<Shortcut> parse_shortcut(std::string_view hotkey) {
     size_t pos = 0;
     while (true) {
         const size_t plus = parts.find('+', pos);
-        const std::string_view part = text::trim(parts.substr(pos, plus == std::string_view::npos ? parts.npos : plus - pos));
+        const std::string_view part =
+            text::trim(parts.substr(pos, plus == std::string_view::npos ? parts.npos : plus - pos));
         if (part.empty()) return fail("empty part in hotkey " + quoted);
         const std::string lower = text::ascii_lower(part);
         if (const auto m = modifier_of(lower)) {

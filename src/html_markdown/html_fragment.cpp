@@ -105,7 +105,8 @@ constexpr std::array<std::string_view, 3> REMOVED_ELEMENTS{"head", "style", "scr
 
 // Whether "<" followed by one of the removed names is anywhere in `html` (ASCII case-insensitive).
 bool mentions_removed_element(std::string_view html) {
-    for (size_t lt = text::find_byte(html, '<'); lt != std::string_view::npos; lt = text::find_byte(html, '<', lt + 1)) {
+    for (size_t lt = text::find_byte(html, '<'); lt != std::string_view::npos;
+         lt = text::find_byte(html, '<', lt + 1)) {
         const std::string_view after = html.substr(lt + 1);
         if (after.empty() || ((after[0] | 0x20) != 'h' && (after[0] | 0x20) != 's')) continue;
         for (std::string_view name : REMOVED_ELEMENTS) {

@@ -271,7 +271,8 @@ void append_pipe_table(std::string& out, std::string_view table) {
     for_each_element(table, "tr", [&](std::string_view row) { add_row(cells, row); });
     if (cells.row_ends.empty()) return;
     size_t width = cells.row_ends[0];
-    for (size_t r = 1; r < cells.row_ends.size(); ++r) width = std::max(width, cells.row_ends[r] - cells.row_ends[r - 1]);
+    for (size_t r = 1; r < cells.row_ends.size(); ++r)
+        width = std::max(width, cells.row_ends[r] - cells.row_ends[r - 1]);
 
     // Each row padded with empty cells up to the width.
     auto line = [&](size_t begin, size_t end) {

@@ -96,9 +96,7 @@ std::vector<ProcessorTemplate> default_processors() {
     return items;
 }
 
-ProcessorSettings default_processor_settings() {
-    return ProcessorSettings{"auto", "auto", default_processors()};
-}
+ProcessorSettings default_processor_settings() { return ProcessorSettings{"auto", "auto", default_processors()}; }
 
 DailySummarySettings default_daily_summary_settings() { return DailySummarySettings{true, "00:10"}; }
 

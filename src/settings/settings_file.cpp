@@ -46,7 +46,8 @@ Result<SettingsText> read_settings_text(const fs::path& path) {
         if (out.size() + *n > MAX_SETTINGS_BYTES) return too_large();
         out.append(buf, *n);
     }
-    if (!text::is_valid_utf8(out)) return Error::make("stream did not contain valid UTF-8").context("cannot read " + path_text(path));
+    if (!text::is_valid_utf8(out))
+        return Error::make("stream did not contain valid UTF-8").context("cannot read " + path_text(path));
     return SettingsText{std::move(out), *stamp};
 }
 

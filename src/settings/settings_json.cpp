@@ -116,9 +116,7 @@ const json::Record<AppSettings>& record_table(std::type_identity<AppSettings>) {
     return table;
 }
 
-std::string write_settings_pretty(const AppSettings& settings) {
-    return json::to_pretty(json::write_record(settings));
-}
+std::string write_settings_pretty(const AppSettings& settings) { return json::to_pretty(json::write_record(settings)); }
 
 std::string settings_response_body(const AppSettings& settings) {
     return json::to_compact(json::write_record(settings));
@@ -126,7 +124,8 @@ std::string settings_response_body(const AppSettings& settings) {
 
 Result<AppSettings> parse_settings_json(std::string_view text) {
     // Our own reader, not nlohmann's: it refuses a byte-order mark, repeated keys and trailing text.
-    FENNICK_TRY_ASSIGN(const json::Value value, json::parse(text, json::Limits{MAX_SETTINGS_DEPTH, MAX_SETTINGS_BYTES}));
+    FENNICK_TRY_ASSIGN(const json::Value value,
+                       json::parse(text, json::Limits{MAX_SETTINGS_DEPTH, MAX_SETTINGS_BYTES}));
     return json::read_record<AppSettings>(value);
 }
 

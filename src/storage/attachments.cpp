@@ -56,7 +56,8 @@ Result<Claimed> claim_attachment(std::string_view save_dir, std::string_view dat
     const std::string ext = clean_extension(extension);
     const auto first = attachment_path(save_dir, date, stamp, ext);
     if (auto made = file_io::create_folders(first.parent_path()); !made) {
-        return std::move(made).error().context("failed to create attachment directory " + path_text(first.parent_path()));
+        return std::move(made).error().context("failed to create attachment directory " +
+                                               path_text(first.parent_path()));
     }
     bool folder_again = true;
     for (unsigned long n = 1;; ++n) {
@@ -111,8 +112,8 @@ std::filesystem::path attachment_path(std::string_view save_dir, std::string_vie
            utf8_path(file_stem(date, stamp) + "." + clean_extension(extension));
 }
 
-std::filesystem::path unique_attachment_path(std::string_view save_dir, std::string_view date,
-                                             std::string_view stamp, std::string_view extension) {
+std::filesystem::path unique_attachment_path(std::string_view save_dir, std::string_view date, std::string_view stamp,
+                                             std::string_view extension) {
     const std::string ext = clean_extension(extension);
     const auto first = attachment_path(save_dir, date, stamp, ext);
     for (unsigned long n = 1;; ++n) {
@@ -138,10 +139,12 @@ Result<std::string> save_png_attachment(std::string_view save_dir, std::string_v
         rgba, width, height, [&](std::string_view bytes) { return file_io::write_all(c.file, bytes); }, &stage);
     if (!written) {
         discard(c);
-        const char* what = stage == platform::PngStage::header ? "failed to write PNG header " : "failed to write PNG data ";
+        const char* what =
+            stage == platform::PngStage::header ? "failed to write PNG header " : "failed to write PNG data ";
         return std::move(written).error().context(what + path_text(c.path));
     }
-    if (auto kept = keep(c); !kept) return std::move(kept).error().context("failed to write PNG data " + path_text(c.path));
+    if (auto kept = keep(c); !kept)
+        return std::move(kept).error().context("failed to write PNG data " + path_text(c.path));
     return vault_relative_path(save_dir, c.path);
 }
 

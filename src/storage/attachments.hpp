@@ -19,8 +19,8 @@ std::filesystem::path attachment_path(std::string_view save_dir, std::string_vie
 
 // The first-choice path when nothing is there, else the first free "-N" name (N from 2).
 // Only a hint: the savers claim their name atomically.
-std::filesystem::path unique_attachment_path(std::string_view save_dir, std::string_view date,
-                                             std::string_view stamp, std::string_view extension);
+std::filesystem::path unique_attachment_path(std::string_view save_dir, std::string_view date, std::string_view stamp,
+                                             std::string_view extension);
 
 // Writes RGBA pixels as a new PNG; returns the path relative to save_dir.
 Result<std::string> save_png_attachment(std::string_view save_dir, std::string_view date, std::string_view stamp,

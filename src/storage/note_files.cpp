@@ -52,7 +52,8 @@ Result<std::filesystem::path> append_locked(std::string_view save_dir, std::stri
     return path;
 }
 
-Result<file_io::File> append_bytes(const std::filesystem::path& path, std::string_view text, std::string_view save_dir) {
+Result<file_io::File> append_bytes(const std::filesystem::path& path, std::string_view text,
+                                   std::string_view save_dir) {
     file_io::OpenFault fault{};
     auto opened = file_io::open_file(path, OpenMode::append, &fault);
     if (!opened && fault == file_io::OpenFault::missing_folder && !save_dir.empty()) {

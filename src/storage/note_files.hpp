@@ -21,8 +21,7 @@ std::string processor_marker_line(std::string_view record_id);
 std::string format_ai_block(std::string_view output_heading, std::string_view answer);
 
 // Appends the formatted record to the note of `date`; returns the note's path.
-Result<std::filesystem::path> append_record(std::string_view save_dir, std::string_view date,
-                                            const NoteRecord& record);
+Result<std::filesystem::path> append_record(std::string_view save_dir, std::string_view date, const NoteRecord& record);
 
 // The record and its pending-processor marker line in one write.
 Result<std::filesystem::path> append_record_with_marker(std::string_view save_dir, std::string_view date,

@@ -9,10 +9,10 @@
 namespace fennick {
 namespace {
 
-constexpr std::array<std::string_view, 6> ERROR_KEYWORDS = {"error:", "exception", "traceback",
+constexpr std::array<std::string_view, 6> ERROR_KEYWORDS = {"error:",          "exception", "traceback",
                                                             "stack backtrace", "failed to", "panic"};
-constexpr std::array<std::string_view, 9> CODE_KEYWORDS = {"fn ",  "function ", "class ", "impl ", "let ",
-                                                           "const ", "=>",       "println!", "console."};
+constexpr std::array<std::string_view, 9> CODE_KEYWORDS = {"fn ",    "function ", "class ",   "impl ",   "let ",
+                                                           "const ", "=>",        "println!", "console."};
 constexpr size_t BLOCK_LENGTH_THRESHOLD = 120;
 constexpr size_t TITLE_LENGTH = 24;
 constexpr std::array<std::string_view, 3> LIST_MARKERS = {"- ", "* ", "+ "};

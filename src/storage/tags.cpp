@@ -47,8 +47,8 @@ bool mentions(std::string_view text, const std::string& lower, std::string_view 
 
 void add_label(std::vector<std::string>& labels, std::string_view text, const std::string& lower,
                std::string_view label, const std::vector<std::string_view>& keywords) {
-    const bool match = std::any_of(keywords.begin(), keywords.end(),
-                                   [&](std::string_view k) { return mentions(text, lower, k); });
+    const bool match =
+        std::any_of(keywords.begin(), keywords.end(), [&](std::string_view k) { return mentions(text, lower, k); });
     if (match && !any_normalises_to(labels, label)) labels.emplace_back(label);
 }
 

@@ -352,8 +352,8 @@ TodayRecords::TodayRecords(std::string_view note_text) {
     body_lines_.reserve(lines.size());
     for (std::string_view line : lines) {
         if (auto header = parse_record_header(line)) {
-            raws_.push_back(Raw{*header, {body_lines_.size(), body_lines_.size()},
-                                {embed_lines_.size(), embed_lines_.size()}});
+            raws_.push_back(
+                Raw{*header, {body_lines_.size(), body_lines_.size()}, {embed_lines_.size(), embed_lines_.size()}});
             continue;
         }
         if (raws_.empty()) continue;

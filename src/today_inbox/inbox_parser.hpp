@@ -29,7 +29,6 @@ struct InboxRecord {
 // Last record of the note first.
 std::vector<InboxRecord> parse_today_records(std::string_view note_text);
 
-
 struct RecordHeader {
     std::string_view time;  // five characters
     std::string_view rest;  // trimmed

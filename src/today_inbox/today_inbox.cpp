@@ -145,8 +145,10 @@ namespace {
 // The reply is written straight into its text (a tree of ten thousand records costs more than the
 // note's parsing), with the shared string escaper: the bytes of the shared writer.
 void put_optional(std::string& out, const std::optional<std::string>& s) {
-    if (s) json::append_quoted(out, *s);
-    else out += "null";
+    if (s)
+        json::append_quoted(out, *s);
+    else
+        out += "null";
 }
 
 void put_record(std::string& out, const InboxRecord& r) {

@@ -66,12 +66,14 @@ TEST(ChatResponse, ReadStrictly) {
          "failed to parse DeepSeek response: invalid type: null, expected a string at line 1 column 38"},
         {"not json", false, "failed to parse DeepSeek response: expected ident at line 1 column 2"},
         {R"({})", false, "failed to parse DeepSeek response: missing field `choices` at line 1 column 2"},
-        {R"([])", false, "failed to parse DeepSeek response: invalid type: sequence, expected struct DeepSeekResponse at line 1 column 1"},
+        {R"([])", false,
+         "failed to parse DeepSeek response: invalid type: sequence, expected struct DeepSeekResponse at line 1 column 1"},
         {R"({"choices":[1]})", false,
          "failed to parse DeepSeek response: invalid type: integer `1`, expected struct DeepSeekChoice at line 1 column 13"},
         {R"({"choices":[{"message":"x"}]})", false,
          "failed to parse DeepSeek response: invalid type: string \"x\", expected struct DeepSeekResponseMessage at line 1 column 26"},
-        {R"({"choices":[{}]})", false, "failed to parse DeepSeek response: missing field `message` at line 1 column 14"},
+        {R"({"choices":[{}]})", false,
+         "failed to parse DeepSeek response: missing field `message` at line 1 column 14"},
     };
     for (const auto& c : cases) {
         auto r = fennick::read_chat_response(c.body);
@@ -134,10 +136,12 @@ TEST(ChatClient, FailuresCarryTheirContextAndNeverTheKey) {
     };
     const std::string url = server.url();
     const Case cases[] = {
-        {401, R"({"error":"bad key sk-other"})", "DeepSeek request failed: HTTP status client error (401) for url (" + url + ")"},
+        {401, R"({"error":"bad key sk-other"})",
+         "DeepSeek request failed: HTTP status client error (401) for url (" + url + ")"},
         {500, "oops", "DeepSeek request failed: HTTP status server error (500) for url (" + url + ")"},
         {200, "<html>", "failed to parse DeepSeek response: expected value at line 1 column 1"},
-        {200, chat_reply("null"), "failed to parse DeepSeek response: invalid type: null, expected a string at line 1 column 38"},
+        {200, chat_reply("null"),
+         "failed to parse DeepSeek response: invalid type: null, expected a string at line 1 column 38"},
         {200, R"({"choices":[]})", "DeepSeek response did not include a message choice"},
     };
     for (const auto& c : cases) {
@@ -164,7 +168,8 @@ TEST(ChatClient, RepliesAndAnswersPastTheirBoundsAreRefused) {
     };
     const Case cases[] = {
         {padded(fennick::MAX_REPLY_BODY_BYTES), ""},
-        {padded(fennick::MAX_REPLY_BODY_BYTES + 1), "failed to parse DeepSeek response: the reply body is larger than 1 MiB"},
+        {padded(fennick::MAX_REPLY_BODY_BYTES + 1),
+         "failed to parse DeepSeek response: the reply body is larger than 1 MiB"},
         {padded(4 << 20), "failed to parse DeepSeek response: the reply body is larger than 1 MiB"},
         {content_of(fennick::MAX_ANSWER_BYTES), ""},
         {content_of(fennick::MAX_ANSWER_BYTES + 1),

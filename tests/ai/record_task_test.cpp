@@ -47,7 +47,8 @@ ChatOptions local(const ChatTestServer& server) {
 
 std::string run_task(AiJob job, NoteRecord record, const TempDir& dir, std::string id, ChatOptions options) {
     ReportedLines reported;
-    process_record_with_ai(std::move(job), std::move(record), DATE, dir.path.string(), std::move(id), std::move(options));
+    process_record_with_ai(std::move(job), std::move(record), DATE, dir.path.string(), std::move(id),
+                           std::move(options));
     return reported.take();
 }
 
@@ -67,7 +68,8 @@ TEST(RecordTask, AnswerReplacesTheMarker) {
     ASSERT_TRUE(append_record(dir.path.string(), DATE, record_of("之后")).ok());
     std::string err = run_task(job_of(), record_of("第一"), dir, id_of(1), local(server));
     EXPECT_EQ(err, "");
-    EXPECT_EQ(read_file(dir / "2024-05-01.md"), "- 09:30 第一\n**处理方式：思想卡片**\n\n| 列 |\n| --- |\n- 09:30 之后\n");
+    EXPECT_EQ(read_file(dir / "2024-05-01.md"),
+              "- 09:30 第一\n**处理方式：思想卡片**\n\n| 列 |\n| --- |\n- 09:30 之后\n");
     auto seen = server.requests();
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].body, chat_request_body("deepseek-v4-flash", "日期：2024-05-01 09:30\n第一"));
@@ -81,8 +83,9 @@ TEST(RecordTask, FailuresGoToStandardErrorAndKeepTheMarker) {
 
     server.answer(401, "{}");
     std::string err = run_task(job_of(), record_of("x"), dir, id_of(2), local(server));
-    EXPECT_EQ(err, "failed to process record with AI: DeepSeek request failed: HTTP status client error (401) for url (" +
-                       server.url() + ")\n");
+    EXPECT_EQ(err,
+              "failed to process record with AI: DeepSeek request failed: HTTP status client error (401) for url (" +
+                  server.url() + ")\n");
     EXPECT_EQ(err.find(KEY), std::string::npos);
     EXPECT_EQ(read_file(dir / "2024-05-01.md"), before);
 
@@ -99,8 +102,9 @@ TEST(RecordTask, AnswerPastItsBoundWritesNothingAndKeepsTheMarker) {
     const std::string before = read_file(dir / "2024-05-01.md");
     server.answer(200, chat_reply("\"" + std::string(MAX_ANSWER_BYTES + 1, 'a') + "\""));
     std::string err = run_task(job_of(), record_of("x"), dir, id_of(3), local(server));
-    EXPECT_EQ(err, "failed to process record with AI: failed to parse DeepSeek response: the message content is "
-                   "larger than 256 KiB\n");
+    EXPECT_EQ(err,
+              "failed to process record with AI: failed to parse DeepSeek response: the message content is "
+              "larger than 256 KiB\n");
     EXPECT_EQ(read_file(dir / "2024-05-01.md"), before);
 }
 
@@ -129,7 +133,8 @@ TEST(RecordTask, HangingServiceNeverDelaysCaptures) {
     for (int i = 0; i < 20; ++i) {
         ASSERT_TRUE(append_record_with_marker(save_dir, DATE, record_of("待处理" + std::to_string(i)), id_of(i)).ok());
         run_on_blocking_pool([save_dir, i, options = local(server)] {
-            process_record_with_ai(job_of(), record_of("待处理" + std::to_string(i)), DATE, save_dir, id_of(i), options);
+            process_record_with_ai(job_of(), record_of("待处理" + std::to_string(i)), DATE, save_dir, id_of(i),
+                                   options);
         });
         // One at a time: the test server's small listen backlog drops bursts of connections.
         for (int t = 0; t < 500 && server.waiting.load() < i + 1; ++t) std::this_thread::sleep_for(2ms);
@@ -158,7 +163,8 @@ TEST(RecordTask, HangingServiceNeverDelaysCaptures) {
     }
     EXPECT_EQ(note.find("fennick-processor"), std::string::npos) << note;
     for (int i = 0; i < 20; ++i) {
-        EXPECT_NE(note.find("- 09:30 待处理" + std::to_string(i) + "\n**处理方式：思想卡片**\n\n答\n"), std::string::npos);
+        EXPECT_NE(note.find("- 09:30 待处理" + std::to_string(i) + "\n**处理方式：思想卡片**\n\n答\n"),
+                  std::string::npos);
         EXPECT_NE(note.find("- 09:30 捕获" + std::to_string(i) + "\n"), std::string::npos);
     }
 }

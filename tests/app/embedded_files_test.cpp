@@ -36,7 +36,8 @@ void expect_served_as_built(const EmbeddedAssets& assets, const fs::path& root) 
         EXPECT_EQ(bytes->toStdString(), testing::read_file(item.path())) << key;
     }
     size_t embedded = 0;
-    QDirIterator it(QString::fromUtf8(assets.root.data(), assets.root.size()), QDir::Files, QDirIterator::Subdirectories);
+    QDirIterator it(QString::fromUtf8(assets.root.data(), assets.root.size()), QDir::Files,
+                    QDirIterator::Subdirectories);
     while (it.hasNext()) {
         it.next();
         ++embedded;
@@ -51,7 +52,7 @@ TEST(AppRoutes, RequestPathsFindTheirFile) {
     } cases[] = {
         {"", "/index.html"},
         {"/", "/index.html"},
-        {"/settings", "/index.html"},   // route: the page frame after .html and /index.html miss
+        {"/settings", "/index.html"},  // route: the page frame after .html and /index.html miss
         {"/settings/", "/index.html"},
         {"/prompts", "/index.html"},
         {"/no/such/page", "/index.html"},
@@ -63,12 +64,12 @@ TEST(AppRoutes, RequestPathsFindTheirFile) {
         {"/docs", "/docs/index.html"},
         {"/docs/", "/docs/index.html"},
         {"//_app//version.json", "/_app/version.json"},  // empty components dropped
-        {"/_app\\version.json", "/_app/version.json"},    // backslash separates too
-        {"/FAVICON.PNG", "/index.html"},                  // keys are case-sensitive
-        {"/_app", "/index.html"},                         // a folder is not a file
-        {"/docs/../about", "/index.html"},                // keys are exact: no dot segments resolved
+        {"/_app\\version.json", "/_app/version.json"},   // backslash separates too
+        {"/FAVICON.PNG", "/index.html"},                 // keys are case-sensitive
+        {"/_app", "/index.html"},                        // a folder is not a file
+        {"/docs/../about", "/index.html"},               // keys are exact: no dot segments resolved
         {"/docs/%2E%2E/about.html", "/index.html"},
-        {"/../outside.txt", "/index.html"},               // nothing outside the root
+        {"/../outside.txt", "/index.html"},  // nothing outside the root
         {"/..\\outside.txt", "/index.html"},
     };
     ASSERT_TRUE(QFile::exists(":/outside.txt"));
@@ -95,8 +96,8 @@ TEST(AppRoutes, CorruptStreamIsAnError) {
     const bool single_segment = descriptor & 0x20;
     const size_t dictionary_sizes[] = {0, 1, 2, 4};
     const size_t content_size_sizes[] = {single_segment ? 1u : 0u, 2, 4, 8};
-    const size_t block = frame + 5 + (single_segment ? 0 : 1) + dictionary_sizes[descriptor & 3] +
-                         content_size_sizes[descriptor >> 6];
+    const size_t block =
+        frame + 5 + (single_segment ? 0 : 1) + dictionary_sizes[descriptor & 3] + content_size_sizes[descriptor >> 6];
     ASSERT_LT(block, image.size());
     image[block] = static_cast<char>(image[block] | 0x06);  // block type 3 is reserved
     const auto* data = reinterpret_cast<const uchar*>(image.data());

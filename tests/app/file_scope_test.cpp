@@ -31,7 +31,9 @@ struct Fixture {
         fs::create_directory_symlink("/etc", dir / "trap/attachments");
         fs::create_symlink(secret, vault / "attachments/link.png");
     }
-    std::string encoded(const fs::path& p) const { return local_file_url(p.string()).substr(std::string("fennick-file://localhost").size()); }
+    std::string encoded(const fs::path& p) const {
+        return local_file_url(p.string()).substr(std::string("fennick-file://localhost").size());
+    }
 };
 
 // What is left to read from a served descriptor.
@@ -65,9 +67,9 @@ TEST(LocalFiles, RefusesEverythingOutsideItsScope) {
         f.encoded(f.dir / "trap/attachments/passwd"),  // a link named attachments to /etc
         f.encoded(f.vault / "attachments/link.png"),   // an attachment linking outside
         "/%2e%2e%2F%2e%2e%2Fetc%2Fpasswd",
-        "/" + a + "/..%2F..%2Fsecret.txt",              // the path not encoded as one component
-        "/%2Fetc%2Fpasswd%00.png",                      // NUL
-        "/%2Ftmp%2Fattachments%2F%zz",                  // broken escape
+        "/" + a + "/..%2F..%2Fsecret.txt",  // the path not encoded as one component
+        "/%2Fetc%2Fpasswd%00.png",          // NUL
+        "/%2Ftmp%2Fattachments%2F%zz",      // broken escape
         "/relative%2Fattachments%2Fa.png",
         "",
         "/",

@@ -16,11 +16,12 @@ TEST(LinkPolicy, OnlyTheProgramsOriginIsOurs) {
 }
 
 TEST(LinkPolicy, ExternalLinksByExactScheme) {
-    for (const char* u : {"https://example.com/a", "http://example.com", "HTTPS://EXAMPLE.com", "mailto:a@b.c", "tel:+4912345"})
+    for (const char* u :
+         {"https://example.com/a", "http://example.com", "HTTPS://EXAMPLE.com", "mailto:a@b.c", "tel:+4912345"})
         EXPECT_TRUE(is_external_link_allowed(QUrl(u))) << u;
     for (const char* u : {"file:///etc/passwd", "javascript:alert(1)", "data:text/html,x", "https:", "http:///path",
-                          "httpx://example.com", "ftp://example.com", "mailto:", "fennick://localhost/", "smb://host/share",
-                          "vbscript:x", ""})
+                          "httpx://example.com", "ftp://example.com", "mailto:", "fennick://localhost/",
+                          "smb://host/share", "vbscript:x", ""})
         EXPECT_FALSE(is_external_link_allowed(QUrl(u))) << u;
 }
 
@@ -39,13 +40,24 @@ TEST(Permissions, GrantedByExactLabel) {
         const char* op;
         bool allowed;
     } cases[] = {
-        {"main", "window.list", true},        {"main", "window.create", true},     {"main", "event.emit", true},
-        {"settings", "window.hide", true},    {"settings", "event.listen", true},  {"settings", "window.set_size", true},
-        {"main", "notification.show", true},  {"settings", "notification.show", false},
-        {"main", "window.unminimize", false}, {"main", "window.close", false},     {"main", "window.minimize", false},
-        {"main", "clipboard.read", false},    {"settings", "window.destroy", false},
-        {"Main", "window.list", false},       {"other", "window.list", false},     {"", "window.list", false},
-        {"main", "url.open", true},           {"settings", "url.open", true},
+        {"main", "window.list", true},
+        {"main", "window.create", true},
+        {"main", "event.emit", true},
+        {"settings", "window.hide", true},
+        {"settings", "event.listen", true},
+        {"settings", "window.set_size", true},
+        {"main", "notification.show", true},
+        {"settings", "notification.show", false},
+        {"main", "window.unminimize", false},
+        {"main", "window.close", false},
+        {"main", "window.minimize", false},
+        {"main", "clipboard.read", false},
+        {"settings", "window.destroy", false},
+        {"Main", "window.list", false},
+        {"other", "window.list", false},
+        {"", "window.list", false},
+        {"main", "url.open", true},
+        {"settings", "url.open", true},
     };
     for (const Case& c : cases) EXPECT_EQ(permitted(set, c.label, c.op), c.allowed) << c.label << " " << c.op;
 }

@@ -97,7 +97,8 @@ public:
         asio::async_read_until(socket_, buffer_, "\r\n\r\n", [self = shared_from_this()](std::error_code ec, size_t n) {
             if (ec) return;
             const auto data = self->buffer_.data();
-            const std::string head(asio::buffers_begin(data), asio::buffers_begin(data) + static_cast<std::ptrdiff_t>(n));
+            const std::string head(asio::buffers_begin(data),
+                                   asio::buffers_begin(data) + static_cast<std::ptrdiff_t>(n));
             self->buffer_.consume(n);
             self->head_ = parse_head(head);
             if (!self->head_.expect_continue) return self->read_body();

@@ -25,7 +25,8 @@ protected:
         return R"({"request":{"source_file_path":)" + json::quote(path.string()) + R"(,"note":)" + json::quote(note) +
                R"(,"tags":["#pic","pic"],"processor_id":"thought_card"}})";
     }
-    static constexpr const char* clipboard_request = R"({"request":{"note":"ignored note","tags":["clip"],"processor_id":"none"}})";
+    static constexpr const char* clipboard_request =
+        R"({"request":{"note":"ignored note","tags":["clip"],"processor_id":"none"}})";
 };
 
 TEST_F(Captures, ImageFileIsCopiedAndRecorded) {
@@ -35,7 +36,8 @@ TEST_F(Captures, ImageFileIsCopiedAndRecorded) {
     EXPECT_EQ(r.answer.json, save_result_body({today_note().string(), false}));
     const auto files = files_below(notes() / "attachments");
     ASSERT_EQ(files.size(), 1u);
-    EXPECT_THAT(files[0], fennick::testing::FullyMatchesRegex(R"([0-9]{4}/[0-9]{2}/[0-9]{4}-[0-9]{2}-[0-9]{2}-[0-9]{6}\.png)"));
+    EXPECT_THAT(files[0],
+                fennick::testing::FullyMatchesRegex(R"([0-9]{4}/[0-9]{2}/[0-9]{4}-[0-9]{2}-[0-9]{2}-[0-9]{6}\.png)"));
     EXPECT_EQ(read_file(notes() / "attachments" / files[0]), "\x89PNG\r\n\x1a\nnot really");
     const std::string note = read_file(today_note());
     EXPECT_THAT(note, HasSubstr("a note"));
@@ -64,15 +66,27 @@ TEST_P(BadImages, RejectedWithItsTextAndNothingWritten) {
 }
 
 const BadImage bad_images[] = {
-    {"text_file", [](const auto& h) { write_file(h / "notes.txt", "x"); return h / "notes.txt"; },
+    {"text_file",
+     [](const auto& h) {
+         write_file(h / "notes.txt", "x");
+         return h / "notes.txt";
+     },
      [](const auto&) { return std::string("unsupported image extension: txt"); }},
     {"missing_file", [](const auto& h) { return h / "gone.png"; },
      [](const auto& p) { return "image source is not a file: " + p.string(); }},
-    {"folder", [](const auto& h) { std::filesystem::create_directories(h / "dir.png"); return h / "dir.png"; },
+    {"folder",
+     [](const auto& h) {
+         std::filesystem::create_directories(h / "dir.png");
+         return h / "dir.png";
+     },
      [](const auto& p) { return "image source is not a file: " + p.string(); }},
     {"device", [](const auto&) { return std::filesystem::path("/dev/null"); },
      [](const auto& p) { return "image source is not a file: " + p.string(); }},
-    {"no_extension", [](const auto& h) { write_file(h / "picture", "x"); return h / "picture"; },
+    {"no_extension",
+     [](const auto& h) {
+         write_file(h / "picture", "x");
+         return h / "picture";
+     },
      [](const auto& p) { return "image source has no extension: " + p.string(); }},
     {"nul_before_an_image_extension",
      [](const auto& h) {
@@ -102,7 +116,8 @@ TEST_F(Captures, ClipboardTextIsSavedAsClipboardRecordAndNotified) {
 
 TEST_F(Captures, ClipboardHtmlBecomesMarkdown) {
     fake::set_clipboard_text("Title plain");
-    fake::set_clipboard_html("<html><head><style>p{color:red}</style></head><body><h2>Title</h2><p><b>bold</b></p></body></html>");
+    fake::set_clipboard_html(
+        "<html><head><style>p{color:red}</style></head><body><h2>Title</h2><p><b>bold</b></p></body></html>");
     auto r = call("save_clipboard_record", clipboard_request);
     ASSERT_TRUE(r.answer.ok) << r.answer.json;
     const std::string note = read_file(today_note());
@@ -113,7 +128,10 @@ TEST_F(Captures, ClipboardHtmlBecomesMarkdown) {
 
 TEST_F(Captures, ClipboardHtmlReadFailureFallsBackToPlainText) {
     fake::set_clipboard_text("plain");
-    { std::lock_guard l(fake::clipboard_mutex()); fake::clipboard().html_error = "clipboard busy"; }
+    {
+        std::lock_guard l(fake::clipboard_mutex());
+        fake::clipboard().html_error = "clipboard busy";
+    }
     ReportedLines reported;
     auto r = call("save_clipboard_record", clipboard_request);
     const std::string err = reported.take();
@@ -129,7 +147,8 @@ TEST_F(Captures, ClipboardImageOnlyIsSavedAsScreenshot) {
     const std::string err = reported.take();
     ASSERT_TRUE(r.answer.ok) << r.answer.json;
     EXPECT_EQ(r.answer.json, save_result_body({today_note().string(), false}));
-    EXPECT_EQ(err, "clipboard text unavailable, trying image fallback: " + std::string(platform::CLIPBOARD_EMPTY_MESSAGE) + "\n");
+    EXPECT_EQ(err, "clipboard text unavailable, trying image fallback: " +
+                       std::string(platform::CLIPBOARD_EMPTY_MESSAGE) + "\n");
     const auto files = files_below(notes() / "attachments");
     ASSERT_EQ(files.size(), 1u);
     EXPECT_THAT(files[0], HasSubstr(".png"));
@@ -155,7 +174,8 @@ TEST_F(Captures, EmptyClipboardAnswersAndNotifiesNothingToSave) {
     const std::string err = reported.take();
     EXPECT_FALSE(r.answer.ok);
     EXPECT_EQ(r.answer.json, js("剪贴板里没有可保存的文字或图片"));
-    EXPECT_EQ(err, "clipboard text unavailable, trying image fallback: " + std::string(platform::CLIPBOARD_EMPTY_MESSAGE) + "\n");
+    EXPECT_EQ(err, "clipboard text unavailable, trying image fallback: " +
+                       std::string(platform::CLIPBOARD_EMPTY_MESSAGE) + "\n");
     EXPECT_THAT(fake::notification_bodies(), ElementsAre("剪贴板里没有可保存的文字或图片"));
     EXPECT_FALSE(std::filesystem::exists(notes()));
 }
@@ -183,8 +203,10 @@ TEST_F(Captures, FailedRecordLeavesNoAttachmentBehind) {
         const char* command;
         bool folders_before;
     };
-    const Case cases[] = {{"save_image_record", false}, {"save_image_record", true},
-                          {"save_clipboard_image_record", false}, {"save_clipboard_image_record", true}};
+    const Case cases[] = {{"save_image_record", false},
+                          {"save_image_record", true},
+                          {"save_clipboard_image_record", false},
+                          {"save_clipboard_image_record", true}};
     write_file(home.path / "drop" / "a.png", "png bytes");
     fake::set_clipboard_image(1, 1);
     for (const Case& c : cases) {
@@ -192,8 +214,9 @@ TEST_F(Captures, FailedRecordLeavesNoAttachmentBehind) {
         std::filesystem::remove_all(notes());
         std::filesystem::create_directories(today_note());  // a folder in the note's place
         if (c.folders_before) write_file(notes() / "attachments" / "kept.png", "earlier");
-        const std::string args = std::string(c.command) == "save_image_record" ? image_request(home.path / "drop" / "a.png")
-                                                                               : std::string(clipboard_request);
+        const std::string args = std::string(c.command) == "save_image_record"
+                                     ? image_request(home.path / "drop" / "a.png")
+                                     : std::string(clipboard_request);
         auto r = call(c.command, args);
         ASSERT_TRUE(r.answered);
         EXPECT_FALSE(r.answer.ok);
@@ -223,7 +246,9 @@ TEST_F(Captures, ImageIsOnDiskBeforeItsRecord) {
     ASSERT_EQ(files.size(), 1u);
     const auto attachment = notes() / "attachments" / files[0];
     std::lock_guard lock(mutex);
-    const auto at = [&](const std::filesystem::path& p) { return std::find(flushed.begin(), flushed.end(), p) - flushed.begin(); };
+    const auto at = [&](const std::filesystem::path& p) {
+        return std::find(flushed.begin(), flushed.end(), p) - flushed.begin();
+    };
     EXPECT_LT(at(attachment), at(attachment.parent_path()));
     EXPECT_LT(at(attachment.parent_path()), at(today_note()));
     EXPECT_LT(at(today_note()), static_cast<long>(flushed.size()));
@@ -255,7 +280,10 @@ TEST_F(Captures, ClipboardImageRecordNotifiesOnlySuccess) {
 }
 
 TEST_F(Captures, ThrowingImageReadIsAnsweredNotLost) {
-    { std::lock_guard l(fake::clipboard_mutex()); fake::clipboard().image_read_throws = true; }
+    {
+        std::lock_guard l(fake::clipboard_mutex());
+        fake::clipboard().image_read_throws = true;
+    }
     auto r = call("save_clipboard_image_record", clipboard_request);
     ASSERT_TRUE(r.answered);
     EXPECT_FALSE(r.answer.ok);

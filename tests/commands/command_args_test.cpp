@@ -47,12 +47,10 @@ const ReadCase text_cases[] = {
      "invalid type: integer `1`, expected unit"},
     {"variant_empty_map", R"({"content":"","tags":[],"source_type":{}})",
      "invalid value: map, expected map with a single key"},
-    {"variant_null", R"({"content":"","tags":[],"source_type":null})",
-     "invalid type: null, expected string or map"},
+    {"variant_null", R"({"content":"","tags":[],"source_type":null})", "invalid type: null, expected string or map"},
     {"tags_holding_number", R"({"content":"","tags":[1],"source_type":"text"})",
      "invalid type: integer `1`, expected a string"},
-    {"tags_null", R"({"content":"","tags":null,"source_type":"text"})",
-     "invalid type: null, expected a sequence"},
+    {"tags_null", R"({"content":"","tags":null,"source_type":"text"})", "invalid type: null, expected a sequence"},
     {"processor_id_number", R"({"content":"","tags":[],"source_type":"text","processor_id":3})",
      "invalid type: integer `3`, expected a string"},
     {"unknown_keys_ignored", R"({"content":"","tags":[],"source_type":"text","extra":{"x":[1]}})", ""},
@@ -76,7 +74,8 @@ TEST(SaveTextRequest, ProcessorIdAbsentNullAndEmpty) {
     auto null = read_save_text_request(parsed(R"({"content":"","tags":[],"source_type":"text","processor_id":null})"));
     ASSERT_TRUE(null.ok());
     EXPECT_FALSE(null->processor_id.has_value());
-    auto empty = read_save_text_request(parsed(R"({"content":"","tags":[],"source_type":{"code":null},"processor_id":""})"));
+    auto empty =
+        read_save_text_request(parsed(R"({"content":"","tags":[],"source_type":{"code":null},"processor_id":""})"));
     ASSERT_TRUE(empty.ok());
     EXPECT_EQ(empty->processor_id, std::optional<std::string>(""));
     EXPECT_EQ(empty->source_type, SourceType::code);
@@ -101,8 +100,7 @@ TEST(SaveClipboardImageRequest, NoteRequiredNullNoteAndNullRequest) {
     EXPECT_EQ(null_note.error().message(), "invalid type: null, expected a string");
     auto null_request = read_save_clipboard_image_request(parsed("null"));
     ASSERT_FALSE(null_request.ok());
-    EXPECT_EQ(null_request.error().message(),
-              "invalid type: null, expected struct SaveClipboardImageRequest");
+    EXPECT_EQ(null_request.error().message(), "invalid type: null, expected struct SaveClipboardImageRequest");
     auto ok = read_save_clipboard_image_request(parsed(R"({"note":"","tags":[]})"));
     ASSERT_TRUE(ok.ok());
     EXPECT_FALSE(ok->processor_id.has_value());

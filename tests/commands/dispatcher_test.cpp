@@ -37,7 +37,8 @@ TEST_F(Dispatcher, Greet) {
     EXPECT_EQ(r.answer.json.front(), '"');
     auto missing = call("greet", "{}");
     EXPECT_FALSE(missing.answer.ok);
-    EXPECT_EQ(missing.answer.json, js("invalid args `name` for command `greet`: command greet missing required key name"));
+    EXPECT_EQ(missing.answer.json,
+              js("invalid args `name` for command `greet`: command greet missing required key name"));
 }
 
 TEST_F(Dispatcher, GetSettingsWithoutFileAnswersDefaultsAndCreatesNothing) {
@@ -110,9 +111,11 @@ const BadArgs bad_args[] = {
      "invalid args `request` for command `save_text_record`: command save_text_record missing required key request"},
     {"text_wrong_types", "save_text_record", R"({"request":{"tags":"x","content":5,"source_type":"text"}})",
      "invalid args `request` for command `save_text_record`: invalid type: integer `5`, expected a string"},
-    {"text_invalid_utf8", "save_text_record", "{\"request\":{\"content\":\"\xff\",\"tags\":[],\"source_type\":\"text\"}}",
+    {"text_invalid_utf8", "save_text_record",
+     "{\"request\":{\"content\":\"\xff\",\"tags\":[],\"source_type\":\"text\"}}",
      "invalid args `request` for command `save_text_record`: invalid unicode code point at line 1 column 24"},
-    {"text_not_json", "save_text_record", "{\"request\":", "invalid args `request` for command `save_text_record`: EOF while parsing a value at line 1 column 11"},
+    {"text_not_json", "save_text_record", "{\"request\":",
+     "invalid args `request` for command `save_text_record`: EOF while parsing a value at line 1 column 11"},
     {"text_args_not_object", "save_text_record", "[]",
      "invalid args `request` for command `save_text_record`: invalid type: sequence, expected a map"},
     {"image_missing_note", "save_image_record", R"({"request":{"source_file_path":"/x.png","tags":[]}})",
@@ -177,15 +180,17 @@ TEST_F(Dispatcher, HugeContentRefusedBeforeParsing) {
     auto r = call("save_text_record", R"({"request":{"content":")" + content + R"(","tags":[],"source_type":"text"}})");
     ASSERT_TRUE(r.answered);
     EXPECT_FALSE(r.answer.ok);
-    EXPECT_THAT(r.answer.json, HasSubstr("invalid args `request` for command `save_text_record`: input of 10485817 bytes "
-                                         "exceeds the limit of 8388608 bytes"));
+    EXPECT_THAT(r.answer.json,
+                HasSubstr("invalid args `request` for command `save_text_record`: input of 10485817 bytes "
+                          "exceeds the limit of 8388608 bytes"));
     EXPECT_FALSE(std::filesystem::exists(notes()));
 }
 
 TEST_F(Dispatcher, SaveTextRecordWritesTodaysNote) {
     write_default_settings();
-    auto r = call("save_text_record",
-                  R"({"request":{"content":"买牛奶 and bread","tags":["home"],"source_type":"text","processor_id":null}})");
+    auto r =
+        call("save_text_record",
+             R"({"request":{"content":"买牛奶 and bread","tags":["home"],"source_type":"text","processor_id":null}})");
     ASSERT_TRUE(r.answered);
     ASSERT_TRUE(r.answer.ok) << r.answer.json;
     EXPECT_EQ(r.answer.json, save_result_body({today_note().string(), false}));
@@ -206,14 +211,16 @@ TEST_F(Dispatcher, SaveTextRecordWithAiJobGetsMarkerAndAnswersAtOnce) {
     fennick::testing::set_env("https_proxy", "http://127.0.0.1:9");
     fennick::testing::set_env("HTTPS_PROXY", "http://127.0.0.1:9");
     ReportedLines reported;
-    auto r = call("save_text_record", R"({"request":{"content":"an idea worth keeping","tags":[],"source_type":"text"}})");
+    auto r =
+        call("save_text_record", R"({"request":{"content":"an idea worth keeping","tags":[],"source_type":"text"}})");
     fennick::testing::unset_env("DEEPSEEK_API_KEY");
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     EXPECT_THAT(reported.take(), HasSubstr("failed to process record with AI: "));
     ASSERT_TRUE(r.answer.ok) << r.answer.json;
     EXPECT_EQ(r.answer.json, save_result_body({today_note().string(), true}));
-    EXPECT_THAT(read_file(today_note()), fennick::testing::ContainsStdRegex("fennick-processor:[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-"
-                                                                  "[89ab][0-9a-f]{3}-[0-9a-f]{12}"));
+    EXPECT_THAT(read_file(today_note()),
+                fennick::testing::ContainsStdRegex("fennick-processor:[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-"
+                                                   "[89ab][0-9a-f]{3}-[0-9a-f]{12}"));
 }
 
 TEST_F(Dispatcher, UnparsableSettingsFileFailsTheCaptureAndWritesNoNote) {
@@ -246,8 +253,9 @@ TEST_F(Dispatcher, TodayInboxBeforeAndAfterACapture) {
     EXPECT_TRUE(b->find("records")->items.empty());
     EXPECT_TRUE(b->find("summary")->is_null());
 
-    ASSERT_TRUE(call("save_text_record", R"({"request":{"content":"<b>not markup</b>","tags":[],"source_type":"text"}})")
-                    .answer.ok);
+    ASSERT_TRUE(
+        call("save_text_record", R"({"request":{"content":"<b>not markup</b>","tags":[],"source_type":"text"}})")
+            .answer.ok);
     auto after = call("get_today_inbox", "{}");
     auto a = json::parse(after.answer.json);
     ASSERT_TRUE(a.ok());
@@ -315,7 +323,8 @@ TEST_F(Dispatcher, FileCommandsWaitForNothingAndAnswerInCallOrder) {
             took.push_back(std::chrono::steady_clock::now() - start);
         }
         const auto start = std::chrono::steady_clock::now();
-        dispatch_command({"get_today_inbox", "{}", [&](CommandAnswer a) {
+        dispatch_command({"get_today_inbox", "{}",
+                          [&](CommandAnswer a) {
                               std::lock_guard lock(mutex);
                               answers.emplace_back("other page", std::move(a));
                           },
@@ -349,7 +358,7 @@ TEST_F(Dispatcher, FileCommandsWaitForNothingAndAnswerInCallOrder) {
     for (const auto& [name, answer] : answers)
         if (name != "other page") page_order.push_back(name);
     EXPECT_EQ(page_order, (std::vector<std::string>{"get_settings#0", "get_today_inbox#1", "save_settings#2",
-                                                     "save_image_record#3", "get_settings#4"}));
+                                                    "save_image_record#3", "get_settings#4"}));
     ASSERT_EQ(answers.size(), 6u);
     auto answer_of = [&](std::string_view name) {
         for (const auto& [n, a] : answers)

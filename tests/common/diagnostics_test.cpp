@@ -23,7 +23,8 @@ TEST(Diagnostics, LinesOfManyThreadsReachStandardErrorWhole) {
     for (int t = 0; t < threads; ++t) {
         // Long lines, so a line split into several writes would show.
         writers.emplace_back([t] {
-            for (int i = 0; i < lines; ++i) report_line("thread " + std::to_string(t) + ": " + std::string(3000, 'a' + t));
+            for (int i = 0; i < lines; ++i)
+                report_line("thread " + std::to_string(t) + ": " + std::string(3000, 'a' + t));
         });
     }
     for (auto& w : writers) w.join();

@@ -35,8 +35,8 @@ struct Box {
 };
 
 const json::Record<Content>& record_table(std::type_identity<Content>) {
-    static const json::Record<Content> t{"struct Content", "", json::Forms::object_only,
-                                         {field<&Content::content>("content")}};
+    static const json::Record<Content> t{
+        "struct Content", "", json::Forms::object_only, {field<&Content::content>("content")}};
     return t;
 }
 const json::Record<Tags>& record_table(std::type_identity<Tags>) {
@@ -44,13 +44,15 @@ const json::Record<Tags>& record_table(std::type_identity<Tags>) {
     return t;
 }
 const json::Record<MaybeContent>& record_table(std::type_identity<MaybeContent>) {
-    static const json::Record<MaybeContent> t{"struct MaybeContent", "", json::Forms::object_only,
+    static const json::Record<MaybeContent> t{"struct MaybeContent",
+                                              "",
+                                              json::Forms::object_only,
                                               {field<&MaybeContent::content>("content", Absent::optional)}};
     return t;
 }
 const json::Record<Named>& record_table(std::type_identity<Named>) {
-    static const json::Record<Named> t{"struct Named", "", json::Forms::object_only,
-                                       {field<&Named::a>("a"), field<&Named::c>("c")}};
+    static const json::Record<Named> t{
+        "struct Named", "", json::Forms::object_only, {field<&Named::a>("a"), field<&Named::c>("c")}};
     return t;
 }
 const json::Record<Item>& record_table(std::type_identity<Item>) {
@@ -64,7 +66,9 @@ const json::Record<Item>& record_table(std::type_identity<Item>) {
     return t;
 }
 const json::Record<Box>& record_table(std::type_identity<Box>) {
-    static const json::Record<Box> t{"struct Box", "struct Box with 2 elements", json::Forms::object_or_array,
+    static const json::Record<Box> t{"struct Box",
+                                     "struct Box with 2 elements",
+                                     json::Forms::object_or_array,
                                      {field<&Box::head>("head"), field<&Box::items>("items", Absent::defaulted)}};
     return t;
 }

@@ -26,19 +26,17 @@ TEST_P(JsonParse, StrictReading) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, JsonParse,
-    ::testing::Values(ParseCase{R"({"a": 1, "b": [true, null, "x"]})", nullptr},
-                      ParseCase{"  {}  \n", nullptr},
-                      ParseCase{R"({"a": 1, "a": 2})", nullptr},
-                      ParseCase{"{} x", "trailing characters at line 1 column 4"},
-                      ParseCase{"{\n\"a\": }", "expected value at line 2 column 6"},
-                      ParseCase{"{\"a\": 1", "EOF while parsing an object at line 1 column 7"},
-                      ParseCase{"", "EOF while parsing a value at line 1 column 0"},
-                      ParseCase{"\"\xff\"", "invalid unicode code point at line 1 column 2"},
-                      ParseCase{R"("\ud800")", "unexpected end of hex escape at line 1 column 7"},
-                      ParseCase{R"("\udc00")", "lone leading surrogate in hex escape at line 1 column 7"},
-                      ParseCase{"[1,]", "trailing comma at line 1 column 4"},
-                      ParseCase{"01", "invalid number at line 1 column 1"},
-                      ParseCase{"\"a\nb\"", "control character (\\u0000-\\u001F) found while parsing a string at line 2 column 0"}));
+    ::testing::Values(
+        ParseCase{R"({"a": 1, "b": [true, null, "x"]})", nullptr}, ParseCase{"  {}  \n", nullptr},
+        ParseCase{R"({"a": 1, "a": 2})", nullptr}, ParseCase{"{} x", "trailing characters at line 1 column 4"},
+        ParseCase{"{\n\"a\": }", "expected value at line 2 column 6"},
+        ParseCase{"{\"a\": 1", "EOF while parsing an object at line 1 column 7"},
+        ParseCase{"", "EOF while parsing a value at line 1 column 0"},
+        ParseCase{"\"\xff\"", "invalid unicode code point at line 1 column 2"},
+        ParseCase{R"("\ud800")", "unexpected end of hex escape at line 1 column 7"},
+        ParseCase{R"("\udc00")", "lone leading surrogate in hex escape at line 1 column 7"},
+        ParseCase{"[1,]", "trailing comma at line 1 column 4"}, ParseCase{"01", "invalid number at line 1 column 1"},
+        ParseCase{"\"a\nb\"", "control character (\\u0000-\\u001F) found while parsing a string at line 2 column 0"}));
 
 TEST(Json, DepthAndSizeAreCapped) {
     std::string deep(10000, '[');

@@ -35,14 +35,13 @@ TEST(Text, InvalidUtf8NeverBreaks) {
 }
 
 TEST(Text, SplitLines) {
-    struct Case { const char* in; std::vector<std::string> out; };
+    struct Case {
+        const char* in;
+        std::vector<std::string> out;
+    };
     const Case cases[] = {
-        {"", {}},
-        {"a", {"a"}},
-        {"a\n", {"a"}},
-        {"a\r\nb\r\n\r\nc", {"a", "b", "", "c"}},
-        {"\n\n", {"", ""}},
-        {"a\rb\r", {"a\rb\r"}},
+        {"", {}},           {"a", {"a"}},           {"a\n", {"a"}}, {"a\r\nb\r\n\r\nc", {"a", "b", "", "c"}},
+        {"\n\n", {"", ""}}, {"a\rb\r", {"a\rb\r"}},
     };
     for (const auto& c : cases) {
         auto lines = text::split_lines(c.in);
@@ -57,14 +56,16 @@ TEST(Text, AsciiLowerOnly) {
 }
 
 TEST(Text, TrimEndFindsTheLastScalarFromTheEnd) {
-    struct Case { std::string in, out; };
+    struct Case {
+        std::string in, out;
+    };
     const Case cases[] = {
         {"a\u3000", "a"},
         {"a \u00a0\u2028\u205f\u1680\u0085", "a"},
-        {"a\u200b", "a\u200b"},                 // not White_Space
-        {"a\xe3\x80", "a\xe3\x80"},             // a cut sequence is no space
-        {"a\x80\x80", "a\x80\x80"},             // continuation bytes alone
-        {"\xe3\xe3\x80\x80", "\xe3"},           // a bad lead byte, then an ideographic space
+        {"a\u200b", "a\u200b"},        // not White_Space
+        {"a\xe3\x80", "a\xe3\x80"},    // a cut sequence is no space
+        {"a\x80\x80", "a\x80\x80"},    // continuation bytes alone
+        {"\xe3\xe3\x80\x80", "\xe3"},  // a bad lead byte, then an ideographic space
         {"\xe2\x80\x80\xe2\x80", "\xe2\x80\x80\xe2\x80"},
         {"\xc2\xa0", ""},
         {"", ""},
@@ -72,7 +73,9 @@ TEST(Text, TrimEndFindsTheLastScalarFromTheEnd) {
     for (const auto& c : cases) EXPECT_EQ(text::trim_end(c.in), c.out) << c.in;
     EXPECT_EQ(text::trim_start("\u3000\u00a0 x\u3000"), "x\u3000");
     EXPECT_TRUE(text::contains_white_space("a\u2029b"));
-    EXPECT_FALSE(text::contains_white_space("a\xe2\x80" "b\xe2\x80"));
+    EXPECT_FALSE(
+        text::contains_white_space("a\xe2\x80"
+                                   "b\xe2\x80"));
 }
 
 TEST(Text, FindBytesNearAndFar) {
@@ -95,7 +98,10 @@ TEST(Text, FindBytesNearAndFar) {
 }
 
 TEST(Text, AsciiCaseInsensitiveSearch) {
-    struct Case { std::string haystack, needle; size_t from, found, last; };
+    struct Case {
+        std::string haystack, needle;
+        size_t from, found, last;
+    };
     const size_t none = std::string_view::npos;
     const Case cases[] = {
         {"<P><TABLE x>", "<table", 0, 3, 3},
@@ -150,10 +156,33 @@ TEST(Text, ByteRulesAgreeWithDecoding) {
         size_t begin, end;
         char32_t c;
     };
-    const std::vector<std::string> pieces = {
-        " ", "\t", "\r\n", "\u00a0", "\u0085", "\u1680", "\u2000", "\u200a", "\u2028", "\u205f",
-        "\u3000", "\u200b", "\u3001", "\u00a1", "a", "中", "\U0001F600", "\xe2\x80", "\xc2", "\xe3\x80",
-        "\x80", "\xa0", "\xff", "\xed\xa0\x80", "\xe0\x80\x80", "\xf4\x90\x80\x80", "\xef\xbf\xbd"};
+    const std::vector<std::string> pieces = {" ",
+                                             "\t",
+                                             "\r\n",
+                                             "\u00a0",
+                                             "\u0085",
+                                             "\u1680",
+                                             "\u2000",
+                                             "\u200a",
+                                             "\u2028",
+                                             "\u205f",
+                                             "\u3000",
+                                             "\u200b",
+                                             "\u3001",
+                                             "\u00a1",
+                                             "a",
+                                             "中",
+                                             "\U0001F600",
+                                             "\xe2\x80",
+                                             "\xc2",
+                                             "\xe3\x80",
+                                             "\x80",
+                                             "\xa0",
+                                             "\xff",
+                                             "\xed\xa0\x80",
+                                             "\xe0\x80\x80",
+                                             "\xf4\x90\x80\x80",
+                                             "\xef\xbf\xbd"};
     std::mt19937 rng(13);
     for (int round = 0; round < 5000; ++round) {
         std::string s;

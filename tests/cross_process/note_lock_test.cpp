@@ -38,7 +38,9 @@ const std::string DATE = "2025-03-01";
 const std::string CHILD_FLAG = "--note-lock-child";
 constexpr auto PATIENCE = 30s;  // for a loaded machine; the tests wait that long only when failing
 
-NoteRecord text_record(std::string content) { return NoteRecord{"09:05", std::move(content), {}, {}, SourceType::text}; }
+NoteRecord text_record(std::string content) {
+    return NoteRecord{"09:05", std::move(content), {}, {}, SourceType::text};
+}
 std::string record_line(const std::string& content) { return "- 09:05 " + content + "\n"; }
 
 // The child role: "append" appends one record "child" to the note of DATE in the save folder;

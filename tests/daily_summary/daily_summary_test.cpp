@@ -20,8 +20,8 @@
 using namespace fennick;
 using fennick::testing::chat_reply;
 using fennick::testing::ChatTestServer;
-using fennick::testing::record_of;
 using fennick::testing::read_file;
+using fennick::testing::record_of;
 using fennick::testing::TempDir;
 using fennick::testing::write_file;
 using namespace std::chrono_literals;
@@ -32,7 +32,9 @@ const std::string START = "%% fennick-daily-summary:start %%";
 const std::string END = "%% fennick-daily-summary:end %%";
 constexpr const char* DATE = "2024-05-01";
 
-std::tm at(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) { return ::fennick::testing::local_tm(y, mo, d, h, mi, s); }
+std::tm at(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
+    return ::fennick::testing::local_tm(y, mo, d, h, mi, s);
+}
 
 struct SummaryFixture : ::testing::Test {
     TempDir dir;
@@ -199,14 +201,16 @@ TEST_F(SummaryFixture, FrontMatterAndOldRecordsInTheFile) {
     server.answer(200, chat_reply("\"摘要\""));
     auto r = run(false);
     ASSERT_TRUE(r.ok()) << r.error().full();
-    EXPECT_EQ(read_file(note), "---\ntitle: 日记\n---\n## 今日总览\n\n" + START + "\n生成时间：2024-05-02 00:40\n\n摘要\n" +
-                                   END + "\n\n- 09:30 #x #科研 **草稿**\n  > 研究\n");
+    EXPECT_EQ(read_file(note), "---\ntitle: 日记\n---\n## 今日总览\n\n" + START +
+                                   "\n生成时间：2024-05-02 00:40\n\n摘要\n" + END +
+                                   "\n\n- 09:30 #x #科研 **草稿**\n  > 研究\n");
     // Summarised again on demand: still one block, front matter still first.
     server.answer(200, chat_reply("\"再次\""));
     r = run(false, at(2024, 5, 1, 18, 0));
     ASSERT_TRUE(r.ok()) << r.error().full();
-    EXPECT_EQ(read_file(note), "---\ntitle: 日记\n---\n## 今日总览\n\n" + START + "\n生成时间：2024-05-01 18:00\n\n再次\n" +
-                                   END + "\n\n- 09:30 #x #科研 **草稿**\n  > 研究\n");
+    EXPECT_EQ(read_file(note), "---\ntitle: 日记\n---\n## 今日总览\n\n" + START +
+                                   "\n生成时间：2024-05-01 18:00\n\n再次\n" + END +
+                                   "\n\n- 09:30 #x #科研 **草稿**\n  > 研究\n");
 }
 
 TEST_F(SummaryFixture, WriteBackFailureIsReported) {
@@ -223,8 +227,9 @@ TEST_F(SummaryFixture, SummaryRacingTwoHundredAppendsLosesNone) {
     ASSERT_TRUE(append_record(settings.save_dir, DATE, record_of("first")).ok());
     server.answer(200, chat_reply("\"摘要\""));
     server.hold();
-    std::future<Result<SummaryOutcome>> summary =
-        std::async(std::launch::async, [this] { return generate_daily_summary(settings, DATE, at(2024, 5, 2, 1, 0), true, local()); });
+    std::future<Result<SummaryOutcome>> summary = std::async(std::launch::async, [this] {
+        return generate_daily_summary(settings, DATE, at(2024, 5, 2, 1, 0), true, local());
+    });
     for (int i = 0; i < 500 && server.waiting.load() < 1; ++i) std::this_thread::sleep_for(2ms);
     ASSERT_EQ(server.waiting.load(), 1);
 
@@ -270,8 +275,8 @@ TEST_F(SummaryFixture, RecordsBetweenForgedSummaryMarkersSurviveOrganizingToday)
     EXPECT_EQ(summary_outcome_message(*outcome), "已整理 2024-05-01");
 
     const std::string text = read_file(note);
-    for (const char* kept : {"R1 first", "| a | b |", "| c | d |", "R2 plain", "R3 plain", "R4 last", "| e |", "| f |",
-                             "the summary"}) {
+    for (const char* kept :
+         {"R1 first", "| a | b |", "| c | d |", "R2 plain", "R3 plain", "R4 last", "| e |", "| f |", "the summary"}) {
         EXPECT_NE(text.find(kept), std::string::npos) << kept << " lost from:\n" << text;
     }
     EXPECT_EQ(text.find("%% fennick-daily-summary:start %%"), text.rfind("%% fennick-daily-summary:start %%"));

@@ -23,7 +23,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::tm at(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) { return ::fennick::testing::local_tm(y, mo, d, h, mi, s); }
+std::tm at(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
+    return ::fennick::testing::local_tm(y, mo, d, h, mi, s);
+}
 
 struct SchedulerFixture : ::testing::Test {
     TempDir dir;
@@ -53,9 +55,7 @@ struct SchedulerFixture : ::testing::Test {
         return h;
     }
 
-    std::optional<Result<SummaryOutcome>> attempt(std::tm now) {
-        return run_scheduled_summary_attempt(now, hooks());
-    }
+    std::optional<Result<SummaryOutcome>> attempt(std::tm now) { return run_scheduled_summary_attempt(now, hooks()); }
 
     void write_yesterday(const std::string& text) { write_file(dir / "2024-05-01.md", text); }
 };
@@ -68,9 +68,19 @@ TEST(RunAfter, Parse) {
         std::optional<int> minutes;
     };
     const Case cases[] = {
-        {"00:10", 10}, {"08:00", 480}, {"23:59", 1439}, {"8:05", 485}, {"24:00", std::nullopt},
-        {"7.30", std::nullopt}, {"08:00:00", std::nullopt}, {"08:00 ", std::nullopt}, {" 08:00", std::nullopt},
-        {"", std::nullopt}, {"08:60", std::nullopt}, {"080:00", std::nullopt}, {"08:", std::nullopt},
+        {"00:10", 10},
+        {"08:00", 480},
+        {"23:59", 1439},
+        {"8:05", 485},
+        {"24:00", std::nullopt},
+        {"7.30", std::nullopt},
+        {"08:00:00", std::nullopt},
+        {"08:00 ", std::nullopt},
+        {" 08:00", std::nullopt},
+        {"", std::nullopt},
+        {"08:60", std::nullopt},
+        {"080:00", std::nullopt},
+        {"08:", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(parse_run_after(c.text), c.minutes) << c.text;
 }
@@ -90,13 +100,10 @@ TEST_F(SchedulerFixture, SwitchesAndTimeOfDay) {
         bool waits;
     };
     const Case cases[] = {
-        {"00:10", at(2024, 5, 2, 0, 5), true},
-        {"00:10", at(2024, 5, 2, 0, 9, 59), true},
-        {"08:00", at(2024, 5, 2, 7, 59, 59), true},
-        {"23:50", at(2024, 5, 2, 23, 0), true},
+        {"00:10", at(2024, 5, 2, 0, 5), true},      {"00:10", at(2024, 5, 2, 0, 9, 59), true},
+        {"08:00", at(2024, 5, 2, 7, 59, 59), true}, {"23:50", at(2024, 5, 2, 23, 0), true},
         {"24:00", at(2024, 5, 2, 0, 9), true},  // unparsable: 00:10
-        {"08:00 ", at(2024, 5, 2, 0, 9), true},
-        {"", at(2024, 5, 2, 0, 9), true},
+        {"08:00 ", at(2024, 5, 2, 0, 9), true},     {"", at(2024, 5, 2, 0, 9), true},
     };
     for (const auto& c : cases) {
         settings.daily_summary.run_after = c.run_after;
@@ -157,8 +164,9 @@ TEST_F(SchedulerFixture, LoopSleepsAfterEveryAttemptAndPrintsOnlyErrors) {
     ReportedLines reported;
     run_daily_summary_scheduler_with(h);
     std::string err = reported.take();
-    const std::string line = "failed to run daily summary: DeepSeek request failed: HTTP status server error (500) for url (" +
-                             server.url() + ")\n";
+    const std::string line =
+        "failed to run daily summary: DeepSeek request failed: HTTP status server error (500) for url (" +
+        server.url() + ")\n";
     EXPECT_EQ(err, line + line + line);
     EXPECT_EQ(sleeps, std::vector<std::chrono::seconds>(3, std::chrono::seconds(1800)));
     EXPECT_EQ(loads, 3);

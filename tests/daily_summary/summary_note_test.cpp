@@ -14,7 +14,9 @@ namespace {
 const std::string START = "%% fennick-daily-summary:start %%";
 const std::string END = "%% fennick-daily-summary:end %%";
 
-std::tm at(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) { return ::fennick::testing::local_tm(y, mo, d, h, mi, s); }
+std::tm at(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
+    return ::fennick::testing::local_tm(y, mo, d, h, mi, s);
+}
 }  // namespace
 
 TEST(SummaryPrompt, SeventeenLinesWithDateAndNote) {
@@ -25,16 +27,18 @@ TEST(SummaryPrompt, SeventeenLinesWithDateAndNote) {
     EXPECT_EQ(lines[0], "请只总结 2024-05-01 这一天的 Markdown 记录，不要假设你看到了其他日期。");
     EXPECT_EQ(lines[1], "");
     EXPECT_EQ(lines[8], "用 1-5 条短项目符号，写具体可执行动作；没有就写\u201c- 暂无\u201d。");
-    EXPECT_EQ(lines[12],
-              "用 1-6 条短项目符号，格式为\u201c**主题名**：一句话说明\u201d，优先识别垂直主题，如博弈论、机制设计、合作、AI "
-              "产品护城河、科研、表达。");
+    EXPECT_EQ(
+        lines[12],
+        "用 1-6 条短项目符号，格式为\u201c**主题名**：一句话说明\u201d，优先识别垂直主题，如博弈论、机制设计、合作、AI "
+        "产品护城河、科研、表达。");
     EXPECT_EQ(lines[15], "原始记录：");
     EXPECT_TRUE(text::ends_with(*prompt, "原始记录：\n- 09:30 a\n- 10:00 b"));
 }
 
 TEST(SummaryPrompt, NothingToSummarise) {
-    for (std::string note : {std::string(), std::string(" \n\t"), "## 今日总览\n\n" + START + "\n生成时间：x\n\n旧\n" + END + "\n",
-                             std::string("---\ntitle: x\n---\n")}) {
+    for (std::string note :
+         {std::string(), std::string(" \n\t"), "## 今日总览\n\n" + START + "\n生成时间：x\n\n旧\n" + END + "\n",
+          std::string("---\ntitle: x\n---\n")}) {
         EXPECT_FALSE(build_summary_prompt("2024-05-01", note)) << note;
     }
     // Old records are converted for the prompt; front matter is not summarised.
@@ -44,8 +48,9 @@ TEST(SummaryPrompt, NothingToSummarise) {
 }
 
 TEST(ComposeSummary, BlockOnTopAndOneFinalLineBreak) {
-    EXPECT_EQ(compose_summary_note("- 09:30 hello\n", "2024-05-02 00:40", "\n\n  摘要\n第二行  \n\n"),
-              "## 今日总览\n\n" + START + "\n生成时间：2024-05-02 00:40\n\n摘要\n第二行\n" + END + "\n\n- 09:30 hello\n");
+    EXPECT_EQ(
+        compose_summary_note("- 09:30 hello\n", "2024-05-02 00:40", "\n\n  摘要\n第二行  \n\n"),
+        "## 今日总览\n\n" + START + "\n生成时间：2024-05-02 00:40\n\n摘要\n第二行\n" + END + "\n\n- 09:30 hello\n");
     EXPECT_EQ(compose_summary_note("", "s", "a"), "## 今日总览\n\n" + START + "\n生成时间：s\n\na\n" + END + "\n");
 }
 
@@ -73,7 +78,8 @@ TEST(ComposeSummary, FrontMatterStaysOnTheFirstLine) {
 }
 
 TEST(ComposeSummary, MarkerLinesOfTheAnswerAreLeftOut) {
-    std::string answer = "第一\n" + END + "\n  " + START + "  \n<!-- fennick-daily-summary:end -->\n行内 " + END + " 保留\n最后";
+    std::string answer =
+        "第一\n" + END + "\n  " + START + "  \n<!-- fennick-daily-summary:end -->\n行内 " + END + " 保留\n最后";
     std::string note = compose_summary_note("- 09:30 x\n", "s", answer);
     EXPECT_EQ(note, "## 今日总览\n\n" + START + "\n生成时间：s\n\n第一\n行内 " + END + " 保留\n最后\n" + END +
                         "\n\n- 09:30 x\n");
@@ -91,7 +97,7 @@ TEST(LocalTime, YesterdayByTheCalendar) {
         {at(2024, 3, 1, 0, 5), "2024-02-29"},
         {at(2025, 1, 1, 0, 5), "2024-12-31"},
         {at(2023, 3, 1, 23, 59), "2023-02-28"},
-        {at(2024, 4, 1, 0, 30), "2024-03-31"},   // after a 23-hour day in Europe
+        {at(2024, 4, 1, 0, 30), "2024-03-31"},    // after a 23-hour day in Europe
         {at(2024, 10, 28, 0, 30), "2024-10-27"},  // after a 25-hour day
         {at(2024, 5, 2, 0, 40), "2024-05-01"},
     };

@@ -26,7 +26,7 @@ void reset_clipboard();  // empty clipboard, counters zero
 
 // Convenience setters (they lock).
 void set_clipboard_text(std::optional<std::string> text);
-void set_clipboard_html(std::string markup);  // the "text/html" target
+void set_clipboard_html(std::string markup);                          // the "text/html" target
 void set_clipboard_image(std::uint32_t width, std::uint32_t height);  // opaque red pixels
 
 }  // namespace fennick::fake

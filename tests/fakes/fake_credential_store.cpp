@@ -19,7 +19,7 @@ fake::CredentialStore& store_after_hold() {
     if (s.hold.valid()) s.hold.wait();
     return s;
 }
-}
+}  // namespace
 
 Result<std::optional<std::string>> read_api_key_credential() {
     auto& s = store_after_hold();

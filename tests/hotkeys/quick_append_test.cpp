@@ -83,19 +83,24 @@ TEST_P(ShowFaults, EachFailureAloneOnStandardError) {
 }
 
 const WindowFault show_faults[] = {
-    {"minimized_query", [](auto& w) { w.fail_is_minimized = "no state"; },
+    {"minimized_query",
+     [](auto& w) { w.fail_is_minimized = "no state"; },
      {"is_minimized main", "center main", "show main", "focus main"},
      "failed to read capture window minimized state: no state\n"},
-    {"unminimize", [](auto& w) { w.fail_unminimize = "stuck"; },
+    {"unminimize",
+     [](auto& w) { w.fail_unminimize = "stuck"; },
      {"is_minimized main", "unminimize main", "center main", "show main", "focus main"},
      "failed to unminimize capture window: stuck\n"},
-    {"center", [](auto& w) { w.fail_center = "no screen"; },
+    {"center",
+     [](auto& w) { w.fail_center = "no screen"; },
      {"is_minimized main", "unminimize main", "center main", "show main", "focus main"},
      "failed to center capture window: no screen\n"},
-    {"show_stops_before_focus", [](auto& w) { w.fail_show = "hidden for good"; },
+    {"show_stops_before_focus",
+     [](auto& w) { w.fail_show = "hidden for good"; },
      {"is_minimized main", "unminimize main", "center main", "show main"},
      "failed to show capture window: hidden for good\n"},
-    {"focus", [](auto& w) { w.fail_focus = "refused"; },
+    {"focus",
+     [](auto& w) { w.fail_focus = "refused"; },
      {"is_minimized main", "unminimize main", "center main", "show main", "focus main"},
      "failed to focus capture window: refused\n"},
 };
@@ -160,8 +165,8 @@ TEST_F(Hotkeys, ImageOnlyClipboardAppendsScreenshot) {
     fake::set_clipboard_image(2, 2);
     ReportedLines reported;
     quick_append();
-    EXPECT_EQ(reported.take(),
-              "clipboard text unavailable, trying image fallback: " + std::string(platform::CLIPBOARD_EMPTY_MESSAGE) + "\n");
+    EXPECT_EQ(reported.take(), "clipboard text unavailable, trying image fallback: " +
+                                   std::string(platform::CLIPBOARD_EMPTY_MESSAGE) + "\n");
     EXPECT_THAT(read_file(today_note()), HasSubstr("截图"));
     EXPECT_EQ(files_below(notes() / "attachments").size(), 1u);
     EXPECT_THAT(fake::notification_bodies(), ElementsAre("已追加到今日记录"));
@@ -171,8 +176,8 @@ TEST_F(Hotkeys, EmptyClipboardTwoLinesAndNothingToAppend) {
     ReportedLines reported;
     quick_append();
     const std::string m(platform::CLIPBOARD_EMPTY_MESSAGE);
-    EXPECT_EQ(reported.take(),
-              "clipboard text unavailable, trying image fallback: " + m + "\nfailed to read clipboard image: " + m + "\n");
+    EXPECT_EQ(reported.take(), "clipboard text unavailable, trying image fallback: " + m +
+                                   "\nfailed to read clipboard image: " + m + "\n");
     EXPECT_THAT(fake::notification_bodies(), ElementsAre("剪贴板里没有可追加的文字或图片"));
     EXPECT_FALSE(std::filesystem::exists(notes()));
 }
@@ -186,7 +191,10 @@ TEST_F(Hotkeys, BlankTextNoImageGoesStraightToTheImageRead) {
 }
 
 TEST_F(Hotkeys, ThrowingImageReadClearsTheFlagAndNotifies) {
-    { std::lock_guard l(fake::clipboard_mutex()); fake::clipboard().image_read_throws = true; }
+    {
+        std::lock_guard l(fake::clipboard_mutex());
+        fake::clipboard().image_read_throws = true;
+    }
     ReportedLines reported;
     quick_append();
     EXPECT_EQ(reported.take(),
@@ -201,9 +209,8 @@ TEST_F(Hotkeys, UnparsableSettingsWithText) {
     ReportedLines reported;
     quick_append();
     const std::string p = settings_file().string();
-    EXPECT_EQ(reported.take(),
-              "failed to load settings for quick append processor, using auto: cannot parse " + p +
-                  "\nfailed to append clipboard text: cannot parse " + p + "\n");
+    EXPECT_EQ(reported.take(), "failed to load settings for quick append processor, using auto: cannot parse " + p +
+                                   "\nfailed to append clipboard text: cannot parse " + p + "\n");
     EXPECT_THAT(fake::notifications(), IsEmpty());
 }
 
@@ -213,10 +220,10 @@ TEST_F(Hotkeys, UnparsableSettingsWithImage) {
     ReportedLines reported;
     quick_append();
     const std::string p = settings_file().string();
-    EXPECT_EQ(reported.take(),
-              "failed to load settings for quick append processor, using auto: cannot parse " + p +
-                  "\nclipboard text unavailable, trying image fallback: " + std::string(platform::CLIPBOARD_EMPTY_MESSAGE) +
-                  "\nfailed to append clipboard image: cannot parse " + p + "\n");
+    EXPECT_EQ(reported.take(), "failed to load settings for quick append processor, using auto: cannot parse " + p +
+                                   "\nclipboard text unavailable, trying image fallback: " +
+                                   std::string(platform::CLIPBOARD_EMPTY_MESSAGE) +
+                                   "\nfailed to append clipboard image: cannot parse " + p + "\n");
     EXPECT_THAT(fake::notification_bodies(), ElementsAre("保存剪贴板图片失败"));
 }
 

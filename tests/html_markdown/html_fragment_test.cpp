@@ -12,7 +12,8 @@ namespace {
 
 // A CF_HTML block whose offsets are computed from the pieces, as Windows programs write them.
 std::string cf_html(const std::string& before, const std::string& fragment, const std::string& after) {
-    const std::string head_tpl = "Version:0.9\r\nStartHTML:%010zu\r\nEndHTML:%010zu\r\nStartFragment:%010zu\r\nEndFragment:%010zu\r\n";
+    const std::string head_tpl =
+        "Version:0.9\r\nStartHTML:%010zu\r\nEndHTML:%010zu\r\nStartFragment:%010zu\r\nEndFragment:%010zu\r\n";
     const size_t head_len = std::snprintf(nullptr, 0, head_tpl.c_str(), size_t{0}, size_t{0}, size_t{0}, size_t{0});
     const size_t start = head_len + before.size();
     const size_t end = start + fragment.size();
@@ -54,14 +55,16 @@ const CfCase cf_cases[] = {
     {"no_header_whole_block", "<b>x</b>", "<b>x</b>"},
     {"only_start", "StartFragment:18\r\n<i>rest</i>", "<i>rest</i>"},
     {"only_end", "EndFragment:16\r\n<i>rest</i>", "EndFragment:16\r\n"},
-    {"value_not_a_number_ends_scan", "StartFragment:x\r\nEndFragment:5\r\nabc", "StartFragment:x\r\nEndFragment:5\r\nabc"},
+    {"value_not_a_number_ends_scan", "StartFragment:x\r\nEndFragment:5\r\nabc",
+     "StartFragment:x\r\nEndFragment:5\r\nabc"},
     {"end_before_start", "StartFragment:30\r\nEndFragment:20\r\n<b>abcdefghijkl</b>", std::nullopt},
     {"end_past_block", "StartFragment:0\r\nEndFragment:999\r\nabc", std::nullopt},
     {"start_past_block", "StartFragment:999\r\nabc", std::nullopt},
     {"not_utf8", "StartFragment:0\r\n\xff\xfe", std::nullopt},
     {"splits_a_character", "StartFragment:34\r\nEndFragment:36\r\n\xe4\xb8\xad", std::nullopt},
     {"empty_fragment", "StartFragment:20\r\nEndFragment:20\r\nabc", ""},
-    {"huge_number_ends_scan", "StartFragment:99999999999999999999999\r\nabc", "StartFragment:99999999999999999999999\r\nabc"},
+    {"huge_number_ends_scan", "StartFragment:99999999999999999999999\r\nabc",
+     "StartFragment:99999999999999999999999\r\nabc"},
     // A document line with a colon ("xmlns:o") is not read as a header line.
     {"document_colon_not_header", "Version:1.0\r\n<html xmlns:o=\"u\">\r\nStartFragment:0\r\n",
      "Version:1.0\r\n<html xmlns:o=\"u\">\r\nStartFragment:0\r\n"},
@@ -106,7 +109,8 @@ const PickCase pick_cases[] = {
     {"body_without_close", "<html><body class=\"b\"><p>x</p>", "<p>x</p>"},
     {"bodyless_document_head_removed", "<html><head><style>p{}</style><title>T</title></head><p>x</p></html>",
      "<html><p>x</p></html>"},
-    {"style_and_script_in_fragment", "<p>a</p><STYLE>.c{}</STYLE><script>var x=1;</script><p>b</p>", "<p>a</p><p>b</p>"},
+    {"style_and_script_in_fragment", "<p>a</p><STYLE>.c{}</STYLE><script>var x=1;</script><p>b</p>",
+     "<p>a</p><p>b</p>"},
     {"styles_word_not_style", "<styles>keep</styles>", "<styles>keep</styles>"},
     {"bodyguard_is_not_body", "<bodyguard>g</bodyguard>", "<bodyguard>g</bodyguard>"},
     {"utf16_with_bom", utf16le("<body><b>x</b></body>", true), "<b>x</b>"},
@@ -151,7 +155,9 @@ TEST(PickFragment, ViewsTheDataUnlessSomethingIsRemovedOrConverted) {
 
 TEST(ClipboardTextToUtf8, Utf16BigEndianAndSurrogates) {
     EXPECT_EQ(clipboard_text_to_utf8(std::string("\xfe\xff\x00\x41\xd8\x3d\xde\x00", 8)), "A\xf0\x9f\x98\x80");
-    EXPECT_EQ(clipboard_text_to_utf8(std::string("\xff\xfe\x00\xd8\x41\x00", 6)), "\xef\xbf\xbd" "A");
+    EXPECT_EQ(clipboard_text_to_utf8(std::string("\xff\xfe\x00\xd8\x41\x00", 6)),
+              "\xef\xbf\xbd"
+              "A");
 }
 
 }  // namespace

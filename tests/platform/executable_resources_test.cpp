@@ -61,8 +61,12 @@ TEST(ExecutableResources, TheManifestOnlyAsksForCommonControls6) {
     EXPECT_EQ(element_names(*manifest),
               (std::vector<std::string>{"assembly", "dependency", "dependentAssembly", "assemblyIdentity"}));
     const std::pair<const char*, const char*> identity[] = {
-        {"type", "win32"},       {"name", "Microsoft.Windows.Common-Controls"}, {"version", "6.0.0.0"},
-        {"processorArchitecture", "*"}, {"publicKeyToken", "6595b64144ccf1df"},  {"language", "*"},
+        {"type", "win32"},
+        {"name", "Microsoft.Windows.Common-Controls"},
+        {"version", "6.0.0.0"},
+        {"processorArchitecture", "*"},
+        {"publicKeyToken", "6595b64144ccf1df"},
+        {"language", "*"},
     };
     for (const auto& [name, value] : identity)
         EXPECT_EQ(attribute(*manifest, "assemblyIdentity", name), std::optional<std::string>(value)) << name;

@@ -138,7 +138,8 @@ TEST(Win32Hotkeys, APressReachesTheHandlerWithTheIdOfItsShortcut) {
     } cases[] = {
         {"Ctrl+Alt+V", {CTRL, ALT, 'V'}, {{id_of("Ctrl+Alt+V"), ShortcutState::pressed}}},
         {"Ctrl+Alt+J", {CTRL, ALT, 'J'}, {{id_of("Ctrl+Alt+J"), ShortcutState::pressed}}},
-        {"Alt+Ctrl+J, the modifiers the other way round", {ALT, CTRL, 'J'},
+        {"Alt+Ctrl+J, the modifiers the other way round",
+         {ALT, CTRL, 'J'},
          {{id_of("Ctrl+Alt+J"), ShortcutState::pressed}}},
         {"V alone", {'V'}, {}},
         {"Ctrl+V", {CTRL, 'V'}, {}},
@@ -165,10 +166,18 @@ TEST(Win32Hotkeys, ARefusalStopsTheRegistrationAndNamesTheShortcut) {
         std::string error;
         char works, stays_free;
     } cases[] = {
-        {"held by another program", 'K', {"Ctrl+Alt+J", "Ctrl+Alt+K", "Ctrl+Alt+L"},
-         "hotkey Ctrl+Alt+K is already registered by another program", 'J', 'L'},
-        {"the same combination twice", std::nullopt, {"Ctrl+Alt+M", "ctrl+alt+m", "Ctrl+Alt+N"},
-         "hotkey ctrl+alt+m is already registered by this program", 'M', 'N'},
+        {"held by another program",
+         'K',
+         {"Ctrl+Alt+J", "Ctrl+Alt+K", "Ctrl+Alt+L"},
+         "hotkey Ctrl+Alt+K is already registered by another program",
+         'J',
+         'L'},
+        {"the same combination twice",
+         std::nullopt,
+         {"Ctrl+Alt+M", "ctrl+alt+m", "Ctrl+Alt+N"},
+         "hotkey ctrl+alt+m is already registered by this program",
+         'M',
+         'N'},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -35,9 +35,9 @@ TEST(ShortcutRegistry, EventsOfAGrabbedKeyReachTheHandlerWithItsId) {
     FakeSystem system;
     ShortcutRegistry registry;
     std::vector<std::pair<std::uint32_t, ShortcutState>> events;
-    ASSERT_TRUE(register_shortcuts(registry, {reg("Ctrl+Alt+J", 'j', 11), reg("Ctrl+Alt+V", 'v', 22)},
-                                   [&](const ShortcutEvent& e) { events.emplace_back(e.id, e.state); },
-                                   system.hooks()));
+    ASSERT_TRUE(register_shortcuts(
+        registry, {reg("Ctrl+Alt+J", 'j', 11), reg("Ctrl+Alt+V", 'v', 22)},
+        [&](const ShortcutEvent& e) { events.emplace_back(e.id, e.state); }, system.hooks()));
     const std::uint32_t mods = modifier_ctrl | modifier_alt;
     EXPECT_EQ(system.grabbed, (std::vector<NativeKey>{{'j', mods}, {'v', mods}}));
     EXPECT_TRUE(dispatch_shortcut_event(registry, {'v', mods}, ShortcutState::pressed));
@@ -69,8 +69,9 @@ TEST(ShortcutRegistry, RefusalsStopAtTheFirstAndKeepEarlierOnes) {
         system.taken = {'t'};
         ShortcutRegistry registry;
         int calls = 0;
-        auto r = register_shortcuts(registry, {reg("Ctrl+Alt+J", 'j', 11), c.second, reg("Ctrl+Alt+K", 'k', 55)},
-                                    [&](const ShortcutEvent& e) { calls += e.id == 11; }, system.hooks());
+        auto r = register_shortcuts(
+            registry, {reg("Ctrl+Alt+J", 'j', 11), c.second, reg("Ctrl+Alt+K", 'k', 55)},
+            [&](const ShortcutEvent& e) { calls += e.id == 11; }, system.hooks());
         ASSERT_FALSE(r) << c.name;
         EXPECT_EQ(r.error().message(), c.error) << c.name;
         EXPECT_EQ(system.grabbed.size(), 1u) << c.name;
@@ -83,10 +84,12 @@ TEST(ShortcutRegistry, ALaterRegistrationKeepsTheEarlierKeysAndReplacesTheHandle
     FakeSystem system;
     ShortcutRegistry registry;
     std::vector<std::string> seen;
-    ASSERT_TRUE(register_shortcuts(registry, {reg("Ctrl+Alt+J", 'j', 11)},
-                                   [&](const ShortcutEvent&) { seen.push_back("first"); }, system.hooks()));
-    auto again = register_shortcuts(registry, {reg("Ctrl+Alt+J", 'j', 11)},
-                                    [&](const ShortcutEvent&) { seen.push_back("second"); }, system.hooks());
+    ASSERT_TRUE(register_shortcuts(
+        registry, {reg("Ctrl+Alt+J", 'j', 11)}, [&](const ShortcutEvent&) { seen.push_back("first"); },
+        system.hooks()));
+    auto again = register_shortcuts(
+        registry, {reg("Ctrl+Alt+J", 'j', 11)}, [&](const ShortcutEvent&) { seen.push_back("second"); },
+        system.hooks());
     ASSERT_FALSE(again);
     EXPECT_EQ(again.error().message(), "hotkey Ctrl+Alt+J is already registered by this program");
     EXPECT_TRUE(dispatch_shortcut_event(registry, system.grabbed.at(0), ShortcutState::pressed));

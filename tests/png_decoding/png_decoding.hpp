@@ -17,7 +17,8 @@ DecodedPng decode_png(const std::string& bytes);
 // IHDR's fields, the first chunk after the 8-byte signature.
 inline DecodedPng png_header(const std::string& bytes) {
     DecodedPng d;
-    if (bytes.size() < 33 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 || bytes.compare(12, 4, "IHDR") != 0) return d;
+    if (bytes.size() < 33 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 || bytes.compare(12, 4, "IHDR") != 0)
+        return d;
     const auto be32 = [&](size_t at) {
         std::uint32_t v = 0;
         for (size_t i = 0; i < 4; ++i) v = (v << 8) | static_cast<unsigned char>(bytes[at + i]);

@@ -27,11 +27,13 @@ DecodedPng decode_png(const std::string& bytes) {
     if (SUCCEEDED(hr) && converter) hr = converter->GetSize(&w, &h);
     if (SUCCEEDED(hr) && converter) {
         d.rgba.resize(size_t{w} * h * 4);
-        hr = converter->CopyPixels(nullptr, w * 4, static_cast<UINT>(d.rgba.size()), reinterpret_cast<BYTE*>(d.rgba.data()));
+        hr = converter->CopyPixels(nullptr, w * 4, static_cast<UINT>(d.rgba.size()),
+                                   reinterpret_cast<BYTE*>(d.rgba.data()));
         if (FAILED(hr)) d.rgba.clear();
     }
-    for (IUnknown* p : {static_cast<IUnknown*>(converter), static_cast<IUnknown*>(frame),
-                        static_cast<IUnknown*>(decoder), static_cast<IUnknown*>(stream), static_cast<IUnknown*>(factory)})
+    for (IUnknown* p :
+         {static_cast<IUnknown*>(converter), static_cast<IUnknown*>(frame), static_cast<IUnknown*>(decoder),
+          static_cast<IUnknown*>(stream), static_cast<IUnknown*>(factory)})
         if (p) p->Release();
     if (SUCCEEDED(com)) CoUninitialize();
     return d;

@@ -22,8 +22,8 @@ size_t count_of(const std::string& hay, std::string_view needle) {
 TEST(Defaults, SevenBuiltInProcessorsInOrder) {
     const auto items = default_processors();
     ASSERT_EQ(items.size(), 7u);
-    const std::vector<std::string> ids = {"none", "auto", "thought_card", "action_breakdown",
-                                          "research_question", "article_material", "method_summary"};
+    const std::vector<std::string> ids = {
+        "none", "auto", "thought_card", "action_breakdown", "research_question", "article_material", "method_summary"};
     const std::vector<size_t> prompt_bytes = {0, 0, 456, 408, 438, 432, 426};
     for (size_t i = 0; i < items.size(); ++i) {
         SCOPED_TRACE(ids[i]);

@@ -20,9 +20,9 @@ namespace fennick {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::TempDir;
 using testing::read_file;
 using testing::ReportedLines;
+using testing::TempDir;
 using testing::write_file;
 
 class SettingsFile : public ::testing::Test {
@@ -95,26 +95,35 @@ TEST_F(SettingsFile, LoadTable) {
              EXPECT_EQ(s.hotkeys.quick_append_clipboard, "Ctrl+Alt+Space");
          }},
         {"M2 empty processor list",
-         file_with(R"(,"processors":{"default_manual_processor_id":"x","default_quick_append_processor_id":"y","items":[]})"),
+         file_with(
+             R"(,"processors":{"default_manual_processor_id":"x","default_quick_append_processor_id":"y","items":[]})"),
          [](const AppSettings& s) { EXPECT_EQ(s.processors, default_processor_settings()); }},
         {"M3 M4 blank default ids",
-         file_with(R"(,"processors":{"default_manual_processor_id":" \u3000","default_quick_append_processor_id":"","items":[{"id":"k"}]})"),
+         file_with(
+             R"(,"processors":{"default_manual_processor_id":" \u3000","default_quick_append_processor_id":"","items":[{"id":"k"}]})"),
          [](const AppSettings& s) {
              EXPECT_EQ(s.processors.default_manual_processor_id, "auto");
              EXPECT_EQ(s.processors.default_quick_append_processor_id, "auto");
              EXPECT_EQ(s.processors.items.size(), 1u);
          }},
         {"M5 blank run_after", file_with(R"(,"daily_summary":{"enabled":false,"run_after":"  "})"),
-         [](const AppSettings& s) { EXPECT_EQ(s.daily_summary, (DailySummarySettings{false, "00:10"})); }},
+         [](const AppSettings& s) {
+             EXPECT_EQ(s.daily_summary, (DailySummarySettings{false, "00:10"}));
+         }},
         {"M5 odd run_after stays", file_with(R"(,"daily_summary":{"enabled":true,"run_after":"25:99"})"),
          [](const AppSettings& s) { EXPECT_EQ(s.daily_summary.run_after, "25:99"); }},
         {"M6 then M8 on the action breakdown",
-         file_with(processors_with("action_breakdown", "A目标、下一步行动、依赖、风险、复盘时间B目标、下一步行动、依赖、风险，复盘时间C目标、下一步行动、依赖、风险、复盘D")),
+         file_with(processors_with(
+             "action_breakdown",
+             "A目标、下一步行动、依赖、风险、复盘时间B目标、下一步行动、依赖、风险，复盘时间C目标、下一步行动、依赖、风险、复盘D")),
          [&](const AppSettings& s) {
-             EXPECT_EQ(s.processors.items[0].prompt, "A" + action_new + "B" + action_new + "C" + action_new + "D" + rules);
+             EXPECT_EQ(s.processors.items[0].prompt,
+                       "A" + action_new + "B" + action_new + "C" + action_new + "D" + rules);
          }},
         {"M6 only for its id", file_with(processors_with("mine", "目标、下一步行动、依赖、风险、复盘时间")),
-         [](const AppSettings& s) { EXPECT_EQ(s.processors.items[0].prompt, "目标、下一步行动、依赖、风险、复盘时间"); }},
+         [](const AppSettings& s) {
+             EXPECT_EQ(s.processors.items[0].prompt, "目标、下一步行动、依赖、风险、复盘时间");
+         }},
         {"M7 blank template body",
          R"({"save_dir":"/n",)" + HOTKEYS +
              R"(,"tags":[],"ai":{"enabled":true,"model":"m","active_prompt_id":"p","prompts":[{"id":"long-content-default","name":"n","body":""},{"id":"long-content-default","name":"n","body":"x表格格式要求"},{"id":"other","name":"n","body":"y"}]}})",
@@ -131,10 +140,13 @@ TEST_F(SettingsFile, LoadTable) {
          [](const AppSettings& s) { EXPECT_EQ(s.processors.items[0].prompt, "表格格式要求 T"); }},
         {"M8 not for own processors", file_with(processors_with("custom", "T")),
          [](const AppSettings& s) { EXPECT_EQ(s.processors.items[0].prompt, "T"); }},
-        {"key in the file wins, even empty", file_with("").replace(file_with("").find("\"model\""), 0, R"("api_key":"",)"),
+        {"key in the file wins, even empty",
+         file_with("").replace(file_with("").find("\"model\""), 0, R"("api_key":"",)"),
          [](const AppSettings& s) { EXPECT_EQ(s.ai.api_key, std::optional<std::string>("")); }, "", "", false},
-        {"byte-order mark", "\xEF\xBB\xBF" + file_with(""), nullptr, "cannot parse ", "expected value at line 1 column 1"},
-        {"invalid UTF-8", file_with(",\"x\":\"\xC3\x28\""), nullptr, "cannot read ", "stream did not contain valid UTF-8"},
+        {"byte-order mark", "\xEF\xBB\xBF" + file_with(""), nullptr, "cannot parse ",
+         "expected value at line 1 column 1"},
+        {"invalid UTF-8", file_with(",\"x\":\"\xC3\x28\""), nullptr, "cannot read ",
+         "stream did not contain valid UTF-8"},
         {"repeated key", file_with(R"(,"save_dir":"/m")"), nullptr, "cannot parse ", "duplicate field `save_dir`"},
         {"wrong type", file_with(R"(,"daily_summary":{"enabled":1,"run_after":"x"})"), nullptr, "cannot parse ",
          "invalid type: integer `1`, expected a boolean"},
@@ -295,7 +307,8 @@ TEST_F(SettingsFile, RoundTripWithTheKeyInTheStore) {
 TEST_F(SettingsFile, StoreFailureLeavesTheFileAndHidesTheKey) {
     write_file(path, "old");
     fake::credential_store().unavailable = true;
-    for (const std::optional<std::string>& key : {std::optional<std::string>("sk-never-shown"), std::optional<std::string>{}}) {
+    for (const std::optional<std::string>& key :
+         {std::optional<std::string>("sk-never-shown"), std::optional<std::string>{}}) {
         auto r = save_settings_file(path, sample(key));
         ASSERT_FALSE(r);
         EXPECT_EQ(r.error().message(), key ? "cannot store the API key in the credential store"

@@ -32,11 +32,13 @@ TEST(SettingsJson, ReadingErrors) {
         {"empty object", "{}", "missing field `save_dir` at line 1 column 2"},
         {"empty array", "[]", "invalid length 0, expected struct AppSettings with 6 elements at line 1 column 2"},
         {"byte-order mark", "\xEF\xBB\xBF" + settings_text(), "expected value at line 1 column 1"},
-        {"trailing text", settings_text() + " x", "trailing characters at line 1 column " +
-                                                       std::to_string(settings_text().size() + 2)},
+        {"trailing text", settings_text() + " x",
+         "trailing characters at line 1 column " + std::to_string(settings_text().size() + 2)},
         {"repeated known key", settings_text(R"(,"tags":[])"), "duplicate field `tags`"},
-        {"number among tags", R"({"save_dir":"/n","tags":[1]})", "invalid type: integer `1`, expected a string at line 1 column 26"},
-        {"tags as an object", R"({"save_dir":"/n","tags":{}})", "invalid type: map, expected a sequence at line 1 column 25"},
+        {"number among tags", R"({"save_dir":"/n","tags":[1]})",
+         "invalid type: integer `1`, expected a string at line 1 column 26"},
+        {"tags as an object", R"({"save_dir":"/n","tags":{}})",
+         "invalid type: map, expected a sequence at line 1 column 25"},
         {"flag as a string", R"({"save_dir":"/n",)" + HOTKEYS + R"(,"tags":[],"ai":{"enabled":"true"}})",
          "invalid type: string \"true\", expected a boolean"},
         {"processors null", settings_text(R"(,"processors":null)"),
@@ -47,8 +49,9 @@ TEST(SettingsJson, ReadingErrors) {
          "invalid type: null, expected a string"},
         {"missing flag in the summary", settings_text(R"(,"daily_summary":{"run_after":"1"})"),
          "missing field `enabled`"},
-        {"prompt array too short", R"({"save_dir":"/n",)" + HOTKEYS +
-                                       R"(,"tags":[],"ai":{"enabled":true,"model":"m","active_prompt_id":"p","prompts":[["a","b",null]]}})",
+        {"prompt array too short",
+         R"({"save_dir":"/n",)" + HOTKEYS +
+             R"(,"tags":[],"ai":{"enabled":true,"model":"m","active_prompt_id":"p","prompts":[["a","b",null]]}})",
          "invalid length 3, expected struct PromptTemplate with 4 elements"},
         {"hotkeys array too long", R"({"save_dir":"/n","hotkeys":["a","b","c"]})", "trailing characters"},
         {"comment", "// x\n" + settings_text(), "expected value at line 1 column 1"},
@@ -117,7 +120,8 @@ TEST(SettingsJson, ProcessorPartsMayBeEmpty) {
 }
 
 TEST(SettingsJson, NullAndAbsentOptionalStrings) {
-    const std::string prompts = R"("prompts":[{"id":"a","name":"n","body":"b"},{"id":"a","name":"n","description":null,"body":"b"},{"id":"a","name":"n","description":"","body":"b"}])";
+    const std::string prompts =
+        R"("prompts":[{"id":"a","name":"n","body":"b"},{"id":"a","name":"n","description":null,"body":"b"},{"id":"a","name":"n","description":"","body":"b"}])";
     struct Case {
         std::string api_key_member;
         std::optional<std::string> expected;

@@ -206,7 +206,8 @@ TEST(CopyImage, FolderInTheWayOfTheAttachmentFolder) {
     write_file(tmp / "src.png", "x");
     auto r = copy_image_attachment(tmp.path.string(), DATE, STAMP, tmp / "src.png");
     ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.error().message(), "failed to create attachment directory " + (tmp / "attachments" / "2025" / "03").string());
+    EXPECT_EQ(r.error().message(),
+              "failed to create attachment directory " + (tmp / "attachments" / "2025" / "03").string());
 }
 
 // A name the file system refuses: the outer text names the file, the inner one says why in the

@@ -62,7 +62,8 @@ TEST_F(Flushes, AttachmentsAreFlushedWithTheirFolders) {
     auto png = save_png_attachment(save.string(), "2025-03-01", "090501", std::string(4, '\xff'), 1, 1);
     ASSERT_TRUE(png) << png.error().full();
     const fs::path month = save / "attachments" / "2025" / "03";
-    EXPECT_THAT(taken(), ElementsAre(save, save / "attachments", save / "attachments" / "2025", month / "2025-03-01-090501.png", month));
+    EXPECT_THAT(taken(), ElementsAre(save, save / "attachments", save / "attachments" / "2025",
+                                     month / "2025-03-01-090501.png", month));
 
     testing::write_file(dir / "drop.jpg", "jpeg bytes");
     auto copy = copy_image_attachment(save.string(), "2025-03-01", "090501", dir / "drop.jpg");

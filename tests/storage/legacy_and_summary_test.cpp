@@ -65,15 +65,16 @@ TEST(RemoveSummaryBlocks, Table) {
         {"  plain\n\n", "plain"},
         {lines({START, END}), ""},
         {lines({"  " + START + " \t", "x", "\t" + END + "  ", "r"}), "r"},
-        {lines({"r1", "## 今日总览", "r2", "## 今日总览", "", START, "s", END, "r3"}), lines({"r1", "## 今日总览", "r2", "", "r3"})},
+        {lines({"r1", "## 今日总览", "r2", "## 今日总览", "", START, "s", END, "r3"}),
+         lines({"r1", "## 今日总览", "r2", "", "r3"})},
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(remove_summary_blocks(in), out) << in;
 }
 
 // A marker text inside a record is no marker: the records around it stay.
 TEST(RemoveSummaryBlocks, MarkersInsideRecordsAreText) {
-    const std::string note = lines({"- 09:00 see " + START + " here", "- 09:10 keep me", "  > quoted " + END,
-                                    "- 09:20 also kept"});
+    const std::string note =
+        lines({"- 09:00 see " + START + " here", "- 09:10 keep me", "  > quoted " + END, "- 09:20 also kept"});
     EXPECT_EQ(remove_summary_blocks(note), note);
     const std::string with_heading = lines({"- 08:00 ## 今日总览 as text", "- 08:30 kept", START, "s", END, "r"});
     EXPECT_EQ(remove_summary_blocks(with_heading), lines({"- 08:00 ## 今日总览 as text", "- 08:30 kept", "", "r"}));

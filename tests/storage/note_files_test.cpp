@@ -82,8 +82,7 @@ TEST(NoteFiles, MarkerAndReplacement) {
     ASSERT_TRUE(append_record(save, "2025-03-01", text_record("第三", "09:07")).ok());
     const fs::path note = tmp / "2025-03-01.md";
     EXPECT_EQ(read_file(note), "- 09:05 第一\n  <!-- fennick-processor:" + ID +
-                                   " -->\n- 09:06 第二\n  <!-- fennick-processor:" + other +
-                                   " -->\n- 09:07 第三\n");
+                                   " -->\n- 09:06 第二\n  <!-- fennick-processor:" + other + " -->\n- 09:07 第三\n");
 
     // Answers arrive out of order; each replaces only its own marker.
     ASSERT_TRUE(insert_ai_output(save, "2025-03-01", other, "思想  卡片", "| a |\r\n| b |").ok());
@@ -134,11 +133,24 @@ TEST(NoteFiles, InsertionReadFailures) {
 TEST(ReadUtf8File, AgreesWithTheSharedDecoder) {
     TempDir tmp;
     const std::string cases[] = {
-        "plain ascii text",       "中文字符串，全角：标点", "\xe0\xa0\x80",     "\xe0\x80\x80",
-        "\xed\x9f\xbf",           "\xed\xa0\x80",             "\xef\xbf\xbf",     "\xf0\x90\x80\x80",
-        "\xf0\x80\x80\x80",       "\xf4\x8f\xbf\xbf",         "\xf4\x90\x80\x80", "\xc0\x80",
-        "\xc2\x80",               "abc\xe4\xb8",               "\xe4\xb8\x41",      "\xff",
-        "12345678\xe4\xb8\xad",    std::string(64, 'a') + "\x80",
+        "plain ascii text",
+        "中文字符串，全角：标点",
+        "\xe0\xa0\x80",
+        "\xe0\x80\x80",
+        "\xed\x9f\xbf",
+        "\xed\xa0\x80",
+        "\xef\xbf\xbf",
+        "\xf0\x90\x80\x80",
+        "\xf0\x80\x80\x80",
+        "\xf4\x8f\xbf\xbf",
+        "\xf4\x90\x80\x80",
+        "\xc0\x80",
+        "\xc2\x80",
+        "abc\xe4\xb8",
+        "\xe4\xb8\x41",
+        "\xff",
+        "12345678\xe4\xb8\xad",
+        std::string(64, 'a') + "\x80",
     };
     for (const std::string& c : cases) {
         write_file(tmp / "n.md", c);
@@ -161,8 +173,7 @@ TEST(FormatAiBlock, Table) {
         {"h", "a\n%% fennick-daily-summary:start %%\nb", "**处理方式：h**\n\na\nb\n"},
         {"h", "  %% fennick-daily-summary:end %%  \r\nb", "**处理方式：h**\n\nb\n"},
         {"h", "<!-- fennick-daily-summary:start -->\n<!-- fennick-daily-summary:end -->\n", "**处理方式：h**\n\n"},
-        {"h", "a\n  <!-- fennick-processor:00000000-0000-4000-8000-000000000001 -->\nb",
-         "**处理方式：h**\n\na\nb\n"},
+        {"h", "a\n  <!-- fennick-processor:00000000-0000-4000-8000-000000000001 -->\nb", "**处理方式：h**\n\na\nb\n"},
         {"h", "<!-- fennick-processor: -->", "**处理方式：h**\n\n"},
         // Marker texts inside a line, or a heading alone, are plain text.
         {"h", "see %% fennick-daily-summary:start %% here\n## 今日总览\n<!-- other -->",

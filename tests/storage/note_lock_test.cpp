@@ -30,8 +30,10 @@ struct RuntimeDir {
         fennick::testing::set_env("XDG_RUNTIME_DIR", dir.path.string());
     }
     ~RuntimeDir() {
-        if (had) fennick::testing::set_env("XDG_RUNTIME_DIR", old.c_str());
-        else fennick::testing::unset_env("XDG_RUNTIME_DIR");
+        if (had)
+            fennick::testing::set_env("XDG_RUNTIME_DIR", old.c_str());
+        else
+            fennick::testing::unset_env("XDG_RUNTIME_DIR");
     }
 };
 
@@ -46,7 +48,8 @@ TEST(NoteLock, LockFileLivesOutsideTheNotesFolder) {
     EXPECT_EQ(note_lock_file_path(notes.path / "." / "2025-03-01.md"), lock);
     EXPECT_NE(note_lock_file_path(notes / "2025-03-02.md"), lock);
 
-    ASSERT_TRUE(append_record(notes.path.string(), "2025-03-01", NoteRecord{"09:05", "x", {}, {}, SourceType::text}).ok());
+    ASSERT_TRUE(
+        append_record(notes.path.string(), "2025-03-01", NoteRecord{"09:05", "x", {}, {}, SourceType::text}).ok());
     size_t entries = 0;
     for ([[maybe_unused]] const auto& e : fs::directory_iterator(notes.path)) ++entries;
     EXPECT_EQ(entries, 1u);  // the vault gets no extra file

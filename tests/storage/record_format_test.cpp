@@ -45,24 +45,15 @@ TEST(NeedsBlockFormat, Table) {
     std::string zh50;
     for (int i = 0; i < 50; ++i) zh50 += "字";
     const std::pair<std::string, bool> cases[] = {
-        {c120, false},
-        {c120 + "a", true},
-        {zh50, false},
-        {"a\nb", true},
-        {"  a  \n", false},
-        {"Error: disk full", true},
-        {"let me know", true},
-        {"a = b;", true},
-        {"{}", true},
-        {"}{", true},
-        {"functional", false},
-        {"function f", true},
-        {"see => there", true},
-        {"console.log", true},
-        {"TRACEBACK", true},
-        {"", false},
-        {" \t ", false},
-        {"a = b", false},
+        {c120, false},          {c120 + "a", true},
+        {zh50, false},          {"a\nb", true},
+        {"  a  \n", false},     {"Error: disk full", true},
+        {"let me know", true},  {"a = b;", true},
+        {"{}", true},           {"}{", true},
+        {"functional", false},  {"function f", true},
+        {"see => there", true}, {"console.log", true},
+        {"TRACEBACK", true},    {"", false},
+        {" \t ", false},        {"a = b", false},
         {"a\rb", false},
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(needs_block_format(in), out) << in;
@@ -76,7 +67,8 @@ TEST(RecordTitle, Table) {
         {"## 会议纪要：", "会议纪要"},
         {"> - [ ] 任务", "[ ] 任务"},
         {"---", "---"},
-        {"一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十", "一二三四五六七八九十一二三四五六七八九十一二三四"},
+        {"一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十",
+         "一二三四五六七八九十一二三四五六七八九十一二三四"},
         {"\u201C引用\u201D。", "引用\u201D"},
         {"\"'quoted'\"", "quoted"},
         {"a   b\tc", "a b c"},
@@ -101,8 +93,8 @@ TEST(PushUniqueTag, NormalisesAndKeepsFirst) {
 }
 
 TEST(SourceType, NamesRoundTrip) {
-    for (auto t : {SourceType::text, SourceType::clipboard, SourceType::screenshot, SourceType::image,
-                   SourceType::code, SourceType::error_log}) {
+    for (auto t : {SourceType::text, SourceType::clipboard, SourceType::screenshot, SourceType::image, SourceType::code,
+                   SourceType::error_log}) {
         EXPECT_EQ(parse_source_type(source_type_name(t)), t);
     }
     EXPECT_EQ(parse_source_type("Text"), std::nullopt);

@@ -34,8 +34,10 @@ TEST(NoteStress, ConcurrentCapturesAndInsertions) {
     const std::string saved_tmpdir = old_tmpdir ? old_tmpdir : "";
     if (std::filesystem::is_directory("/dev/shm", ec)) fennick::testing::set_env("TMPDIR", "/dev/shm");
     TempDir tmp;
-    if (old_tmpdir) fennick::testing::set_env("TMPDIR", saved_tmpdir.c_str());
-    else fennick::testing::unset_env("TMPDIR");
+    if (old_tmpdir)
+        fennick::testing::set_env("TMPDIR", saved_tmpdir.c_str());
+    else
+        fennick::testing::unset_env("TMPDIR");
     const std::string save = tmp.path.string();
     const std::string date = "2025-03-01";
     constexpr int kThreads = 8, kCaptures = 500, kInserters = 4;

@@ -13,17 +13,9 @@ TEST(NormalizeTag, Table) {
         std::optional<std::string> out;
     };
     const Case cases[] = {
-        {"  ##科研 ", "科研"},
-        {"# 科研", "科研"},
-        {"科研#", "科研#"},
-        {"#", std::nullopt},
-        {"", std::nullopt},
-        {"   ", std::nullopt},
-        {"科 研", std::nullopt},
-        {"科\u3000研", std::nullopt},
-        {"科研\u3000", "科研"},
-        {"＃科研", "＃科研"},
-        {"\t#a\n", "a"},
+        {"  ##科研 ", "科研"},  {"# 科研", "科研"},    {"科研#", "科研#"},      {"#", std::nullopt},
+        {"", std::nullopt},     {"   ", std::nullopt}, {"科 研", std::nullopt}, {"科\u3000研", std::nullopt},
+        {"科研\u3000", "科研"}, {"＃科研", "＃科研"},  {"\t#a\n", "a"},
     };
     for (const auto& c : cases) EXPECT_EQ(normalize_tag(c.in), c.out) << c.in;
 }

@@ -24,7 +24,8 @@ inline std::string note_version(int note, int v) {
     std::string text = "# note " + std::to_string(note) + " version " + std::to_string(v) + "\n\n";
     const int records = v == 0 ? 20 : 4000;
     for (int i = 0; i < records; ++i)
-        text += "- 09:" + std::to_string(10 + i % 50) + " #v" + std::to_string(v) + " record " + std::to_string(i) + "\n";
+        text +=
+            "- 09:" + std::to_string(10 + i % 50) + " #v" + std::to_string(v) + " record " + std::to_string(i) + "\n";
     return text;
 }
 

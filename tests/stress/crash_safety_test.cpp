@@ -93,8 +93,10 @@ TEST(CrashSafety, KilledSavesLeaveOldOrNewContentAndNoTemporaryForGood) {
         ::kill(pid, SIGKILL);
         int status = 0;
         ::waitpid(pid, &status, 0);
-        if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) ++kills;
-        else ++writer_exits;
+        if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+            ++kills;
+        else
+            ++writer_exits;
         ASSERT_TRUE(started) << "the writer ended before writing, status " << status;
 
         const std::string settings = testing::read_file(*settings_file);
@@ -128,13 +130,14 @@ TEST(CrashSafety, KilledSavesLeaveOldOrNewContentAndNoTemporaryForGood) {
     for (const auto& name : names_in(settings_file->parent_path()))
         if (!expected_config.count(name)) left.push_back("config/" + name);
 
-    std::printf("[ stress ] %d kills (%d writer exits), %d torn files, %zu distinct temporary files seen "
-                "(at most %d at once), %zu left after the next saves\n",
-                kills, writer_exits, torn, strays_seen.size(), most_strays, left.size());
+    std::printf(
+        "[ stress ] %d kills (%d writer exits), %d torn files, %zu distinct temporary files seen "
+        "(at most %d at once), %zu left after the next saves\n",
+        kills, writer_exits, torn, strays_seen.size(), most_strays, left.size());
     EXPECT_EQ(torn, 0);
     EXPECT_EQ(kills, KILLS);
-    EXPECT_TRUE(left.empty()) << "temporary files left for good, e.g. " << (left.empty() ? "" : left.front())
-                              << " (" << left.size() << " in all)";
+    EXPECT_TRUE(left.empty()) << "temporary files left for good, e.g. " << (left.empty() ? "" : left.front()) << " ("
+                              << left.size() << " in all)";
 }
 
 }  // namespace

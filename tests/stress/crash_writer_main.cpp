@@ -30,7 +30,9 @@ int main(int argc, char** argv) {
             return 5;
         }
         for (int n = 0; n < fennick::stress::NOTES; ++n) {
-            if (auto w = fennick::rewrite_note(fennick::stress::note_file(root, n), fennick::stress::note_version(n, v)); !w) {
+            if (auto w =
+                    fennick::rewrite_note(fennick::stress::note_file(root, n), fennick::stress::note_version(n, v));
+                !w) {
                 std::fprintf(stderr, "note rewrite failed: %s\n", w.error().full().c_str());
                 return 6;
             }

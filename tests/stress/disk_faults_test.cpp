@@ -56,8 +56,8 @@ CommandAnswer call(const std::string& command, const std::string& args) {
 }
 
 std::string text_request(const std::string& content) {
-    json::Json request = {{"content", content}, {"tags", json::Json::array()}, {"source_type", "text"},
-                          {"processor_id", "none"}};
+    json::Json request = {
+        {"content", content}, {"tags", json::Json::array()}, {"source_type", "text"}, {"processor_id", "none"}};
     return json::to_compact(json::Json{{"request", request}});
 }
 
@@ -103,11 +103,9 @@ protected:
         const int fd = ::open((mnt / "filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ASSERT_GE(fd, 0);
         const std::string chunk(4096, 'f');
-        while (::write(fd, chunk.data(), chunk.size()) > 0) {
-        }
+        while (::write(fd, chunk.data(), chunk.size()) > 0) {}
         const std::string byte(1, 'f');
-        while (::write(fd, byte.data(), 1) > 0) {
-        }
+        while (::write(fd, byte.data(), 1) > 0) {}
         ::close(fd);
     }
 
@@ -116,8 +114,8 @@ protected:
         std::string note, today_note, settings;
     };
     Stored stored() const {
-        return {testing::read_file(note_path(notes.string(), DATE)), testing::read_file(note_path(notes.string(), today)),
-                testing::read_file(settings_file())};
+        return {testing::read_file(note_path(notes.string(), DATE)),
+                testing::read_file(note_path(notes.string(), today)), testing::read_file(settings_file())};
     }
 
     // Tries every kind of write; each must fail with its own error text and change nothing.
@@ -131,8 +129,9 @@ protected:
             EXPECT_TRUE(starts_with(a.error().message(), append_error)) << a.error().full();
             EXPECT_EQ(stored().note, before.note) << "a failed append changed the note";
         }
-        auto marked = append_record_with_marker(notes.string(), DATE, NoteRecord{"10:01", big, {}, {}, SourceType::text},
-                                                "6f1c2d3e-4a5b-4c6d-8e7f-99999999999a");
+        auto marked =
+            append_record_with_marker(notes.string(), DATE, NoteRecord{"10:01", big, {}, {}, SourceType::text},
+                                      "6f1c2d3e-4a5b-4c6d-8e7f-99999999999a");
         ASSERT_FALSE(marked.ok());
         EXPECT_TRUE(starts_with(marked.error().message(), append_error)) << marked.error().full();
 
@@ -169,7 +168,9 @@ protected:
         auto png = save_png_attachment(notes.string(), DATE, "20260102-100001", rgba, 512, 512);
         ASSERT_FALSE(png.ok());
         EXPECT_TRUE(starts_with(png.error().message(), "failed to ")) << png.error().full();
-        json::Json image_request = {{"source_file_path", photo.string()}, {"note", "n"}, {"tags", json::Json::array()},
+        json::Json image_request = {{"source_file_path", photo.string()},
+                                    {"note", "n"},
+                                    {"tags", json::Json::array()},
                                     {"processor_id", nullptr}};
         const CommandAnswer image_answer =
             call("save_image_record", json::to_compact(json::Json{{"request", image_request}}));
@@ -190,9 +191,11 @@ protected:
         std::set<std::string> names;
         for (const auto& e : fs::directory_iterator(notes))
             if (e.path().filename() != "attachments") names.insert(e.path().filename().string());
-        EXPECT_EQ(names, (std::set<std::string>{std::string(DATE) + ".md", today + ".md"})) << "a temporary file stayed";
+        EXPECT_EQ(names, (std::set<std::string>{std::string(DATE) + ".md", today + ".md"}))
+            << "a temporary file stayed";
         names.clear();
-        for (const auto& e : fs::directory_iterator(settings_file().parent_path())) names.insert(e.path().filename().string());
+        for (const auto& e : fs::directory_iterator(settings_file().parent_path()))
+            names.insert(e.path().filename().string());
         EXPECT_EQ(names, (std::set<std::string>{"settings.json"})) << "a temporary file stayed";
     }
 };

@@ -16,6 +16,6 @@ bool is_symlink(const std::filesystem::path& path);
 
 }  // namespace fennick::testing
 
-#define FENNICK_SYMLINK_OR_SKIP(target, link)                  \
+#define FENNICK_SYMLINK_OR_SKIP(target, link)                \
     if (!::fennick::testing::make_symlink((target), (link))) \
     GTEST_SKIP() << "this system makes no symbolic links (wine 8 answers CreateSymbolicLinkW without making one)"

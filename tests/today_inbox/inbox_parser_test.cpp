@@ -113,8 +113,8 @@ TEST(ParseTodayRecords, SingleLineRecord) {
 }
 
 TEST(ParseTodayRecords, BlockRecord) {
-    const auto rs = parse_today_records(
-        lines({"- 14:05 #代码 **Build fails**", "  > error: missing;", "  >", "  >   indented"}));
+    const auto rs =
+        parse_today_records(lines({"- 14:05 #代码 **Build fails**", "  > error: missing;", "  >", "  >   indented"}));
     ASSERT_EQ(rs.size(), 1u);
     const auto& r = rs[0];
     EXPECT_TRUE(r.is_long);
@@ -135,18 +135,30 @@ TEST(ParseTodayRecords, EdgeCases) {
         {"- 09:30\n", "未命名记录", "", "", {}},
         {"- 09:30 \n", "未命名记录", "", "", {}},
         {"- 10:00 ![[attachments/x.png]]\n", "图片附件", "", "", {"attachments/x.png"}},
-        {"- 09:30 see [plan](notes/plan.md)\n", "see [plan](notes/plan.md)", "see [plan](notes/plan.md)",
-         "see [plan](notes/plan.md)", {"notes/plan.md"}},
-        {"- 09:30 ![[a.png]] ![[a.png|200]] ![[ attachments\\2024\\x.png ]]\n", "图片附件", "", "",
+        {"- 09:30 see [plan](notes/plan.md)\n",
+         "see [plan](notes/plan.md)",
+         "see [plan](notes/plan.md)",
+         "see [plan](notes/plan.md)",
+         {"notes/plan.md"}},
+        {"- 09:30 ![[a.png]] ![[a.png|200]] ![[ attachments\\2024\\x.png ]]\n",
+         "图片附件",
+         "",
+         "",
          {"a.png", "attachments/2024/x.png"}},
         {"- 09:30 ![[unclosed\n", "![[unclosed", "![[unclosed", "![[unclosed", {}},
-        {"- 09:30 ![i](b.png) [t](c.md) ![[d.png]]\n", "[t](c.md)", "[t](c.md)", "[t](c.md)",
+        {"- 09:30 ![i](b.png) [t](c.md) ![[d.png]]\n",
+         "[t](c.md)",
+         "[t](c.md)",
+         "[t](c.md)",
          {"d.png", "b.png", "c.md"}},
         {"- 09:30 x\n  > " + long_body + "\n", "x", long_body, std::string(96, 'b') + "…", {}},
         {"- 09:30 #a #b\n", "未命名记录", "", "", {}},
         {"- 09:30 ***\n  > body text\n", "body text", "body text", "body text", {}},
         // The block form's own embed lines are read too.
-        {"- 09:30 **a**\n  > a\n  > b\n  ![[attachments/2025/03/p.png]]\n", "a", "a\nb", "a b",
+        {"- 09:30 **a**\n  > a\n  > b\n  ![[attachments/2025/03/p.png]]\n",
+         "a",
+         "a\nb",
+         "a b",
          {"attachments/2025/03/p.png"}},
     };
     for (const auto& c : cases) {
@@ -165,13 +177,8 @@ TEST(ParseTodayRecords, PreviewLimit) {
     std::string zh96;
     for (int i = 0; i < 96; ++i) zh96 += "字";
     const std::pair<std::string, std::string> cases[] = {
-        {b96, b96},
-        {b96 + " c", b96 + "…"},
-        {b95 + " c", b95 + " …"},
-        {b95 + "\u3000\u3000c", b95 + " …"},
-        {zh96, zh96},
-        {zh96 + "字", zh96 + "…"},
-        {"a\n\n  b   c", "a b c"},
+        {b96, b96},   {b96 + " c", b96 + "…"},   {b95 + " c", b95 + " …"},  {b95 + "\u3000\u3000c", b95 + " …"},
+        {zh96, zh96}, {zh96 + "字", zh96 + "…"}, {"a\n\n  b   c", "a b c"},
     };
     for (const auto& [body, preview] : cases) {
         std::string note = "- 09:30 t\n";
@@ -194,9 +201,17 @@ TEST(ParseTodayRecords, PreviewLimit) {
 
 TEST(ParseTodayRecords, WhatIsNotARecordLine) {
     const std::string note = lines({
-        "intro line", "- 9:30 not a header", "- 09:30 first", "  <!-- fennick-processor:abc -->",
-        "**处理方式：整理**", "", "| a | b |", "> quoted answer line", "- 09:30x skipped",
-        "- 10:00 #t second", "  > body",
+        "intro line",
+        "- 9:30 not a header",
+        "- 09:30 first",
+        "  <!-- fennick-processor:abc -->",
+        "**处理方式：整理**",
+        "",
+        "| a | b |",
+        "> quoted answer line",
+        "- 09:30x skipped",
+        "- 10:00 #t second",
+        "  > body",
     });
     const auto rs = parse_today_records(note);
     ASSERT_EQ(rs.size(), 2u);
@@ -234,9 +249,18 @@ TEST(ParseTodayRecords, HashWordsAreTags) {
 
 TEST(ParseTodayRecords, SummaryBlockAndLegacyRecords) {
     const std::string note = lines({
-        "## 今日总览", "", "%% fennick-daily-summary:start %%", "生成时间：2025-03-01 09:00", "",
-        "- 09:00 a record-looking summary line", "%% fennick-daily-summary:end %%", "",
-        "- 09:30 #idea Draft plan", "原文：", "> 研究 first line", "- 10:00 current",
+        "## 今日总览",
+        "",
+        "%% fennick-daily-summary:start %%",
+        "生成时间：2025-03-01 09:00",
+        "",
+        "- 09:00 a record-looking summary line",
+        "%% fennick-daily-summary:end %%",
+        "",
+        "- 09:30 #idea Draft plan",
+        "原文：",
+        "> 研究 first line",
+        "- 10:00 current",
     });
     const auto rs = parse_today_records(note);
     ASSERT_EQ(rs.size(), 2u);
@@ -258,9 +282,26 @@ TEST(ParseTodayRecords, EmptyAndMarkerOnlyNotes) {
 // Random bytes and truncated records never crash or hang the reader.
 TEST(ParseTodayRecords, HostileInput) {
     std::mt19937 rng(42);
-    const std::string pieces[] = {"- 09:30 ", "  > ", "![[", "]]", "](", ")", "![", "\n", "\r\n", "#", "**",
-                                  "原文：", "%% fennick-daily-summary:start %%", "%% fennick-daily-summary:end %%",
-                                  "## 今日总览", "\xff", "\xe5\x8e", " ", "|", "\\"};
+    const std::string pieces[] = {"- 09:30 ",
+                                  "  > ",
+                                  "![[",
+                                  "]]",
+                                  "](",
+                                  ")",
+                                  "![",
+                                  "\n",
+                                  "\r\n",
+                                  "#",
+                                  "**",
+                                  "原文：",
+                                  "%% fennick-daily-summary:start %%",
+                                  "%% fennick-daily-summary:end %%",
+                                  "## 今日总览",
+                                  "\xff",
+                                  "\xe5\x8e",
+                                  " ",
+                                  "|",
+                                  "\\"};
     for (int round = 0; round < 300; ++round) {
         std::string note;
         const int n = static_cast<int>(rng() % 200);

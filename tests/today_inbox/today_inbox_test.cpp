@@ -42,9 +42,9 @@ TEST(TodayInbox, NoteWrittenByTheStore) {
     const std::string save = tmp.path.string();
     write_file(tmp / "attachments" / "2025" / "03" / "2025-03-01-090501.png", "png");
     ASSERT_TRUE(append_record(save, DATE, NoteRecord{"09:05", "买牛奶", {"生活"}, {}, SourceType::clipboard}).ok());
-    ASSERT_TRUE(append_record(save, DATE,
-                              NoteRecord{"09:06", "", {}, {"attachments/2025/03/2025-03-01-090501.png"},
-                                         SourceType::screenshot})
+    ASSERT_TRUE(append_record(
+                    save, DATE,
+                    NoteRecord{"09:06", "", {}, {"attachments/2025/03/2025-03-01-090501.png"}, SourceType::screenshot})
                     .ok());
     ASSERT_TRUE(append_record_with_marker(save, DATE, NoteRecord{"09:07", "第一行\n第二行", {}, {}, SourceType::text},
                                           "11111111-2222-4333-8444-555555555555")
@@ -59,8 +59,7 @@ TEST(TodayInbox, NoteWrittenByTheStore) {
     EXPECT_EQ(shot.title, "图片附件");
     EXPECT_EQ(shot.tags, std::vector<std::string>{"截图"});
     ASSERT_EQ(shot.attachments.size(), 1u);
-    EXPECT_EQ(shot.attachments[0].file_path,
-              (tmp / "attachments" / "2025" / "03" / "2025-03-01-090501.png").string());
+    EXPECT_EQ(shot.attachments[0].file_path, (tmp / "attachments" / "2025" / "03" / "2025-03-01-090501.png").string());
     const auto& text = inbox->records[2];
     EXPECT_EQ(text.tags, (std::vector<std::string>{"生活", "剪贴板"}));
     EXPECT_EQ(inbox->file_path, (tmp / "2025-03-01.md").string());
@@ -259,12 +258,14 @@ TEST(TodayInboxReply, SameAsTheInboxWritten) {
     const std::string save = tmp.path.string();
     write_file(tmp / "attachments" / "2025" / "03" / "a.png", "png");
     std::string many;
-    for (int i = 0; i < 300; ++i) many += "- 10:" + std::to_string(10 + i % 50) + " #t record " + std::to_string(i) + "\n";
+    for (int i = 0; i < 300; ++i)
+        many += "- 10:" + std::to_string(10 + i % 50) + " #t record " + std::to_string(i) + "\n";
     const std::pair<std::string, std::optional<std::string>> notes[] = {
         {"2025-03-01", std::nullopt},  // no note
         {"2025-03-02", ""},
-        {"2025-03-03", lines({"## 今日总览", "", START, "生成时间：x", "| a |", END, "", "- 09:30 #想法 **标题** ![[attachments/2025/03/a.png]]",
-                              "  > quoted \"line\"", "  >", "  ![[attachments/2025/03/missing.png]]", "- 10:00 see [plan](notes/plan.md)",
+        {"2025-03-03", lines({"## 今日总览", "", START, "生成时间：x", "| a |", END, "",
+                              "- 09:30 #想法 **标题** ![[attachments/2025/03/a.png]]", "  > quoted \"line\"", "  >",
+                              "  ![[attachments/2025/03/missing.png]]", "- 10:00 see [plan](notes/plan.md)",
                               "原文：old form", "- 10:01"})},
         {"2025-03-04", many},
         {"2025-03-05", "- 09:00 ok\n- 09:01 \xc3\x28\n"},  // not UTF-8
@@ -274,8 +275,10 @@ TEST(TodayInboxReply, SameAsTheInboxWritten) {
         const auto inbox = build_today_inbox_for(save, date);
         const auto reply = today_inbox_reply_for(save, date);
         ASSERT_EQ(reply.ok(), inbox.ok()) << date;
-        if (inbox.ok()) EXPECT_EQ(*reply, today_inbox_to_json(*inbox)) << date;
-        else EXPECT_EQ(reply.error().full(), inbox.error().full()) << date;
+        if (inbox.ok())
+            EXPECT_EQ(*reply, today_inbox_to_json(*inbox)) << date;
+        else
+            EXPECT_EQ(reply.error().full(), inbox.error().full()) << date;
     }
 }
 
@@ -308,7 +311,8 @@ TEST(BuildTodayInbox, ReadsTheSettingsAndTodaysNote) {
     EXPECT_EQ(empty->date, local_date_today());
     EXPECT_FALSE(empty->file_path);
 
-    ASSERT_TRUE(append_record(notes.string(), local_date_today(), NoteRecord{"09:05", "x", {}, {}, SourceType::text}).ok());
+    ASSERT_TRUE(
+        append_record(notes.string(), local_date_today(), NoteRecord{"09:05", "x", {}, {}, SourceType::text}).ok());
     auto inbox = build_today_inbox();
     ASSERT_TRUE(inbox.ok());
     EXPECT_EQ(inbox->file_path, (notes / (local_date_today() + ".md")).string());

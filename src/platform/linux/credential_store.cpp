@@ -115,9 +115,9 @@ Result<void> write_api_key_credential(std::string_view key) {
     SecretValue* value = secret_value_new(key.data(), static_cast<gssize>(key.size()), "text/plain");
     Deadline deadline(secret_service_limits().change);
     GError* error = nullptr;
-    const gboolean ok = secret_password_store_binary_sync(schema(), SECRET_COLLECTION_DEFAULT, ITEM_LABEL, value,
-                                                          deadline.cancellable(), &error, ATTRIBUTE_NAME, TARGET_NAME,
-                                                          nullptr);
+    const gboolean ok =
+        secret_password_store_binary_sync(schema(), SECRET_COLLECTION_DEFAULT, ITEM_LABEL, value,
+                                          deadline.cancellable(), &error, ATTRIBUTE_NAME, TARGET_NAME, nullptr);
     const bool timed_out = deadline.finish();
     secret_value_unref(value);
     if (error != nullptr) return fail(take_message(error, timed_out, deadline.limit()));

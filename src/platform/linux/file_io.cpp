@@ -167,8 +167,7 @@ Result<void> sync_folder(const std::filesystem::path& folder) {
     const int dfd = ::open(f.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd < 0) return system_error(errno);
     int rc = 0;
-    while ((rc = ::fsync(dfd)) != 0 && errno == EINTR) {
-    }
+    while ((rc = ::fsync(dfd)) != 0 && errno == EINTR) {}
     const int err = errno;
     ::close(dfd);
     if (rc != 0) return system_error(err);
@@ -234,7 +233,8 @@ std::filesystem::path lock_file_path(std::string_view kind, std::string_view key
         folder = std::filesystem::temp_directory_path(ec);
         if (ec) folder = "/tmp";
     }
-    return folder / ("fennick-" + std::string(kind) + "-" + std::to_string(::geteuid()) + "-" + std::string(key) + ".lock");
+    return folder /
+           ("fennick-" + std::string(kind) + "-" + std::to_string(::geteuid()) + "-" + std::string(key) + ".lock");
 }
 
 Result<File> open_lock_file(const std::filesystem::path& path) {

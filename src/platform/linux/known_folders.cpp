@@ -17,7 +17,7 @@ std::optional<std::filesystem::path> env_dir(const char* name) {
 }
 
 struct UserDir {
-    bool configured = false;  // the key is in user-dirs.dirs
+    bool configured = false;                    // the key is in user-dirs.dirs
     std::optional<std::filesystem::path> path;  // nullopt when configured but switched off
 };
 
@@ -36,8 +36,7 @@ UserDir xdg_user_dir(const std::string& key) {
         if (value.rfind("$HOME", 0) == 0) p = *home / std::filesystem::path(value.substr(5)).relative_path();
         if (!p.is_absolute()) continue;
         // A folder pointed at the home folder itself is switched off.
-        if (p.lexically_normal() == home->lexically_normal() ||
-            p.lexically_normal() == (*home / "").lexically_normal())
+        if (p.lexically_normal() == home->lexically_normal() || p.lexically_normal() == (*home / "").lexically_normal())
             return {true, std::nullopt};
         return {true, p};
     }

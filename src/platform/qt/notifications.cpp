@@ -14,10 +14,14 @@ namespace {
 QString escape_body(std::string_view body) {
     QString out;
     for (QChar c : QString::fromUtf8(body.data(), static_cast<qsizetype>(body.size()))) {
-        if (c == QLatin1Char('&')) out += QLatin1String("&amp;");
-        else if (c == QLatin1Char('<')) out += QLatin1String("&lt;");
-        else if (c == QLatin1Char('>')) out += QLatin1String("&gt;");
-        else out += c;
+        if (c == QLatin1Char('&'))
+            out += QLatin1String("&amp;");
+        else if (c == QLatin1Char('<'))
+            out += QLatin1String("&lt;");
+        else if (c == QLatin1Char('>'))
+            out += QLatin1String("&gt;");
+        else
+            out += c;
     }
     return out;
 }
@@ -33,8 +37,8 @@ Result<void> show_notification(std::string_view title, std::string_view body) {
         QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/org/freedesktop/Notifications"),
         QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
     call << QStringLiteral("Fennick") << uint(0) << QString()
-         << QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())) << escape_body(body)
-         << QStringList() << QVariantMap() << int(-1);
+         << QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())) << escape_body(body) << QStringList()
+         << QVariantMap() << int(-1);
     QDBusMessage reply = bus.call(call, QDBus::Block, NOTIFY_TIMEOUT_MS);
     if (reply.type() == QDBusMessage::ErrorMessage)
         return fail(reply.errorName().toStdString() + ": " + reply.errorMessage().toStdString());

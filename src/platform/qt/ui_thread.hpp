@@ -20,8 +20,8 @@ auto on_ui_thread(F f, std::chrono::milliseconds timeout) -> std::optional<declt
     if (QThread::currentThread() == app->thread()) return f();
     auto promise = std::make_shared<std::promise<T>>();
     auto future = promise->get_future();
-    QMetaObject::invokeMethod(app, [promise, f = std::move(f)]() mutable { promise->set_value(f()); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        app, [promise, f = std::move(f)]() mutable { promise->set_value(f()); }, Qt::QueuedConnection);
     if (future.wait_for(timeout) != std::future_status::ready) return std::nullopt;
     return future.get();
 }

@@ -19,7 +19,8 @@ Result<void> create_folders(const std::filesystem::path& folder) {
         std::error_code ec;
         const auto status = std::filesystem::status(f, ec);
         if (std::filesystem::exists(status)) {
-            if (!std::filesystem::is_directory(status)) return Error::make(std::make_error_code(std::errc::not_a_directory).message());
+            if (!std::filesystem::is_directory(status))
+                return Error::make(std::make_error_code(std::errc::not_a_directory).message());
             break;
         }
         missing.push_back(f);

@@ -119,7 +119,8 @@ Result<File> open_file(const std::filesystem::path& path, OpenMode mode, OpenFau
         return windows_error(code);
     }
     // OPEN_ALWAYS tells an existing file by ERROR_ALREADY_EXISTS.
-    const bool created = mode == OpenMode::create_new || (mode == OpenMode::append && GetLastError() != ERROR_ALREADY_EXISTS);
+    const bool created =
+        mode == OpenMode::create_new || (mode == OpenMode::append && GetLastError() != ERROR_ALREADY_EXISTS);
     File file(to_handle(h), mode, created);
     // A pipe, a console or a device opened by name is no file to keep notes in.
     if (GetFileType(h) != FILE_TYPE_DISK) {
@@ -181,7 +182,8 @@ Result<FileStamp> file_stamp(File& file) {
     const auto wide = [](DWORD high, DWORD low) { return (static_cast<std::uint64_t>(high) << 32) | low; };
     // FILETIME counts 100 ns from 1601.
     constexpr std::int64_t from_1601_to_1970 = 116444736000000000;
-    const auto written = static_cast<std::int64_t>(wide(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime));
+    const auto written =
+        static_cast<std::int64_t>(wide(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime));
     return FileStamp{info.dwVolumeSerialNumber, wide(info.nFileIndexHigh, info.nFileIndexLow),
                      wide(info.nFileSizeHigh, info.nFileSizeLow), (written - from_1601_to_1970) * 100};
 }
@@ -261,7 +263,8 @@ Result<void> replace_file_atomically(const std::filesystem::path& path, std::str
     // ReplaceFileW does not everywhere (wine drops them).
     constexpr DWORD KEPT_ATTRIBUTES =
         FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-    if (exists && (attributes & KEPT_ATTRIBUTES) && !SetFileAttributesW(temporary.c_str(), attributes & KEPT_ATTRIBUTES))
+    if (exists && (attributes & KEPT_ATTRIBUTES) &&
+        !SetFileAttributesW(temporary.c_str(), attributes & KEPT_ATTRIBUTES))
         return abandon(windows_error(GetLastError()));
     // ReplaceFileW keeps the old file's attributes, security, creation time and streams; a file
     // that is not there yet (or a system that cannot replace) gets a write-through rename.

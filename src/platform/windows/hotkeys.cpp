@@ -68,7 +68,8 @@ UINT win_key(std::uint32_t keysym) {
 
 Result<void> grab(NativeKey key) {
     const int win_id = static_cast<int>(hotkeys().size()) + 1;
-    if (!RegisterHotKey(nullptr, win_id, key.modifiers, key.code)) return fail("is already registered by another program");
+    if (!RegisterHotKey(nullptr, win_id, key.modifiers, key.code))
+        return fail("is already registered by another program");
     hotkeys().emplace_back(win_id, key);
     return {};
 }

@@ -37,7 +37,8 @@ std::string winhttp_error_text(DWORD code) {
         case ERROR_WINHTTP_CANNOT_CONNECT: return "could not connect to server (os error " + std::to_string(code) + ")";
         case ERROR_WINHTTP_CONNECTION_ERROR: return "connection error (os error " + std::to_string(code) + ")";
         case ERROR_WINHTTP_NAME_NOT_RESOLVED: return "could not resolve host (os error " + std::to_string(code) + ")";
-        case ERROR_WINHTTP_SECURE_FAILURE: return "TLS certificate check failed (os error " + std::to_string(code) + ")";
+        case ERROR_WINHTTP_SECURE_FAILURE:
+            return "TLS certificate check failed (os error " + std::to_string(code) + ")";
         case ERROR_WINHTTP_INVALID_URL:
         case ERROR_WINHTTP_UNRECOGNIZED_SCHEME: return "invalid URL (os error " + std::to_string(code) + ")";
         case ERROR_WINHTTP_INVALID_SERVER_RESPONSE:
@@ -81,8 +82,9 @@ HttpOutcome post_json(const HttpPost& request) {
 
     Handle session{WinHttpOpen(L"Fennick", WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME,
                                WINHTTP_NO_PROXY_BYPASS, 0)};
-    if (!session.h) session.h = WinHttpOpen(L"Fennick", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
-                                            WINHTTP_NO_PROXY_BYPASS, 0);
+    if (!session.h)
+        session.h = WinHttpOpen(L"Fennick", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
+                                WINHTTP_NO_PROXY_BYPASS, 0);
     if (!session.h) {
         last = GetLastError();
         return failed(HttpFailure::not_sent);
@@ -111,12 +113,11 @@ HttpOutcome post_json(const HttpPost& request) {
     DWORD no_keep_alive = WINHTTP_DISABLE_KEEP_ALIVE;
     WinHttpSetOption(req.h, WINHTTP_OPTION_DISABLE_FEATURE, &no_keep_alive, sizeof no_keep_alive);
 
-    const std::wstring headers = L"Authorization: Bearer " + wide_of(request.bearer_token) +
-                                 L"\r\nContent-Type: application/json\r\n";
-    const BOOL sent = WinHttpSendRequest(req.h, headers.c_str(), static_cast<DWORD>(headers.size()),
-                                         const_cast<char*>(request.json_body.data()),
-                                         static_cast<DWORD>(request.json_body.size()),
-                                         static_cast<DWORD>(request.json_body.size()), 0);
+    const std::wstring headers =
+        L"Authorization: Bearer " + wide_of(request.bearer_token) + L"\r\nContent-Type: application/json\r\n";
+    const BOOL sent = WinHttpSendRequest(
+        req.h, headers.c_str(), static_cast<DWORD>(headers.size()), const_cast<char*>(request.json_body.data()),
+        static_cast<DWORD>(request.json_body.size()), static_cast<DWORD>(request.json_body.size()), 0);
     if (!sent || !WinHttpReceiveResponse(req.h, nullptr)) {
         last = GetLastError();
         return failed(HttpFailure::not_sent);
@@ -132,8 +133,9 @@ HttpOutcome post_json(const HttpPost& request) {
     // A body that ends before its announced length broke off, even where the read says nothing.
     DWORD announced = 0;
     size = sizeof announced;
-    const bool has_length = WinHttpQueryHeaders(req.h, WINHTTP_QUERY_CONTENT_LENGTH | WINHTTP_QUERY_FLAG_NUMBER,
-                                                WINHTTP_HEADER_NAME_BY_INDEX, &announced, &size, WINHTTP_NO_HEADER_INDEX);
+    const bool has_length =
+        WinHttpQueryHeaders(req.h, WINHTTP_QUERY_CONTENT_LENGTH | WINHTTP_QUERY_FLAG_NUMBER,
+                            WINHTTP_HEADER_NAME_BY_INDEX, &announced, &size, WINHTTP_NO_HEADER_INDEX);
     char buffer[16384];
     for (;;) {
         // The receive time-out bounds each read; the whole request is bounded as well.

@@ -25,8 +25,7 @@ inline Error windows_error(DWORD code, HMODULE module = nullptr) {
     const DWORD n = FormatMessageW(flags, module, code, 0, reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
     std::string text = n && buffer ? utf8_of_wide(buffer, static_cast<int>(n)) : std::string("unknown error");
     if (buffer) LocalFree(buffer);
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
-        text.pop_back();
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
     return Error::make(text + " (os error " + std::to_string(code) + ")");
 }
 

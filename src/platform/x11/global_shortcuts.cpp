@@ -111,15 +111,15 @@ Result<void> register_global_shortcuts(const std::vector<ShortcutRegistration>& 
     const xcb_setup_t* setup = xcb_get_setup(conn);
     const xcb_window_t root = xcb_setup_roots_iterator(setup).data->root;
     std::unique_ptr<xcb_key_symbols_t, decltype(&xcb_key_symbols_free)> symbols(xcb_key_symbols_alloc(conn),
-                                                                                   &xcb_key_symbols_free);
-    const NativeShortcutHooks hooks{
-        [&](const Shortcut& s) -> std::optional<NativeKey> {
-            std::unique_ptr<xcb_keycode_t, decltype(&free)> codes(
-                symbols ? xcb_key_symbols_get_keycode(symbols.get(), s.keysym) : nullptr, &free);
-            if (!codes || codes.get()[0] == XCB_NO_SYMBOL) return std::nullopt;
-            return NativeKey{codes.get()[0], x11_mods(s.modifiers)};
-        },
-        [&](NativeKey key) { return grab(conn, root, key); }};
+                                                                                &xcb_key_symbols_free);
+    const NativeShortcutHooks hooks{[&](const Shortcut& s) -> std::optional<NativeKey> {
+                                        std::unique_ptr<xcb_keycode_t, decltype(&free)> codes(
+                                            symbols ? xcb_key_symbols_get_keycode(symbols.get(), s.keysym) : nullptr,
+                                            &free);
+                                        if (!codes || codes.get()[0] == XCB_NO_SYMBOL) return std::nullopt;
+                                        return NativeKey{codes.get()[0], x11_mods(s.modifiers)};
+                                    },
+                                    [&](NativeKey key) { return grab(conn, root, key); }};
     auto registered = register_shortcuts(shortcut_registry(), list, std::move(handler), hooks);
     xcb_flush(conn);
     return registered;
