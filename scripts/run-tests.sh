@@ -21,4 +21,5 @@ run "front-end unit tests" npm --prefix frontend test --silent
 # Types and Svelte diagnostics, strict, warnings included.
 run "front-end type check (svelte-check)" npm --prefix frontend run --silent check
 run "end-to-end tests" bash tests/e2e/run.sh
+run "C++ formatting (clang-format 16)" bash scripts/check-format.sh
 exit $status
