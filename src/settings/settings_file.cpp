@@ -117,16 +117,17 @@ Result<fs::path> settings_path() {
 }
 
 void migrate_settings(AppSettings& s) {
-    // M1: an old default that clashes with the system.
+    // An old default that clashes with the system.
     if (text::trim(s.hotkeys.show_capture) == "Ctrl+Alt+Space") s.hotkeys.show_capture = "Ctrl+Alt+J";
-    // M2–M4: processors.
+    // Processors: the built-in list when there is none, "auto" for blank default ids.
     if (s.processors.items.empty()) s.processors = default_processor_settings();
     if (text::is_blank(s.processors.default_manual_processor_id)) s.processors.default_manual_processor_id = "auto";
     if (text::is_blank(s.processors.default_quick_append_processor_id))
         s.processors.default_quick_append_processor_id = "auto";
-    // M5
+    // A blank summary time gets the default one.
     if (text::is_blank(s.daily_summary.run_after)) s.daily_summary.run_after = "00:10";
-    // M6: the review column was dropped from the action breakdown; longest old list first.
+    // The review column was dropped from the action breakdown; longest old list first, before the
+    // table paragraph below.
     constexpr std::string_view new_columns = "目标、下一步行动、依赖、风险";
     for (auto& item : s.processors.items) {
         if (item.id != "action_breakdown") continue;
@@ -134,7 +135,7 @@ void migrate_settings(AppSettings& s) {
         item.prompt = text::replace_all(item.prompt, "目标、下一步行动、依赖、风险，复盘时间", new_columns);
         item.prompt = text::replace_all(item.prompt, "目标、下一步行动、依赖、风险、复盘", new_columns);
     }
-    // M7, M8: built-in prompts from before the table paragraph get it.
+    // Built-in prompts from before the table paragraph get it.
     constexpr std::string_view marker = "表格格式要求";
     for (auto& prompt : s.ai.prompts) {
         if (prompt.id == LONG_CONTENT_PROMPT_ID && prompt.body.find(marker) == std::string::npos)

@@ -87,18 +87,18 @@ TEST_F(SettingsFile, LoadTable) {
              EXPECT_EQ(s.daily_summary, default_daily_summary_settings());
              EXPECT_FALSE(s.ai.api_key.has_value());
          }},
-        {"M1 old show hotkey",
+        {"old show hotkey",
          R"({"save_dir":"/n","hotkeys":{"show_capture":" Ctrl+Alt+Space\t","quick_append_clipboard":"Ctrl+Alt+Space"},"tags":[],)" +
              AI + "}",
          [](const AppSettings& s) {
              EXPECT_EQ(s.hotkeys.show_capture, "Ctrl+Alt+J");
              EXPECT_EQ(s.hotkeys.quick_append_clipboard, "Ctrl+Alt+Space");
          }},
-        {"M2 empty processor list",
+        {"empty processor list",
          file_with(
              R"(,"processors":{"default_manual_processor_id":"x","default_quick_append_processor_id":"y","items":[]})"),
          [](const AppSettings& s) { EXPECT_EQ(s.processors, default_processor_settings()); }},
-        {"M3 M4 blank default ids",
+        {"blank default ids",
          file_with(
              R"(,"processors":{"default_manual_processor_id":" \u3000","default_quick_append_processor_id":"","items":[{"id":"k"}]})"),
          [](const AppSettings& s) {
@@ -106,13 +106,13 @@ TEST_F(SettingsFile, LoadTable) {
              EXPECT_EQ(s.processors.default_quick_append_processor_id, "auto");
              EXPECT_EQ(s.processors.items.size(), 1u);
          }},
-        {"M5 blank run_after", file_with(R"(,"daily_summary":{"enabled":false,"run_after":"  "})"),
+        {"blank run_after", file_with(R"(,"daily_summary":{"enabled":false,"run_after":"  "})"),
          [](const AppSettings& s) {
              EXPECT_EQ(s.daily_summary, (DailySummarySettings{false, "00:10"}));
          }},
-        {"M5 odd run_after stays", file_with(R"(,"daily_summary":{"enabled":true,"run_after":"25:99"})"),
+        {"odd run_after stays", file_with(R"(,"daily_summary":{"enabled":true,"run_after":"25:99"})"),
          [](const AppSettings& s) { EXPECT_EQ(s.daily_summary.run_after, "25:99"); }},
-        {"M6 then M8 on the action breakdown",
+        {"new columns, then the table paragraph, on the action breakdown",
          file_with(processors_with(
              "action_breakdown",
              "A目标、下一步行动、依赖、风险、复盘时间B目标、下一步行动、依赖、风险，复盘时间C目标、下一步行动、依赖、风险、复盘D")),
@@ -120,11 +120,12 @@ TEST_F(SettingsFile, LoadTable) {
              EXPECT_EQ(s.processors.items[0].prompt,
                        "A" + action_new + "B" + action_new + "C" + action_new + "D" + rules);
          }},
-        {"M6 only for its id", file_with(processors_with("mine", "目标、下一步行动、依赖、风险、复盘时间")),
+        {"new columns only for the action breakdown",
+         file_with(processors_with("mine", "目标、下一步行动、依赖、风险、复盘时间")),
          [](const AppSettings& s) {
              EXPECT_EQ(s.processors.items[0].prompt, "目标、下一步行动、依赖、风险、复盘时间");
          }},
-        {"M7 blank template body",
+        {"table paragraph on a blank long-content body",
          R"({"save_dir":"/n",)" + HOTKEYS +
              R"(,"tags":[],"ai":{"enabled":true,"model":"m","active_prompt_id":"p","prompts":[{"id":"long-content-default","name":"n","body":""},{"id":"long-content-default","name":"n","body":"x表格格式要求"},{"id":"other","name":"n","body":"y"}]}})",
          [&](const AppSettings& s) {
@@ -132,13 +133,14 @@ TEST_F(SettingsFile, LoadTable) {
              EXPECT_EQ(s.ai.prompts[1].body, "x表格格式要求");
              EXPECT_EQ(s.ai.prompts[2].body, "y");
          }},
-        {"M8 built-in prompt without the paragraph", file_with(processors_with("thought_card", "T")),
+        {"built-in prompt without the table paragraph", file_with(processors_with("thought_card", "T")),
          [&](const AppSettings& s) { EXPECT_EQ(s.processors.items[0].prompt, "T" + rules); }},
-        {"M8 blank prompt stays", file_with(processors_with("method_summary", " \n")),
+        {"blank built-in prompt stays", file_with(processors_with("method_summary", " \n")),
          [](const AppSettings& s) { EXPECT_EQ(s.processors.items[0].prompt, " \n"); }},
-        {"M8 has the paragraph already", file_with(processors_with("research_question", "表格格式要求 T")),
+        {"built-in prompt with the paragraph already",
+         file_with(processors_with("research_question", "表格格式要求 T")),
          [](const AppSettings& s) { EXPECT_EQ(s.processors.items[0].prompt, "表格格式要求 T"); }},
-        {"M8 not for own processors", file_with(processors_with("custom", "T")),
+        {"no table paragraph for own processors", file_with(processors_with("custom", "T")),
          [](const AppSettings& s) { EXPECT_EQ(s.processors.items[0].prompt, "T"); }},
         {"key in the file wins, even empty",
          file_with("").replace(file_with("").find("\"model\""), 0, R"("api_key":"",)"),
