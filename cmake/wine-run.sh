@@ -11,4 +11,14 @@ wineserver=/usr/lib/wine/wineserver64
 if "$wineserver" -p30 >/dev/null 2>&1; then
   /usr/lib/wine/wine64 wineboot.exe </dev/null >/dev/null 2>&1 || true
 fi
-exec /usr/lib/wine/wine64 "$@"
+# Now and then wine ends at start-up before the program has run (no output at all, a failing
+# status); a test program always writes something, so such a run is started once more.
+out=$(mktemp) err=$(mktemp)
+trap 'cat "$out"; cat "$err" >&2; rm -f "$out" "$err"' EXIT
+for attempt in 1 2; do
+  status=0
+  /usr/lib/wine/wine64 "$@" >"$out" 2>"$err" </dev/null || status=$?
+  if [ "$status" -eq 0 ] || [ -s "$out" ] || [ -s "$err" ] || [ "$attempt" -eq 2 ]; then break; fi
+  echo "wine-run: wine ended with status $status before $1 wrote anything; running it again" >&2
+done
+exit "$status"
