@@ -147,11 +147,13 @@ TEST(RecordTask, HangingServiceNeverDelaysCaptures) {
         run_on_blocking_pool([saved, save_dir, i] {
             saved->set_value(append_record(save_dir, DATE, record_of("捕获" + std::to_string(i))).ok());
         });
-        return saved->get_future().get();
+        auto written = saved->get_future();
+        // Bounded only so that a capture stuck behind the service fails instead of hanging the test.
+        return written.wait_for(60s) == std::future_status::ready && written.get();
     };
-    const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < 20; ++i) EXPECT_TRUE(capture(i));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    // Written while every request still hangs on the service.
+    EXPECT_EQ(server.waiting.load(), 20);
 
     server.release();
     std::string note;

@@ -33,7 +33,9 @@ struct Answered {
     CommandAnswer answer{false, ""};
 };
 
-// Calls the dispatcher and waits (up to 20 s) for the answer; a second answer fails the test.
+// Calls the dispatcher and waits for the answer; a second answer fails the test. The bound only
+// keeps a command that never answers from hanging the run (sanitizer builds on a loaded machine
+// take tens of seconds for the largest requests).
 inline Answered call(const std::string& command, const std::string& args_json) {
     auto promise = std::make_shared<std::promise<CommandAnswer>>();
     auto future = promise->get_future();
@@ -46,7 +48,7 @@ inline Answered call(const std::string& command, const std::string& args_json) {
                                                   }
                                               }});
     if (!out.handled) return out;
-    if (future.wait_for(std::chrono::seconds(20)) != std::future_status::ready) return out;
+    if (future.wait_for(std::chrono::seconds(120)) != std::future_status::ready) return out;
     out.answered = true;
     out.answer = future.get();
     return out;

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <memory>
 #include <future>
+#include <latch>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -64,20 +65,24 @@ TEST(Runtime, CatchTaskFailureGivesValueOrTheFailureText) {
     EXPECT_EQ(other.error().message(), "task failed: unknown exception");
 }
 
-TEST(Runtime, SleepingJobsSleepTogether) {
-    auto start = std::chrono::steady_clock::now();
-    // Far more sleepers than cores: each holds only its own thread, so they sleep side by side.
-    std::vector<std::future<void>> done;
-    for (int i = 0; i < 64; ++i) {
-        auto promise = std::make_shared<std::promise<void>>();
+TEST(Runtime, BlockedJobsWaitSideBySide) {
+    // Far more blocked jobs than cores: each holds only its own thread, so all of them are waiting
+    // at once; a pool that ran them one by one would never let the first one through.
+    constexpr int JOBS = 64;
+    std::latch all_waiting(JOBS);
+    std::vector<std::future<bool>> done;
+    for (int i = 0; i < JOBS; ++i) {
+        auto promise = std::make_shared<std::promise<bool>>();
         done.push_back(promise->get_future());
-        fennick::run_on_blocking_pool([promise] {
-            std::this_thread::sleep_for(50ms);
-            promise->set_value();
+        fennick::run_on_blocking_pool([promise, &all_waiting] {
+            all_waiting.count_down();
+            // Bounded only so that a pool without room fails the test instead of hanging it.
+            const auto give_up = std::chrono::steady_clock::now() + 60s;
+            while (!all_waiting.try_wait() && std::chrono::steady_clock::now() < give_up) std::this_thread::yield();
+            promise->set_value(all_waiting.try_wait());
         });
     }
-    for (auto& d : done) d.get();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    for (auto& d : done) EXPECT_TRUE(d.get());
 }
 
 TEST(Runtime, HangingJobsDoNotDelayOtherWork) {
@@ -90,11 +95,10 @@ TEST(Runtime, HangingJobsDoNotDelayOtherWork) {
             ++hanging_done;
         });
     }
-    // The pool still answers at once.
-    auto start = std::chrono::steady_clock::now();
+    // The pool still answers, while every one of them hangs.
     EXPECT_EQ(on_pool([] { return 2 + 3; }), 5);
     EXPECT_EQ(on_pool([] { return 1; }), 1);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+    EXPECT_EQ(hanging_done.load(), 0);
     release.set_value();
     for (int i = 0; i < 500 && hanging_done.load() < 32; ++i) std::this_thread::sleep_for(10ms);
     EXPECT_EQ(hanging_done.load(), 32);

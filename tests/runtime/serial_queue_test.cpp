@@ -5,6 +5,7 @@
 #include "test_support.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <mutex>
@@ -48,14 +49,20 @@ TEST(SerialQueue, AHangingJobHoldsNeitherThePosterNorOtherQueues) {
     std::promise<void> release;
     std::shared_future<void> gate = release.get_future().share();
     std::promise<void> behind_ran;
-    const auto start = std::chrono::steady_clock::now();
-    stuck.post([gate] { gate.wait(); });
+    std::promise<void> started;
+    std::atomic<bool> hanging_ended{false};
+    stuck.post([gate, &started, &hanging_ended] {
+        started.set_value();
+        gate.wait();
+        hanging_ended = true;
+    });
+    ASSERT_EQ(started.get_future().wait_for(10s), std::future_status::ready);
     stuck.post([&] { behind_ran.set_value(); });
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 100ms) << "post waits for nothing";
+    EXPECT_FALSE(hanging_ended.load()) << "post waits for nothing: it returned while the job before it hangs";
 
     std::promise<void> other_ran;
     other.post([&] { other_ran.set_value(); });
-    EXPECT_EQ(other_ran.get_future().wait_for(2s), std::future_status::ready);
+    EXPECT_EQ(other_ran.get_future().wait_for(10s), std::future_status::ready);
     auto behind = behind_ran.get_future();
     EXPECT_EQ(behind.wait_for(100ms), std::future_status::timeout) << "the job behind the hanging one waits";
     release.set_value();
