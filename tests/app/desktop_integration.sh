@@ -294,13 +294,15 @@ check "quick append converts clipboard HTML" wait_for 15 note_contains "from **h
 kill "$clip_pid" 2>/dev/null
 
 # --- a second start hands over to the running one, which brings main up ------------------------
+fennick_windows() { xdotool search --name '^Fennick$' 2>/dev/null | wc -l; }
+windows_before=$(fennick_windows)
 close_main
 QTWEBENGINE_REMOTE_DEBUGGING= timeout 60 "$fennick" >"$work/handover.out" 2>"$work/handover.err"
 code=$?
 check "a second start ends with 0 (got $code)" [ "$code" = 0 ]
 check "a second start writes nothing" [ ! -s "$work/handover.err" ]
 check "a second start brings the running main up" wait_for 10 main_visible
-check "a second start leaves one main window" [ "$(xdotool search --name '^Fennick$' | wc -l)" = 1 ]
+check "a second start leaves no window of its own" [ "$(fennick_windows)" = "$windows_before" ]
 
 # --- a start that cannot see the running one (no session bus): refused hotkeys, start-up goes on -
 DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/fennick-bus QTWEBENGINE_REMOTE_DEBUGGING= "$fennick" \
