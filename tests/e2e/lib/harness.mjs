@@ -324,6 +324,12 @@ export async function screenSize() {
   };
 }
 
+/** A close request through the window manager (Alt+F4 in openbox), as a user makes it. */
+export async function closeWindow(id) {
+  await xdotool('windowactivate', '--sync', id);
+  await xdotool('key', '--clearmodifiers', 'alt+F4');
+}
+
 /** The windows embedded in trayer's panel: the tray icons. */
 export async function trayIcons() {
   const tree = await x('xwininfo', '-root', '-tree');

@@ -15,11 +15,6 @@ after(async () => {
   for (const stop of stops.reverse()) await stop();
 });
 
-async function closeWindow(id) {
-  await h.xdotool('windowactivate', '--sync', id);
-  await h.xdotool('key', '--clearmodifiers', 'alt+F4');
-}
-
 const mainWindows = (app) => h.windowsOf(app.proc.pid, 'Fennick');
 // The icon windows that the tray holds for the program (trayer embeds each in a socket of its own).
 const ourTrayIcons = async () => (await h.trayIcons()).filter((i) => i.name.includes('fennick')).length;
@@ -38,7 +33,7 @@ test('a second start brings the running main up and ends with 0', { skip, timeou
   await h.waitFor('the tray icon', async () => (await ourTrayIcons()) === 1);
 
   // Hidden, then moved off the centre by the user: the hand-over shows it and centres it again.
-  await closeWindow(mainId);
+  await h.closeWindow(mainId);
   await h.waitFor('main hidden', async () => (await mainWindows(app)).length === 0);
   const watcher = await h.watchWindows();
   stops.push(() => watcher.stop());
@@ -109,7 +104,7 @@ test('two starts at once leave one running, with its main up', { skip, timeout: 
   await h.waitFor('its tray icon', async () => (await ourTrayIcons()) === 1, { timeout: 20000 });
   assert.equal(survivor.stderr().match(/^failed to .*$/m), null, survivor.stderr());
   // Its hotkeys are its own: hidden, main comes back on the show hotkey.
-  await closeWindow(id);
+  await h.closeWindow(id);
   await h.waitFor('main hidden', async () => (await mainWindows(survivor)).length === 0);
   await h.xdotool('key', '--clearmodifiers', 'ctrl+alt+j');
   await h.waitFor('main shown by the hotkey', async () => (await mainWindows(survivor)).length === 1);

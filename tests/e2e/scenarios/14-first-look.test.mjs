@@ -67,6 +67,8 @@ test('a clipboard of HTML alone is saved as Markdown', { skip, timeout: 60000 },
 test('the engine speaks the interface language: the time field reads 00:10', { skip, timeout: 60000 }, async () => {
   await page.click('.nav-links a[href="/settings"]');
   const s = await settingsPage();
+  await s.$eval('#daily-summary-time', (e) => e.scrollIntoView({ block: 'center' }));
+  await h.screenshot(s, 'first-look-settings', { app, title: 'Fennick Settings' });
   const lang = await s.evaluate(() => [
     document.documentElement.lang,
     navigator.language,
@@ -98,7 +100,6 @@ test('the engine speaks the interface language: the time field reads 00:10', { s
   assert.equal(await s.$eval('#daily-summary-time', (i) => i.value), '00:10');
   // zh-CN writes times on the 24-hour clock (in English the field read "12:10 AM").
   assert.equal(shown, '00:10');
-  await h.screenshot(s, 'first-look-settings', { app, title: 'Fennick Settings' });
 });
 
 // Boxes in the settings page: the footer's top edge and each control's.
