@@ -7,8 +7,11 @@ AppContext build_app_context(EmbeddedAssets frontend) {
     context.main_window.label = "main";
     context.main_window.url = "/";
     context.main_window.title = "Fennick";
-    context.main_window.width = 440;
-    context.main_window.height = 360;
+    // Created at the size its page sets at every mount (fitCaptureWindow), and centred as the
+    // page centres it: the window is first shown as it stays, without a jump.
+    context.main_window.width = 540;
+    context.main_window.height = 560;
+    context.main_window.center = true;
     context.main_window.min_width = 340;
     context.main_window.min_height = 300;
     context.permissions = default_permission_set();

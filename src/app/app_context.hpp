@@ -14,7 +14,8 @@ namespace fennick::app {
 inline constexpr std::string_view PRODUCT_NAME = "Fennick";
 inline constexpr std::string_view PRODUCT_VERSION = FENNICK_VERSION;
 inline constexpr std::string_view PACKAGE_NAME = "fennick";
-inline constexpr std::string_view APP_IDENTIFIER = "org.fennick.app";
+// Also the name that one running instance holds on the session bus.
+inline constexpr std::string_view APP_IDENTIFIER = "io.github.fennick.Fennick";
 
 // Options of a window; sizes are logical pixels.
 struct WindowOptions {

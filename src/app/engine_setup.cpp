@@ -1,5 +1,6 @@
 #include "app/engine_setup.hpp"
 
+#include <QLocale>
 #include <QLoggingCategory>
 #include <QQuickWindow>
 
@@ -24,11 +25,19 @@ void choose_render_backend() {
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
 }
 
+// The pages speak Chinese whatever the session's locale: the engine takes its language (time
+// fields, Intl, navigator.language) from Qt's default locale, unless the user's own engine flags
+// name one with --lang.
+void use_interface_language() {
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::SimplifiedHanScript, QLocale::China));
+}
+
 }  // namespace
 
 void prepare_web_engine() {
     platform::return_large_blocks_when_freed();
     choose_render_backend();
+    use_interface_language();
     // The engine's start-up banner is information for its developers, not the program's own
     // diagnostics; its warnings stay. QT_LOGGING_RULES still overrides this.
     QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
@@ -39,8 +48,10 @@ AppArguments application_arguments() {
     static char engine_args[] = "--webEngineArgs";
     // Both windows show pages of one site: one renderer process serves them.
     static char per_site[] = "--process-per-site";
-    static char* argv[] = {name, engine_args, per_site, nullptr};
-    static int argc = 3;
+    // The interface's language by its full tag (the default locale alone gives the engine "zh").
+    static char language[] = "--lang=zh-CN";
+    static char* argv[] = {name, engine_args, per_site, language, nullptr};
+    static int argc = 4;
     return {argc, argv};
 }
 

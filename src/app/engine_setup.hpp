@@ -4,7 +4,7 @@
 // QTWEBENGINE_CHROMIUM_FLAGS, QT_QUICK_BACKEND (or QMLSCENE_DEVICE) and malloc tunables win.
 namespace fennick::app {
 
-// Before QApplication: allocator tuning, the rendering backend and the log rules.
+// Before QApplication: allocator tuning, the rendering backend, the pages' language and the log rules.
 void prepare_web_engine();
 
 // The arguments for QApplication (the program takes none of its own): its name, then the

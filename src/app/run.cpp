@@ -21,6 +21,7 @@
 #include "app/schemes.hpp"
 #include "app/setup.hpp"
 #include "app/shell_window.hpp"
+#include "app/single_instance.hpp"
 #include "common/diagnostics.hpp"
 #include "platform/thread_with_stack.hpp"
 
@@ -104,6 +105,8 @@ void run() {
     QApplication::setApplicationName(QStringLiteral("fennick"));
     QApplication::setApplicationVersion(QString::fromUtf8(PRODUCT_VERSION.data(), PRODUCT_VERSION.size()));
     auto* app = new QApplication(arguments.argc, arguments.argv);
+    // A later start ends here, before the web engine, the tray, the hotkeys and the scheduler.
+    if (handed_over_to_running_instance()) end_process(0);
     app->setQuitOnLastWindowClosed(false);
     app->setWindowIcon(default_qicon());
     auto* profile = new QWebEngineProfile(QStringLiteral("fennick"), app);
@@ -116,6 +119,7 @@ void run() {
     QTimer::singleShot(0, app, [] {
         auto main_window = create_window(app_context().main_window);
         if (!main_window) fatal("failed to set up fennick: " + main_window.error().message());
+        main_window_created();
         once_loading_started(**main_window, [] {
             if (auto r = setup_app(); !r) fatal("failed to set up fennick: " + r.error().message());
         });

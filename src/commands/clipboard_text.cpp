@@ -39,10 +39,15 @@ Result<std::optional<std::string>> read_clipboard_markdown() {
     } else {
         report_line("failed to read clipboard HTML, using plain text fallback: " + r.error().message());
     }
-    FENNICK_TRY_ASSIGN(const std::string plain, platform::read_clipboard_text());
+    auto plain = platform::read_clipboard_text();
+    // Some sources offer HTML without a text target: the HTML alone carries the capture, and the
+    // plain text's failure counts only when the HTML yields no text.
+    std::optional<std::string> trimmed;
     // Clipboard text is outside input: never let invalid UTF-8 into a note.
-    const std::string valid = text::to_valid_utf8(plain);
-    return markdown_or_plain(std::move(html), trimmed_non_empty(valid));
+    if (plain) trimmed = trimmed_non_empty(text::to_valid_utf8(*plain));
+    auto capture = markdown_or_plain(std::move(html), std::move(trimmed));
+    if (!capture && !plain) return fail(plain.error());
+    return capture;
 }
 
 }  // namespace fennick

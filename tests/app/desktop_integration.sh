@@ -293,10 +293,24 @@ xdotool key ctrl+alt+v
 check "quick append converts clipboard HTML" wait_for 15 note_contains "from **html**"
 kill "$clip_pid" 2>/dev/null
 
-# --- a second instance: refused hotkeys are reported and start-up goes on ----------------------
-QTWEBENGINE_REMOTE_DEBUGGING= "$fennick" >"$work/second.out" 2>"$work/second.err" &
+# --- a second start hands over to the running one, which brings main up ------------------------
+fennick_windows() { xdotool search --name '^Fennick$' 2>/dev/null | wc -l; }
+windows_before=$(fennick_windows)
+close_main
+QTWEBENGINE_REMOTE_DEBUGGING= timeout 60 "$fennick" >"$work/handover.out" 2>"$work/handover.err"
+code=$?
+check "a second start ends with 0 (got $code)" [ "$code" = 0 ]
+check "a second start writes nothing" [ ! -s "$work/handover.err" ]
+check "a second start brings the running main up" wait_for 10 main_visible
+check "a second start leaves no window of its own" [ "$(fennick_windows)" = "$windows_before" ]
+
+# --- a start that cannot see the running one (no session bus): refused hotkeys, start-up goes on -
+DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/fennick-bus QTWEBENGINE_REMOTE_DEBUGGING= "$fennick" \
+  >"$work/second.out" 2>"$work/second.err" &
 second_pid=$!
 children+=($second_pid)
+check "without a session bus the start says it goes on by itself" \
+  wait_for 20 grep -q '^failed to look for a running fennick, starting on its own: no session bus: ' "$work/second.err"
 check "refused hotkey is reported on standard error" wait_for 20 grep -q '^failed to register global hotkeys: ' "$work/second.err"
 check "the second instance still starts its window" wait_for 20 bash -c "[ \$(xdotool search --name '^Fennick\$' | wc -l) -ge 2 ]"
 check "the second instance keeps running" kill -0 "$second_pid"
@@ -330,7 +344,8 @@ start_app notray
 check "without a tray the window still appears" wait_for 20 main_visible
 check "without a tray one line says so" wait_for 10 grep -q '^failed to show tray icon: ' "$work/notray.err"
 check "without a tray the program keeps running" kill -0 "$app_pid"
-kill "$app_pid" 2>/dev/null
+# Ended before the next start, which would otherwise hand over to it.
+kill "$app_pid" 2>/dev/null; wait "$app_pid" 2>/dev/null
 
 # --- without X11 (another windowing system): registration fails clearly, start-up goes on -------
 QT_QPA_PLATFORM=offscreen QTWEBENGINE_REMOTE_DEBUGGING= "$fennick" >"$work/nox11.out" 2>"$work/nox11.err" &
@@ -339,7 +354,7 @@ children+=($nox11_pid)
 check "without X11 the hotkeys fail with a clear line" \
   wait_for 20 grep -q '^failed to register global hotkeys: global hotkeys need an X11 display' "$work/nox11.err"
 check "without X11 the program keeps running" kill -0 "$nox11_pid"
-kill "$nox11_pid" 2>/dev/null
+kill "$nox11_pid" 2>/dev/null; wait "$nox11_pid" 2>/dev/null
 
 # --- the application cannot be built (no display): one line, exit code 101 ---------------------
 DISPLAY=:9999 QT_QPA_PLATFORM=xcb timeout 30 "$fennick" >"$work/nodisplay.out" 2>"$work/nodisplay.err"

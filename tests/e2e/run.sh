@@ -42,13 +42,14 @@ if [ "$stage" = outer ]; then
 
   timeout 300 bash "$repo/scripts/install-npm.sh" tests/e2e
 
-  # The test helper (clipboard owner with several targets, XDND drag source), rebuilt when stale.
+  # The test helper (clipboard owner with several targets, XDND drag source, window watcher),
+  # rebuilt when stale.
   helper=$repo/build/e2e-helper/e2e_helper
   if [ ! -x "$helper" ] || [ "$here/helper/e2e_helper.cpp" -nt "$helper" ]; then
     mkdir -p "$(dirname "$helper")"
     # shellcheck disable=SC2046
     timeout 120 g++ -std=c++20 -O1 -fPIC "$here/helper/e2e_helper.cpp" -o "$helper" \
-      $(pkg-config --cflags --libs Qt6Widgets)
+      $(pkg-config --cflags --libs Qt6Widgets xcb)
   fi
   export E2E_HELPER=$helper
 

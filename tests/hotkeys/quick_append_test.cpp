@@ -140,6 +140,17 @@ TEST_F(Hotkeys, QuickAppendOfHtmlStoresMarkdown) {
     EXPECT_THAT(read_file(today_note()), HasSubstr("- one"));
 }
 
+// A source that offers HTML and no text target: the HTML is the capture.
+TEST_F(Hotkeys, QuickAppendOfHtmlWithoutTextStoresMarkdown) {
+    fake::reset_clipboard();  // no text, no image
+    fake::set_clipboard_html("<p>only <b>html</b></p>");
+    quick_append();
+    EXPECT_THAT(read_file(today_note()), HasSubstr("only **html**"));
+    EXPECT_THAT(fake::notifications(), ElementsAre(fake::Notification{"Fennick", "已追加到今日记录"}));
+    std::lock_guard lock(fake::clipboard_mutex());
+    EXPECT_EQ(fake::clipboard().image_reads, 0);
+}
+
 TEST_F(Hotkeys, SecondPressWhileRunningLeavesNoTrace) {
     fake::set_clipboard_text("once");
     fake::hang_notifications(true);  // holds the first run at its notification

@@ -73,6 +73,7 @@ export async function resizeAndCenter(width: number, height: number): Promise<vo
 	await shell.centerWindow(label);
 }
 
+// The shell creates main at this size already, so the first mount changes nothing on screen.
 export const fitCaptureWindow = () => resizeAndCenter(540, 560);
 export const fitSettingsWindow = () => resizeAndCenter(960, 680);
 

@@ -133,6 +133,39 @@ describe('capture pane', () => {
 		answer.resolve({ ai_started: false });
 	});
 
+	// The focused control must never take the shortcut as its own Enter (a chip would toggle).
+	it.each([
+		['a tag chip', () => screen.getByRole('button', { name: '方法' })],
+		['the processor select', () => document.getElementById('processor')!],
+		['the clipboard button', () => screen.getByRole('button', { name: '剪贴板' })],
+		['the tag list', () => screen.getByRole('group', { name: '默认标签' })]
+	])('Ctrl+Enter on %s saves the text and leaves the control alone', async (_, target) => {
+		b.saveTextRecord.mockResolvedValue({ file_path: '/n/x.md', ai_started: false });
+		await mount();
+		await fireEvent.click(screen.getByRole('button', { name: '思想' }));
+		await type('note');
+		const key = new KeyboardEvent('keydown', { key: 'Enter', ctrlKey: true, bubbles: true, cancelable: true });
+		target().dispatchEvent(key);
+		expect(key.defaultPrevented).toBe(true);
+		expect(b.saveTextRecord).toHaveBeenCalledWith({
+			content: 'note',
+			tags: ['思想'],
+			source_type: 'text',
+			processor_id: 'auto'
+		});
+		await waitFor(() => expect(statusLine()).toBe('已保存'));
+		expect(textArea().value).toBe('');
+	});
+
+	it('Enter without Ctrl on a tag chip is the chip’s own', async () => {
+		await mount();
+		const chip = screen.getByRole('button', { name: '方法' });
+		const key = new KeyboardEvent('keydown', { key: 'Enter', bubbles: true, cancelable: true });
+		chip.dispatchEvent(key);
+		expect(key.defaultPrevented).toBe(false);
+		expect(b.saveTextRecord).not.toHaveBeenCalled();
+	});
+
 	it('saves the clipboard with an empty note', async () => {
 		b.saveClipboardRecord.mockResolvedValue({ file_path: '/n/x.md', ai_started: false });
 		b.getSettings.mockResolvedValue(

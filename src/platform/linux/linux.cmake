@@ -12,3 +12,5 @@ list(APPEND platform_png_sources ${CMAKE_CURRENT_LIST_DIR}/png_writer.cpp)
 list(APPEND platform_png_libraries PkgConfig::SPNG)
 list(APPEND platform_http_sources ${CMAKE_CURRENT_LIST_DIR}/http_post.cpp)
 list(APPEND platform_http_libraries CURL::libcurl)
+# For the Qt shell: one instance per session, through the session bus (QtDBus).
+list(APPEND platform_qt_sources ${CMAKE_CURRENT_LIST_DIR}/single_instance.cpp)

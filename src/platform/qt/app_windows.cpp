@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <algorithm>
 #include <string>
 
 namespace fennick::platform {
@@ -46,9 +47,15 @@ Result<void> window_center(std::string_view label) {
         QScreen* screen = w.screen() ? w.screen() : QGuiApplication::primaryScreen();
         if (!screen) return fail("no screen to center on");
         const QRect area = screen->availableGeometry();
-        QRect frame = w.frameGeometry();
-        frame.moveCenter(area.center());
-        w.move(frame.topLeft());
+        // The window's own area is centred, not its frame: the frame is known only once the window
+        // is shown, so a window centred before that stays where it is when centred again. Its title
+        // bar stays on the screen.
+        const QPoint frame = w.geometry().topLeft() - w.frameGeometry().topLeft();
+        QRect client = w.geometry();
+        client.moveCenter(area.center());
+        client.moveTopLeft(
+            QPoint(std::max(client.left(), area.left() + frame.x()), std::max(client.top(), area.top() + frame.y())));
+        w.setGeometry(client);
         return {};
     });
 }

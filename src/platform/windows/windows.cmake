@@ -1,13 +1,15 @@
 # Win32 facilities: known folders, the Credential Manager, the clipboard's "HTML Format" (also
-# as the Qt clipboard's system block), RegisterHotKey with its WM_HOTKEY messages and threads with
-# a chosen stack size (Qt-free); files on Win32 handles, PNG through WIC, HTTP through WinHTTP;
-# for the Qt shell, the global shortcuts on Qt's native events.
+# as the Qt clipboard's system block), RegisterHotKey with its WM_HOTKEY messages, threads with
+# a chosen stack size and one instance per session through a named mutex (Qt-free); files on
+# Win32 handles, PNG through WIC, HTTP through WinHTTP; for the Qt shell, the global shortcuts on
+# Qt's native events.
 list(APPEND platform_native_sources
   ${CMAKE_CURRENT_LIST_DIR}/allocator.cpp
   ${CMAKE_CURRENT_LIST_DIR}/clipboard_html.cpp
   ${CMAKE_CURRENT_LIST_DIR}/credential_store.cpp
   ${CMAKE_CURRENT_LIST_DIR}/hotkeys.cpp
   ${CMAKE_CURRENT_LIST_DIR}/known_folders.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/single_instance.cpp
   ${CMAKE_CURRENT_LIST_DIR}/system_html.cpp
   ${CMAKE_CURRENT_LIST_DIR}/thread_with_stack.cpp)
 list(APPEND platform_native_libraries advapi32 fennick_platform_shared ole32 shell32 user32)

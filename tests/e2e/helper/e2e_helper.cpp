@@ -8,6 +8,11 @@
 //       prints "dropped <action>" when the drag ends, then exits after 5 s. With --free-at-end it
 //       exits at once, so its drag data is gone as soon as the drop has been sent (as some
 //       sources do).
+//   e2e_helper watch
+//       prints "ready", then one line per event of a top-level window (or of one that a window
+//       manager's frame holds) until killed: "create|map|unmap|configure ID WxH+X+Y" and
+//       "reparent ID PARENT" (ids in hex; positions relative to the parent), so that a test can
+//       tell every size and place a window was shown at.
 #include <QApplication>
 #include <QClipboard>
 #include <QDrag>
@@ -19,8 +24,12 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <xcb/xcb.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -110,12 +119,88 @@ int drag(int argc, char** argv) {
     return QApplication::exec();
 }
 
+void print_window(const char* what, xcb_window_t id, int w, int h, int x, int y) {
+    std::printf("%s 0x%x %dx%d%+d%+d\n", what, id, w, h, x, y);
+    std::fflush(stdout);
+}
+
+// The root's children are announced at creation; each is then watched itself, so its map and
+// every later change reach us also once the window manager has reparented it.
+int watch() {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c)) return 2;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const uint32_t root_mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &root_mask);
+    // Windows that exist already (and those the window manager framed) are watched as well.
+    const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    std::vector<xcb_window_t> todo{root};
+    for (int depth = 0; depth < 2; ++depth) {
+        std::vector<xcb_window_t> next;
+        for (xcb_window_t w : todo) {
+            xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr);
+            if (!tree) continue;
+            const xcb_window_t* kids = xcb_query_tree_children(tree);
+            for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+                xcb_change_window_attributes(c, kids[i], XCB_CW_EVENT_MASK, &mask);
+                next.push_back(kids[i]);
+            }
+            std::free(tree);
+        }
+        todo = std::move(next);
+    }
+    xcb_flush(c);
+    ready();
+    while (xcb_generic_event_t* e = xcb_wait_for_event(c)) {
+        switch (e->response_type & 0x7f) {
+            case XCB_CREATE_NOTIFY: {
+                auto* ev = reinterpret_cast<xcb_create_notify_event_t*>(e);
+                const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+                xcb_change_window_attributes(c, ev->window, XCB_CW_EVENT_MASK, &mask);
+                xcb_flush(c);
+                print_window("create", ev->window, ev->width, ev->height, ev->x, ev->y);
+                break;
+            }
+            case XCB_MAP_NOTIFY: {
+                auto* ev = reinterpret_cast<xcb_map_notify_event_t*>(e);
+                if (ev->event != ev->window) break;  // the root's copy; each window reports its own
+                xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, ev->window), nullptr);
+                if (g) print_window("map", ev->window, g->width, g->height, g->x, g->y);
+                std::free(g);
+                break;
+            }
+            case XCB_UNMAP_NOTIFY: {
+                auto* ev = reinterpret_cast<xcb_unmap_notify_event_t*>(e);
+                if (ev->event == ev->window) print_window("unmap", ev->window, 0, 0, 0, 0);
+                break;
+            }
+            case XCB_CONFIGURE_NOTIFY: {
+                auto* ev = reinterpret_cast<xcb_configure_notify_event_t*>(e);
+                if (ev->event == ev->window) print_window("configure", ev->window, ev->width, ev->height, ev->x, ev->y);
+                break;
+            }
+            case XCB_REPARENT_NOTIFY: {
+                auto* ev = reinterpret_cast<xcb_reparent_notify_event_t*>(e);
+                if (ev->event == ev->window) {
+                    std::printf("reparent 0x%x 0x%x\n", ev->window, ev->parent);
+                    std::fflush(stdout);
+                }
+                break;
+            }
+            default: break;
+        }
+        std::free(e);
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && std::strcmp(argv[1], "watch") == 0) return watch();
     QApplication app(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "clip") == 0) return clip(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "drag") == 0) return drag(argc, argv);
-    std::fprintf(stderr, "usage: e2e_helper clip|drag ...\n");
+    std::fprintf(stderr, "usage: e2e_helper clip|drag|watch ...\n");
     return 2;
 }

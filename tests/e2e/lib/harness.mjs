@@ -324,6 +324,12 @@ export async function screenSize() {
   };
 }
 
+/** A close request through the window manager (Alt+F4 in openbox), as a user makes it. */
+export async function closeWindow(id) {
+  await xdotool('windowactivate', '--sync', id);
+  await xdotool('key', '--clearmodifiers', 'alt+F4');
+}
+
 /** The windows embedded in trayer's panel: the tray icons. */
 export async function trayIcons() {
   const tree = await x('xwininfo', '-root', '-tree');
@@ -594,3 +600,35 @@ export async function bridgeCall(page, kind, name, args = {}) {
 
 /** A command of the program, called through the page's bridge object. */
 export const invoke = (page, command, args = {}) => bridgeCall(page, 'invoke', command, args);
+
+// ---- window events ----
+
+/**
+ * Records every top-level window's creation, mapping and changes from now on (the helper's
+ * `watch`); `events(id)` gives those of one X window as {kind, id, width, height, x, y, parent}.
+ */
+export async function watchWindows() {
+  const watcher = await helperProcess(['watch'], 'the window watcher');
+  const parse = () =>
+    watcher
+      .output()
+      .split('\n')
+      .map((l) => {
+        let m = /^(create|map|unmap|configure) (0x[0-9a-f]+) (\d+)x(\d+)([+-]\d+)([+-]\d+)$/.exec(l);
+        if (m) return { kind: m[1], id: Number(m[2]), width: +m[3], height: +m[4], x: +m[5], y: +m[6] };
+        m = /^reparent (0x[0-9a-f]+) (0x[0-9a-f]+)$/.exec(l);
+        return m ? { kind: 'reparent', id: Number(m[1]), parent: Number(m[2]) } : null;
+      })
+      .filter(Boolean);
+  return {
+    events: (id) => parse().filter((e) => e.id === Number(id)),
+    all: parse,
+    stop: () => watcher.stop(),
+  };
+}
+
+/** The X window ids of the process's windows titled `title`, mapped or not. */
+export async function allWindowsOf(pid, title) {
+  const ids = await xdotool('search', '--pid', String(pid), '--name', `^${title}$`).catch(() => '');
+  return ids.split('\n').filter(Boolean);
+}

@@ -1,5 +1,6 @@
 // Start: the tray icon, the capture window at its size and place, the first status and tags; a
-// second instance reports its refused hotkeys and keeps running.
+// start that cannot see the running one (no session bus) goes on by itself, reports its refused
+// hotkeys and keeps running (a later start that can hands over: 13-single-instance).
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import * as h from '../lib/harness.mjs';
@@ -106,9 +107,16 @@ test('window sizes beyond the screen are fitted to its available area', { skip, 
   assert.ok(app.running(), 'the program survives the creation');
 });
 
-test('a second instance reports the refused hotkeys and keeps running', { skip, timeout: 60000 }, async () => {
+test('a start without a session bus reports the refused hotkeys and keeps running', { skip, timeout: 60000 }, async () => {
   assert.ok(app, 'the first instance runs');
-  second = await h.launchApp(app.home, { label: 'second', connect: false });
+  second = await h.launchApp(app.home, {
+    label: 'second',
+    connect: false,
+    extraEnv: { DBUS_SESSION_BUS_ADDRESS: 'unix:path=/nonexistent/fennick-bus' },
+  });
+  await h.waitFor('the line that it starts on its own', () =>
+    second.stderr().startsWith('failed to look for a running fennick, starting on its own: no session bus: '),
+  );
   const line = await h.waitFor(
     'the refused-hotkey line on standard error',
     () => second.stderr().split('\n').find((l) => l.startsWith('failed to register global hotkeys: ')),
