@@ -13,9 +13,8 @@ TEST(DesktopSession, WaylandIsTheDisplayVariableOrTheSessionType) {
         std::string_view wayland_display, session_type;
         bool wayland;
     } cases[] = {
-        {"wayland-0", "", true},       {"", "wayland", true}, {"wayland-1", "x11", true},
-        {"", "x11", false},            {"", "", false},       {"", "tty", false},
-        {"", "Wayland-ish", false},
+        {"wayland-0", "", true}, {"", "wayland", true}, {"wayland-1", "x11", true}, {"", "x11", false},
+        {"", "", false},         {"", "tty", false},    {"", "Wayland-ish", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(is_wayland_session(c.wayland_display, c.session_type), c.wayland)

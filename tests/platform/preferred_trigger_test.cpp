@@ -17,18 +17,12 @@ TEST(PreferredTrigger, HotkeyTextsBecomeXkbShortcutForms) {
         const char* text;
         const char* trigger;
     } cases[] = {
-        {"Ctrl+Alt+J", "CTRL+ALT+j"},
-        {"Ctrl+Alt+V", "CTRL+ALT+v"},
-        {"alt+ctrl+j", "CTRL+ALT+j"},
-        {"Shift+Ctrl+Alt+K", "CTRL+ALT+SHIFT+k"},
-        {"Super+Space", "LOGO+space"},
-        {"Ctrl+Alt+F5", "CTRL+ALT+F5"},
-        {"Ctrl+Alt+1", "CTRL+ALT+1"},
-        {"Ctrl+Alt+Num5", "CTRL+ALT+KP_5"},
-        {"Ctrl+Alt+Minus", "CTRL+ALT+minus"},
-        {"Ctrl+Alt++", "CTRL+ALT+plus"},
-        {"Ctrl+Alt+Enter", "CTRL+ALT+Return"},
-        {"Ctrl+Alt+PageDown", "CTRL+ALT+Next"},
+        {"Ctrl+Alt+J", "CTRL+ALT+j"},          {"Ctrl+Alt+V", "CTRL+ALT+v"},
+        {"alt+ctrl+j", "CTRL+ALT+j"},          {"Shift+Ctrl+Alt+K", "CTRL+ALT+SHIFT+k"},
+        {"Super+Space", "LOGO+space"},         {"Ctrl+Alt+F5", "CTRL+ALT+F5"},
+        {"Ctrl+Alt+1", "CTRL+ALT+1"},          {"Ctrl+Alt+Num5", "CTRL+ALT+KP_5"},
+        {"Ctrl+Alt+Minus", "CTRL+ALT+minus"},  {"Ctrl+Alt++", "CTRL+ALT+plus"},
+        {"Ctrl+Alt+Enter", "CTRL+ALT+Return"}, {"Ctrl+Alt+PageDown", "CTRL+ALT+Next"},
     };
     for (const auto& c : cases) {
         auto shortcut = parse_shortcut(c.text);
@@ -43,7 +37,8 @@ TEST(PreferredTrigger, AKeyWithoutAnXkbNameHasNoTrigger) {
 }
 
 TEST(PortalRequestPath, TheUniqueNameAndTokenNameTheRequest) {
-    EXPECT_EQ(portal_request_path(":1.42", "fennick_bind"), "/org/freedesktop/portal/desktop/request/1_42/fennick_bind");
+    EXPECT_EQ(portal_request_path(":1.42", "fennick_bind"),
+              "/org/freedesktop/portal/desktop/request/1_42/fennick_bind");
     EXPECT_EQ(portal_request_path(":12.3.4", "t"), "/org/freedesktop/portal/desktop/request/12_3_4/t");
 }
 

@@ -89,10 +89,11 @@ public:
 
     void start() {
         QDBusConnection bus = QDBusConnection::sessionBus();
-        bus.connect(SERVICE, PATH, INTERFACE, QStringLiteral("Activated"), this,
-                    SLOT(activated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
-        bus.connect(SERVICE, PATH, INTERFACE, QStringLiteral("Deactivated"), this,
-                    SLOT(deactivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
+        const bool listening = bus.connect(SERVICE, PATH, INTERFACE, QStringLiteral("Activated"), this,
+                                           SLOT(activated(QDBusObjectPath, QString, qulonglong, QVariantMap))) &&
+                               bus.connect(SERVICE, PATH, INTERFACE, QStringLiteral("Deactivated"), this,
+                                           SLOT(deactivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
+        if (!listening) return finish(fail("the desktop portal's shortcut signals cannot be received"));
         request(QStringLiteral("CreateSession"), {},
                 {{QStringLiteral("session_handle_token"), QStringLiteral("fennick_session")}},
                 QStringLiteral("fennick_create"), SLOT(created(uint, QVariantMap)),
@@ -106,7 +107,7 @@ private slots:
         const QVariant handle = results.value(QStringLiteral("session_handle"));
         // 1.16 answers with a string, the documentation says an object path.
         session_ = handle.metaType() == QMetaType::fromType<QDBusObjectPath>() ? handle.value<QDBusObjectPath>().path()
-                                                                                : handle.toString();
+                                                                               : handle.toString();
         if (session_.isEmpty()) return finish(fail("the desktop portal created a shortcut session without naming it"));
 
         QList<Entry> entries;
@@ -148,14 +149,18 @@ private:
                  const char* slot, std::string what) {
         QDBusConnection bus = QDBusConnection::sessionBus();
         options.insert(QStringLiteral("handle_token"), token);
-        listen(QString::fromStdString(portal_request_path(text_of(bus.baseService()), text_of(token))), slot);
+        const QString predicted =
+            QString::fromStdString(portal_request_path(text_of(bus.baseService()), text_of(token)));
+        if (!listen(predicted, slot)) return finish(fail(what + ": its answer cannot be received"));
         arguments.append(options);
         QDBusMessage call = QDBusMessage::createMethodCall(SERVICE, PATH, INTERFACE, method);
         call.setArguments(arguments);
         auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
         connect(watcher, &QDBusPendingCallWatcher::finished, this,
-                [this, slot, what = std::move(what)](QDBusPendingCallWatcher* w) {
+                [this, slot, predicted, what = std::move(what)](QDBusPendingCallWatcher* w) {
                     w->deleteLater();
+                    // The Response may come before the reply to the call; then this request is over.
+                    if (request_path_ != predicted) return;
                     QDBusPendingReply<QDBusObjectPath> reply = *w;
                     if (reply.isError()) {
                         end_request(slot);
@@ -163,22 +168,22 @@ private:
                                            text_of(reply.error().message())));
                     }
                     // A portal that ignores the token answers on a path of its own.
-                    if (reply.value().path() != request_path_) {
+                    if (reply.value().path() != predicted) {
                         end_request(slot);
-                        listen(reply.value().path(), slot);
+                        if (!listen(reply.value().path(), slot)) finish(fail(what + ": its answer cannot be received"));
                     }
                 });
     }
 
-    void listen(const QString& path, const char* slot) {
+    bool listen(const QString& path, const char* slot) {
         request_path_ = path;
-        QDBusConnection::sessionBus().connect(SERVICE, path, REQUEST_INTERFACE, QStringLiteral("Response"), this,
-                                              slot);
+        return QDBusConnection::sessionBus().connect(SERVICE, path, REQUEST_INTERFACE, QStringLiteral("Response"), this,
+                                                     slot);
     }
 
     void end_request(const char* slot) {
-        QDBusConnection::sessionBus().disconnect(SERVICE, request_path_, REQUEST_INTERFACE,
-                                                 QStringLiteral("Response"), this, slot);
+        QDBusConnection::sessionBus().disconnect(SERVICE, request_path_, REQUEST_INTERFACE, QStringLiteral("Response"),
+                                                 this, slot);
         request_path_.clear();
     }
 
@@ -215,22 +220,24 @@ using namespace shortcuts_portal;
 void probe_shortcuts_portal(std::function<void(bool offered)> answer) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return answer(false);
-    QDBusMessage call = QDBusMessage::createMethodCall(SERVICE, PATH, QStringLiteral("org.freedesktop.DBus.Introspectable"),
-                                                       QStringLiteral("Introspect"));
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        SERVICE, PATH, QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect"));
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, PROBE_TIMEOUT_MS), QCoreApplication::instance());
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
-                     [answer = std::move(answer)](QDBusPendingCallWatcher* w) {
-                         w->deleteLater();
-                         QDBusPendingReply<QString> reply = *w;
-                         answer(!reply.isError() &&
-                                reply.value().contains(QStringLiteral("<interface name=\"") + INTERFACE + "\""));
-                     });
+    QObject::connect(
+        watcher, &QDBusPendingCallWatcher::finished, watcher, [answer = std::move(answer)](QDBusPendingCallWatcher* w) {
+            w->deleteLater();
+            QDBusPendingReply<QString> reply = *w;
+            answer(!reply.isError() && reply.value().contains(QStringLiteral("<interface name=\"") + INTERFACE + "\""));
+        });
 }
 
 void bind_portal_shortcuts(const std::vector<ShortcutRegistration>& shortcuts, ShortcutHandler handler,
                            RegistrationDone done) {
     qDBusRegisterMetaType<Entry>();
     qDBusRegisterMetaType<QList<Entry>>();
+    // QtDBus finds a slot's parameter types by name, which only types in use have; without this
+    // the signals' slots are refused without a word.
+    qRegisterMetaType<QDBusObjectPath>();
     std::size_t taken = 0;
     const NativeShortcutHooks hooks{[](const Shortcut& s) -> std::optional<NativeKey> {
                                         if (!preferred_trigger(s)) return std::nullopt;
@@ -245,11 +252,12 @@ void bind_portal_shortcuts(const std::vector<ShortcutRegistration>& shortcuts, S
     std::vector<Wanted> wanted;
     for (std::size_t i = 0; i < taken; ++i) {
         const ShortcutRegistration& r = shortcuts[i];
-        wanted.push_back({QString::fromStdString(r.name),
-                          r.text,
-                          portal_key(r.shortcut),
-                          {{QStringLiteral("description"), QString::fromStdString(r.description)},
-                           {QStringLiteral("preferred_trigger"), QString::fromStdString(*preferred_trigger(r.shortcut))}}});
+        wanted.push_back(
+            {QString::fromStdString(r.name),
+             r.text,
+             portal_key(r.shortcut),
+             {{QStringLiteral("description"), QString::fromStdString(r.description)},
+              {QStringLiteral("preferred_trigger"), QString::fromStdString(*preferred_trigger(r.shortcut))}}});
     }
     if (wanted.empty()) return done(std::move(registered));
     (new Session(std::move(wanted), std::move(registered), std::move(done)))->start();

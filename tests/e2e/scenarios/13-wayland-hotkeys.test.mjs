@@ -2,7 +2,7 @@
 // xdg-desktop-portal with a backend of the tests' own, which plays the desktop and presses the
 // shortcuts), the user's refusal reported, the key grabs where the portal has no GlobalShortcuts,
 // and one start under a real compositor (weston) as an X11 client of its XWayland.
-import { test, before, after } from 'node:test';
+import { test, before, after, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFile as execFileCb } from 'node:child_process';
 import { promisify } from 'node:util';
@@ -18,12 +18,6 @@ let owner;
 
 before(async () => {
   if (!skip) await h.clearKeyring();
-});
-after(async () => {
-  await owner?.stop();
-  await app?.stop();
-  await portal?.stop();
-  await weston?.stop();
 });
 
 // A Wayland session as the program sees it; the Qt platform is left for the program to choose.
@@ -57,6 +51,7 @@ async function hideMain(page) {
 
 const mainShown = async (a) => (await h.windowsOf(a.proc.pid, 'Fennick')).length === 1;
 
+// Each test leaves the session as it found it, whatever its outcome.
 async function stopAll() {
   await owner?.stop();
   owner = null;
@@ -64,7 +59,10 @@ async function stopAll() {
   app = null;
   await portal?.stop();
   portal = null;
+  await weston?.stop();
+  weston = null;
 }
+afterEach(stopAll);
 
 test('a Wayland session binds the hotkeys through the portal, whose signals press them', { skip, timeout: 90000 }, async () => {
   portal = await startPortal({ answer: 0 });
@@ -89,7 +87,6 @@ test('a Wayland session binds the hotkeys through the portal, whose signals pres
   await portal.emit('deactivate quick_append_clipboard');
   assert.match(await h.readNote(home), new RegExp(`^- \\d\\d:\\d\\d #剪贴板 ${clip}\\n$`));
   assert.doesNotMatch(app.stderr(), /failed to register global hotkeys/);
-  await stopAll();
 });
 
 test('the user cancelling the desktop\'s confirmation is reported, and start-up goes on', { skip, timeout: 60000 }, async () => {
@@ -102,7 +99,6 @@ test('the user cancelling the desktop\'s confirmation is reported, and start-up 
   await h.capturePage(app);
   assert.ok(await mainShown(app));
   assert.ok(app.running());
-  await stopAll();
 });
 
 test('a portal without GlobalShortcuts leaves the hotkeys to the key grabs', { skip, timeout: 60000 }, async () => {
@@ -121,7 +117,6 @@ test('a portal without GlobalShortcuts leaves the hotkeys to the key grabs', { s
     { timeout: 20000 },
   );
   assert.equal(app.stderr().match(/^failed to/m), null, app.stderr());
-  await stopAll();
 });
 
 // weston 10's headless backend crashes once an X client owns the clipboard; its X11 backend on
@@ -150,7 +145,4 @@ test('under weston the program is an X11 client of XWayland and binds through th
   await h.waitFor('main shown again by the portal', onXWayland);
   assert.ok(weston.running(), 'weston keeps running');
   assert.doesNotMatch(app.stderr(), /failed to register global hotkeys/);
-  await stopAll();
-  await weston.stop();
-  weston = null;
 });
