@@ -121,17 +121,19 @@ private slots:
     void bound(uint response, const QVariantMap& results) {
         end_request(SLOT(bound(uint, QVariantMap)));
         if (response != 0) return finish(refusal("the desktop portal did not bind the hotkeys", response));
-        // The desktop answers with the shortcuts it bound; one it left out has no trigger.
+        // The desktop answers with the shortcuts it bound. One it left out has no trigger: its
+        // refusal comes first, as a key grab's would, and the others work.
+        Result<void> outcome = std::move(registered_);
         if (results.contains(QStringLiteral("shortcuts"))) {
             const auto entries = qdbus_cast<QList<Entry>>(results.value(QStringLiteral("shortcuts")));
-            for (const Wanted& w : wanted_) {
-                const bool found =
-                    std::any_of(entries.begin(), entries.end(), [&](const Entry& e) { return e.id == w.name; });
-                if (!found) return finish(fail("hotkey " + w.text + " was not bound by the desktop"));
-            }
+            const auto unbound = std::stable_partition(wanted_.begin(), wanted_.end(), [&](const Wanted& w) {
+                return std::any_of(entries.begin(), entries.end(), [&](const Entry& e) { return e.id == w.name; });
+            });
+            if (unbound != wanted_.end()) outcome = fail("hotkey " + unbound->text + " was not bound by the desktop");
+            wanted_.erase(unbound, wanted_.end());
         }
-        bound_ = true;
-        finish(std::move(registered_));
+        bound_ = !wanted_.empty();
+        finish(std::move(outcome));
     }
 
     void activated(const QDBusObjectPath& session, const QString& id, qulonglong, const QVariantMap&) {

@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """A GlobalShortcuts backend of xdg-desktop-portal for the tests: it plays the desktop's part.
 
-Usage: shortcuts_backend.py <bus name> <answer>
-  answer: the response code BindShortcuts gives (0 bound, 1 cancelled by the user, 2 failed).
+Usage: shortcuts_backend.py <bus name> <answer> [<id>,...]
+  answer: the response code BindShortcuts gives (0 bound, 1 cancelled by the user, 2 failed);
+  the ids are shortcuts it leaves out of the bound ones, as a user who declined them.
 
 Every call it gets is one JSON line on standard output ({"call": "BindShortcuts", ...}); "ready"
 comes first. Lines on standard input make it press and release shortcuts of the last session:
@@ -52,10 +53,11 @@ class Session(dbus.service.Object):
 
 
 class Backend(dbus.service.Object):
-    def __init__(self, bus, answer):
+    def __init__(self, bus, answer, left_out):
         super().__init__(bus, PATH)
         self.bus = bus
         self.answer = answer
+        self.left_out = left_out
         self.session = None
         self.sessions = []
 
@@ -75,6 +77,8 @@ class Backend(dbus.service.Object):
             return dbus.UInt32(self.answer), dbus.Dictionary({}, signature="sv")
         bound = dbus.Array([], signature="(sa{sv})")
         for shortcut_id, props in shortcuts:
+            if str(shortcut_id) in self.left_out:
+                continue
             bound.append(dbus.Struct((shortcut_id, dbus.Dictionary({
                 "description": props.get("description", ""),
                 "trigger_description": props.get("preferred_trigger", ""),
@@ -125,7 +129,8 @@ class Backend(dbus.service.Object):
 def main():
     DBusGMainLoop(set_as_default=True)
     bus = dbus.SessionBus()
-    backend = Backend(bus, int(sys.argv[2]))
+    left_out = set(sys.argv[3].split(",")) if len(sys.argv) > 3 else set()
+    backend = Backend(bus, int(sys.argv[2]), left_out)
     name = dbus.service.BusName(sys.argv[1], bus, do_not_queue=True)
     loop = GLib.MainLoop()
 

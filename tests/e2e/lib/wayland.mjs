@@ -41,11 +41,12 @@ function started(proc, what) {
 
 /**
  * Starts the portal with a backend whose BindShortcuts answers `answer` (0 bound, 1 cancelled,
- * 2 failed), or with no GlobalShortcuts backend at all (`answer` null). Resolves once the portal
+ * 2 failed) and leaves the ids in `leftOut` unbound, or with no GlobalShortcuts backend at all
+ * (`answer` null). Resolves once the portal
  * owns its name. `calls(name)` are the backend's calls of that name so far; `emit(line)` makes the
  * backend send a signal ("activate show_capture").
  */
-export async function startPortal({ answer = null } = {}) {
+export async function startPortal({ answer = null, leftOut = [] } = {}) {
   if (await hasOwner(PORTAL)) throw new Error('a portal already runs on the session bus');
   const dir = path.join(env.root, 'portals', String(++count));
   fs.mkdirSync(dir, { recursive: true });
@@ -53,7 +54,7 @@ export async function startPortal({ answer = null } = {}) {
   let backend = null;
   const lines = [];
   if (answer !== null) {
-    const proc = spawn('/usr/bin/python3', [path.join(here, '..', 'env', 'shortcuts_backend.py'), BACKEND, String(answer)], {
+    const proc = spawn('/usr/bin/python3', [path.join(here, '..', 'env', 'shortcuts_backend.py'), BACKEND, String(answer), leftOut.join(',')], {
       stdio: ['pipe', 'pipe', log],
     });
     backend = started(proc, 'the portal backend');

@@ -89,17 +89,40 @@ test('a Wayland session binds the hotkeys through the portal, whose signals pres
   assert.doesNotMatch(app.stderr(), /failed to register global hotkeys/);
 });
 
-test('the user cancelling the desktop\'s confirmation is reported, and start-up goes on', { skip, timeout: 60000 }, async () => {
-  portal = await startPortal({ answer: 1 });
-  app = await h.launchApp(h.makeHome('portal-cancel'), { label: 'portal-cancel', extraEnv: WAYLAND });
-  await portal.waitForCall('BindShortcuts');
-  await h.waitFor('the registration failure', () =>
-    app.stderr().includes('failed to register global hotkeys: the desktop portal did not bind the hotkeys: the request was cancelled\n'),
-  );
-  await h.capturePage(app);
-  assert.ok(await mainShown(app));
-  assert.ok(app.running());
-});
+// What the user answers in the desktop's confirmation: one line each, and start-up goes on with
+// whatever the desktop bound.
+const REFUSALS = [
+  {
+    name: 'the user cancels the confirmation',
+    portal: { answer: 1 },
+    line: 'failed to register global hotkeys: the desktop portal did not bind the hotkeys: the request was cancelled',
+    works: null,
+  },
+  {
+    name: 'the user declines the quick append',
+    portal: { answer: 0, leftOut: ['quick_append_clipboard'] },
+    line: 'failed to register global hotkeys: hotkey Ctrl+Alt+V was not bound by the desktop',
+    works: 'show_capture',
+  },
+];
+for (const c of REFUSALS) {
+  test(`${c.name}: one line, and start-up goes on`, { skip, timeout: 60000 }, async () => {
+    portal = await startPortal(c.portal);
+    app = await h.launchApp(h.makeHome('portal-refused'), { label: 'portal-refused', extraEnv: WAYLAND });
+    await portal.waitForCall('BindShortcuts');
+    await h.waitFor('the registration failure', () => app.stderr().includes(`${c.line}\n`));
+    assert.deepEqual(app.stderr().match(/^failed to register.*$/gm), [c.line]);
+    const page = await h.capturePage(app);
+    assert.ok(await mainShown(app));
+    if (c.works) {
+      await hideMain(page);
+      await h.waitFor('main hidden', async () => !(await mainShown(app)));
+      await portal.emit(`activate ${c.works}`);
+      await h.waitFor('main shown by the shortcut the desktop bound', () => mainShown(app));
+    }
+    assert.ok(app.running());
+  });
+}
 
 test('a portal without GlobalShortcuts leaves the hotkeys to the key grabs', { skip, timeout: 60000 }, async () => {
   portal = await startPortal({ answer: null });
