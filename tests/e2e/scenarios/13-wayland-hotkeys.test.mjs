@@ -2,7 +2,7 @@
 // xdg-desktop-portal with a backend of the tests' own, which plays the desktop and presses the
 // shortcuts), the user's refusal reported, the key grabs where the portal has no GlobalShortcuts,
 // and one start under a real compositor (weston) as an X11 client of its XWayland.
-import { test, before, after, afterEach } from 'node:test';
+import { test, before, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFile as execFileCb } from 'node:child_process';
 import { promisify } from 'node:util';
@@ -28,7 +28,8 @@ const BOUND = [
   ['quick_append_clipboard', { description: '快速保存剪贴板', preferred_trigger: 'CTRL+ALT+v' }],
 ];
 
-// Hides main through the page's own channel to the shell, as closing it does.
+// Hides main through a channel of the test's own to the shell (the window operation that closing
+// uses; it takes the page's transport over, and the page's own channel is not needed after it).
 async function hideMain(page) {
   const ok = await page.evaluate(async () => {
     if (!window.QWebChannel) {
