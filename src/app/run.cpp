@@ -23,6 +23,7 @@
 #include "app/shell_window.hpp"
 #include "app/single_instance.hpp"
 #include "common/diagnostics.hpp"
+#include "platform/qt_platform.hpp"
 #include "platform/thread_with_stack.hpp"
 
 namespace fennick::app {
@@ -97,6 +98,7 @@ void once_loading_started(ShellView& view, std::function<void()> f) {
 void run() {
     set_app_context(build_context_with_big_stack(embedded_frontend()));
 
+    platform::choose_qt_platform();
     register_url_schemes();
     prepare_web_engine();
     previous_handler = qInstallMessageHandler(message_handler);

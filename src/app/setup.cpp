@@ -17,6 +17,10 @@ namespace fennick::app {
 
 namespace {
 
+// What the desktop shows where it asks the user to confirm the hotkeys: the settings page's names.
+constexpr const char* SHOW_CAPTURE_DESCRIPTION = "呼出窗口";
+constexpr const char* QUICK_APPEND_DESCRIPTION = "快速保存剪贴板";
+
 struct ParsedPair {
     Shortcut show;
     Shortcut quick;
@@ -44,10 +48,13 @@ Result<void> setup_app() {
         report_line("failed to register global hotkeys: " + parsed.error().message());
     } else {
         ShortcutContext context{std::make_shared<std::atomic<bool>>(false), parsed->show.id, parsed->quick.id};
-        auto registered = platform::register_global_shortcuts(
-            {{hotkeys.show_capture, parsed->show}, {hotkeys.quick_append_clipboard, parsed->quick}},
-            [context](const ShortcutEvent& event) { handle_global_shortcut(context, event); });
-        if (!registered) report_line("failed to register global hotkeys: " + registered.error().message());
+        platform::register_global_shortcuts(
+            {{hotkeys.show_capture, parsed->show, "show_capture", SHOW_CAPTURE_DESCRIPTION},
+             {hotkeys.quick_append_clipboard, parsed->quick, "quick_append_clipboard", QUICK_APPEND_DESCRIPTION}},
+            [context](const ShortcutEvent& event) { handle_global_shortcut(context, event); },
+            [](const Result<void>& registered) {
+                if (!registered) report_line("failed to register global hotkeys: " + registered.error().message());
+            });
     }
 
     start_daily_summary_scheduler();

@@ -38,12 +38,21 @@ namespace fennick::platform {
 struct ShortcutRegistration {
     std::string text;  // as configured, for error texts
     Shortcut shortcut;
+    // What the shortcut does, for desktops that bind shortcuts themselves and may ask the user:
+    // a name that stays the same across runs and settings (the desktop keeps the user's own
+    // binding under it), and the description the user sees.
+    std::string name = {};
+    std::string description = {};
 };
 
 using ShortcutHandler = std::function<void(const ShortcutEvent&)>;
+using RegistrationDone = std::function<void(Result<void>)>;
 
-// Registers in order and stops at the first refusal (earlier ones stay registered), answering it:
-// a combination held by another program, or already by this one.
-Result<void> register_global_shortcuts(const std::vector<ShortcutRegistration>& shortcuts, ShortcutHandler handler);
+// Registers in order and stops at the first refusal (earlier ones stay registered): a combination
+// held by another program, or already by this one. `done` gets the outcome once, on the UI thread:
+// before this returns where the system registers at once, later where the desktop asks the user
+// first, without the UI thread waiting for it.
+void register_global_shortcuts(const std::vector<ShortcutRegistration>& shortcuts, ShortcutHandler handler,
+                               RegistrationDone done);
 
 }  // namespace fennick::platform

@@ -31,6 +31,7 @@ if(WIN32)
 else()
   include(${CMAKE_CURRENT_LIST_DIR}/linux/linux.cmake)
   include(${CMAKE_CURRENT_LIST_DIR}/x11/x11.cmake)
+  include(${CMAKE_CURRENT_LIST_DIR}/portal/portal.cmake)
 endif()
 
 add_library(fennick_platform_files STATIC ${platform_files_sources} ${CMAKE_CURRENT_LIST_DIR}/shared/temporaries.cpp
@@ -52,6 +53,7 @@ if(FENNICK_BUILD_APP)
   include(${CMAKE_CURRENT_LIST_DIR}/qt/qt.cmake)
   add_library(fennick_platform_qt STATIC ${platform_qt_sources})
   target_link_libraries(fennick_platform_qt PUBLIC fennick_platform_api fennick_platform_shared ${platform_qt_libraries})
+  set_target_properties(fennick_platform_qt PROPERTIES AUTOMOC ON)
   # Every seam's real implementation: what the program links.
   add_library(fennick_platform INTERFACE)
   target_link_libraries(fennick_platform INTERFACE fennick_platform_native fennick_platform_qt)

@@ -1,12 +1,16 @@
 # Qt-free Linux facilities: XDG known folders, the Secret Service credential store, POSIX
-# threads with a chosen stack size and glibc's allocator tuning; POSIX files, libspng and libcurl.
+# threads with a chosen stack size, glibc's allocator tuning and the kind of desktop session; POSIX
+# files, libspng and libcurl. For the Qt shell, the choice between the desktop portal's global
+# shortcuts and X11 key grabs.
 pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
 list(APPEND platform_native_sources
   ${CMAKE_CURRENT_LIST_DIR}/allocator.cpp
   ${CMAKE_CURRENT_LIST_DIR}/credential_store.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/desktop_session.cpp
   ${CMAKE_CURRENT_LIST_DIR}/known_folders.cpp
   ${CMAKE_CURRENT_LIST_DIR}/thread_with_stack.cpp)
 list(APPEND platform_native_libraries PkgConfig::LIBSECRET Threads::Threads)
+list(APPEND platform_qt_sources ${CMAKE_CURRENT_LIST_DIR}/global_shortcuts.cpp)
 list(APPEND platform_files_sources ${CMAKE_CURRENT_LIST_DIR}/file_io.cpp)
 list(APPEND platform_png_sources ${CMAKE_CURRENT_LIST_DIR}/png_writer.cpp)
 list(APPEND platform_png_libraries PkgConfig::SPNG)

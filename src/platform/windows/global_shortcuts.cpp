@@ -23,9 +23,10 @@ bool decode(const QByteArray& type, void* message) {
 
 }  // namespace
 
-Result<void> register_global_shortcuts(const std::vector<ShortcutRegistration>& list, ShortcutHandler handler) {
+void register_global_shortcuts(const std::vector<ShortcutRegistration>& list, ShortcutHandler handler,
+                               RegistrationDone done) {
     filter_native_events(decode);
-    return register_shortcuts(shortcut_registry(), list, std::move(handler), windows_hotkey_hooks());
+    done(register_shortcuts(shortcut_registry(), list, std::move(handler), windows_hotkey_hooks()));
 }
 
 }  // namespace fennick::platform

@@ -9,6 +9,7 @@ list(APPEND platform_native_sources
   ${CMAKE_CURRENT_LIST_DIR}/credential_store.cpp
   ${CMAKE_CURRENT_LIST_DIR}/hotkeys.cpp
   ${CMAKE_CURRENT_LIST_DIR}/known_folders.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/qt_platform.cpp
   ${CMAKE_CURRENT_LIST_DIR}/single_instance.cpp
   ${CMAKE_CURRENT_LIST_DIR}/system_html.cpp
   ${CMAKE_CURRENT_LIST_DIR}/thread_with_stack.cpp)

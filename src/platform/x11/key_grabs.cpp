@@ -1,5 +1,5 @@
 // Global shortcuts on X11: passive key grabs on the root window, and Qt's xcb key events decoded.
-#include "platform/global_shortcuts.hpp"
+#include "platform/x11/key_grabs.hpp"
 
 #include <QGuiApplication>
 
@@ -102,7 +102,7 @@ Result<void> grab(xcb_connection_t* conn, xcb_window_t root, NativeKey key) {
 
 }  // namespace
 
-Result<void> register_global_shortcuts(const std::vector<ShortcutRegistration>& list, ShortcutHandler handler) {
+Result<void> grab_global_shortcuts(const std::vector<ShortcutRegistration>& list, ShortcutHandler handler) {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     xcb_connection_t* conn = x11 ? x11->connection() : nullptr;
     if (!conn) return fail("global hotkeys need an X11 display, and this session has none");

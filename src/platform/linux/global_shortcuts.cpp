@@ -1,0 +1,24 @@
+// Global shortcuts on Linux: through the desktop portal in a Wayland session whose portal offers
+// them (X11 key grabs there only see keys typed into X11 windows), else X11 key grabs.
+#include "platform/global_shortcuts.hpp"
+
+#include <utility>
+
+#include "platform/linux/desktop_session.hpp"
+#include "platform/portal/shortcuts_portal.hpp"
+#include "platform/x11/key_grabs.hpp"
+
+namespace fennick::platform {
+
+void register_global_shortcuts(const std::vector<ShortcutRegistration>& shortcuts, ShortcutHandler handler,
+                               RegistrationDone done) {
+    if (!wayland_session()) return done(grab_global_shortcuts(shortcuts, std::move(handler)));
+    probe_shortcuts_portal([shortcuts, handler = std::move(handler), done = std::move(done)](bool offered) mutable {
+        if (offered)
+            bind_portal_shortcuts(shortcuts, std::move(handler), std::move(done));
+        else
+            done(grab_global_shortcuts(shortcuts, std::move(handler)));
+    });
+}
+
+}  // namespace fennick::platform

@@ -1,0 +1,14 @@
+#pragma once
+// A shortcut in the form the desktop portal takes as a preferred trigger: the XKB names of its
+// modifiers and its key joined by "+", as "CTRL+ALT+j".
+#include <optional>
+#include <string>
+
+#include "platform/global_shortcuts.hpp"
+
+namespace fennick::platform {
+
+// nullopt for a key that XKB has no name for.
+std::optional<std::string> preferred_trigger(const Shortcut& shortcut);
+
+}  // namespace fennick::platform

@@ -1,0 +1,152 @@
+#!/usr/bin/python3
+"""A GlobalShortcuts backend of xdg-desktop-portal for the tests: it plays the desktop's part.
+
+Usage: shortcuts_backend.py <bus name> <answer> [<id>,...]
+  answer: the response code BindShortcuts gives (0 bound, 1 cancelled by the user, 2 failed);
+  the ids are shortcuts it leaves out of the bound ones, as a user who declined them.
+
+Every call it gets is one JSON line on standard output ({"call": "BindShortcuts", ...}); "ready"
+comes first. Lines on standard input make it press and release shortcuts of the last session:
+"activate <id>" emits Activated, "deactivate <id>" emits Deactivated; each is acknowledged with
+{"emitted": ...}.
+"""
+import json
+import sys
+import time
+
+import dbus
+import dbus.service
+from dbus.mainloop.glib import DBusGMainLoop
+from gi.repository import GLib
+
+PATH = "/org/freedesktop/portal/desktop"
+IFACE = "org.freedesktop.impl.portal.GlobalShortcuts"
+SESSION_IFACE = "org.freedesktop.impl.portal.Session"
+PROPS = "org.freedesktop.DBus.Properties"
+
+
+def say(entry):
+    print(json.dumps(entry, ensure_ascii=False), flush=True)
+
+
+def plain(value):
+    """dbus-python's values as JSON ones."""
+    if isinstance(value, (dbus.Dictionary, dict)):
+        return {str(k): plain(v) for k, v in value.items()}
+    if isinstance(value, (dbus.Array, dbus.Struct, list, tuple)):
+        return [plain(v) for v in value]
+    if isinstance(value, (dbus.Boolean, bool)):
+        return bool(value)
+    if isinstance(value, (int, dbus.Int32, dbus.UInt32, dbus.Int64, dbus.UInt64)):
+        return int(value)
+    return str(value)
+
+
+class Session(dbus.service.Object):
+    def __init__(self, bus, path):
+        super().__init__(bus, path)
+
+    @dbus.service.method(SESSION_IFACE, in_signature="", out_signature="")
+    def Close(self):
+        say({"call": "Session.Close", "session": str(self._object_path)})
+        self.remove_from_connection()
+
+
+class Backend(dbus.service.Object):
+    def __init__(self, bus, answer, left_out):
+        super().__init__(bus, PATH)
+        self.bus = bus
+        self.answer = answer
+        self.left_out = left_out
+        self.session = None
+        self.sessions = []
+
+    @dbus.service.method(IFACE, in_signature="oosa{sv}", out_signature="ua{sv}")
+    def CreateSession(self, handle, session_handle, app_id, options):
+        say({"call": "CreateSession", "handle": str(handle), "session": str(session_handle),
+             "app_id": str(app_id), "options": plain(options)})
+        self.sessions.append(Session(self.bus, session_handle))
+        self.session = session_handle
+        return dbus.UInt32(0), dbus.Dictionary({"session_id": dbus.String(str(session_handle))}, signature="sv")
+
+    @dbus.service.method(IFACE, in_signature="ooa(sa{sv})sa{sv}", out_signature="ua{sv}")
+    def BindShortcuts(self, handle, session_handle, shortcuts, parent_window, options):
+        say({"call": "BindShortcuts", "session": str(session_handle), "shortcuts": plain(shortcuts),
+             "parent_window": str(parent_window), "options": plain(options)})
+        if self.answer != 0:
+            return dbus.UInt32(self.answer), dbus.Dictionary({}, signature="sv")
+        bound = dbus.Array([], signature="(sa{sv})")
+        for shortcut_id, props in shortcuts:
+            if str(shortcut_id) in self.left_out:
+                continue
+            bound.append(dbus.Struct((shortcut_id, dbus.Dictionary({
+                "description": props.get("description", ""),
+                "trigger_description": props.get("preferred_trigger", ""),
+            }, signature="sv"))))
+        return dbus.UInt32(0), dbus.Dictionary({"shortcuts": bound}, signature="sv")
+
+    @dbus.service.method(IFACE, in_signature="oo", out_signature="ua{sv}")
+    def ListShortcuts(self, handle, session_handle):
+        say({"call": "ListShortcuts"})
+        return dbus.UInt32(0), dbus.Dictionary({"shortcuts": dbus.Array([], signature="(sa{sv})")}, signature="sv")
+
+    @dbus.service.signal(IFACE, signature="osta{sv}")
+    def Activated(self, session_handle, shortcut_id, timestamp, options):
+        pass
+
+    @dbus.service.signal(IFACE, signature="osta{sv}")
+    def Deactivated(self, session_handle, shortcut_id, timestamp, options):
+        pass
+
+    @dbus.service.signal(IFACE, signature="oa(sa{sv})")
+    def ShortcutsChanged(self, session_handle, shortcuts):
+        pass
+
+    @dbus.service.method(PROPS, in_signature="ss", out_signature="v")
+    def Get(self, interface, name):
+        if interface == IFACE and name == "version":
+            return dbus.UInt32(1)
+        raise dbus.exceptions.DBusException("no such property", name="org.freedesktop.DBus.Error.UnknownProperty")
+
+    @dbus.service.method(PROPS, in_signature="s", out_signature="a{sv}")
+    def GetAll(self, interface):
+        return dbus.Dictionary({"version": dbus.UInt32(1)} if interface == IFACE else {}, signature="sv")
+
+    def command(self, line):
+        words = line.split()
+        if len(words) != 2 or words[0] not in ("activate", "deactivate") or self.session is None:
+            say({"error": f"cannot do {line!r}"})
+            return
+        stamp = dbus.UInt64(int(time.time() * 1000))
+        options = dbus.Dictionary({}, signature="sv")
+        if words[0] == "activate":
+            self.Activated(self.session, words[1], stamp, options)
+        else:
+            self.Deactivated(self.session, words[1], stamp, options)
+        say({"emitted": words[0], "id": words[1]})
+
+
+def main():
+    DBusGMainLoop(set_as_default=True)
+    bus = dbus.SessionBus()
+    left_out = set(sys.argv[3].split(",")) if len(sys.argv) > 3 else set()
+    backend = Backend(bus, int(sys.argv[2]), left_out)
+    name = dbus.service.BusName(sys.argv[1], bus, do_not_queue=True)
+    loop = GLib.MainLoop()
+
+    def on_input(source, condition):
+        line = sys.stdin.readline()
+        if not line:
+            loop.quit()
+            return False
+        backend.command(line.strip())
+        return True
+
+    GLib.io_add_watch(sys.stdin, GLib.IO_IN | GLib.IO_HUP, on_input)
+    say("ready")
+    loop.run()
+    del name
+
+
+if __name__ == "__main__":
+    main()

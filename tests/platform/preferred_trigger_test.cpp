@@ -1,0 +1,46 @@
+// The hotkey texts of the settings in the desktop portal's trigger form, and the request paths it
+// answers on.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "hotkeys/shortcut.hpp"
+#include "platform/portal/preferred_trigger.hpp"
+#include "platform/portal/request_path.hpp"
+
+namespace fennick::platform {
+namespace {
+
+TEST(PreferredTrigger, HotkeyTextsBecomeXkbShortcutForms) {
+    const struct {
+        const char* text;
+        const char* trigger;
+    } cases[] = {
+        {"Ctrl+Alt+J", "CTRL+ALT+j"},          {"Ctrl+Alt+V", "CTRL+ALT+v"},
+        {"alt+ctrl+j", "CTRL+ALT+j"},          {"Shift+Ctrl+Alt+K", "CTRL+ALT+SHIFT+k"},
+        {"Super+Space", "LOGO+space"},         {"Ctrl+Alt+F5", "CTRL+ALT+F5"},
+        {"Ctrl+Alt+1", "CTRL+ALT+1"},          {"Ctrl+Alt+Num5", "CTRL+ALT+KP_5"},
+        {"Ctrl+Alt+Minus", "CTRL+ALT+minus"},  {"Ctrl+Alt++", "CTRL+ALT+plus"},
+        {"Ctrl+Alt+Enter", "CTRL+ALT+Return"}, {"Ctrl+Alt+PageDown", "CTRL+ALT+Next"},
+    };
+    for (const auto& c : cases) {
+        auto shortcut = parse_shortcut(c.text);
+        ASSERT_TRUE(shortcut.ok()) << c.text;
+        EXPECT_EQ(preferred_trigger(*shortcut), std::optional<std::string>(c.trigger)) << c.text;
+    }
+}
+
+TEST(PreferredTrigger, AKeyWithoutAnXkbNameHasNoTrigger) {
+    for (std::uint32_t keysym : {0u, 0x12345678u})
+        EXPECT_EQ(preferred_trigger(Shortcut{modifier_ctrl, keysym, 1}), std::nullopt) << keysym;
+}
+
+TEST(PortalRequestPath, TheUniqueNameAndTokenNameTheRequest) {
+    EXPECT_EQ(portal_request_path(":1.42", "fennick_bind"),
+              "/org/freedesktop/portal/desktop/request/1_42/fennick_bind");
+    EXPECT_EQ(portal_request_path(":12.3.4", "t"), "/org/freedesktop/portal/desktop/request/12_3_4/t");
+}
+
+}  // namespace
+}  // namespace fennick::platform
