@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/app_id.h"
 #include "app/embedded_files.hpp"
 #include "app/permissions.hpp"
 #include "app/version.h"
@@ -14,7 +15,7 @@ namespace fennick::app {
 inline constexpr std::string_view PRODUCT_NAME = "Fennick";
 inline constexpr std::string_view PRODUCT_VERSION = FENNICK_VERSION;
 inline constexpr std::string_view PACKAGE_NAME = "fennick";
-inline constexpr std::string_view APP_IDENTIFIER = "org.fennick.app";
+inline constexpr std::string_view APP_IDENTIFIER = FENNICK_APP_ID;
 
 // Options of a window; sizes are logical pixels.
 struct WindowOptions {
