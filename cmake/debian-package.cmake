@@ -1,7 +1,7 @@
 # The Debian package of the application (`make deb`, or cpack in the build folder): what the
 # install rules put in /usr. Its run-time dependencies are worked out from the program by
-# dpkg-shlibdeps; the Qt WebEngine helper process and its resources come with the libraries'
-# own dependencies.
+# dpkg-shlibdeps (the Qt WebEngine helper process and its resources come with the libraries' own
+# dependencies), but for what a library loads by name at run time.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME fennick)
 set(CPACK_PACKAGE_VENDOR "Fennick developers")
@@ -18,6 +18,8 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Loaded by Qt's X11 plug-in at run time, for the desktop's cursor theme.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS libxcursor1)
 # The AI service is reached over HTTPS; the pages' texts are Chinese.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ca-certificates, fonts-noto-cjk | fonts-wqy-microhei | fonts-wqy-zenhei")
 set(CPACK_STRIP_FILES ON)

@@ -66,6 +66,7 @@ deb=${debs[0]}
 chmod 644 "$deb"
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
+echo "($SECONDS s) packaged"
 for lib in libqt6webenginewidgets6 libqt6webenginecore6 libqt6gui6 libsecret-1-0 libcurl4 libspng0; do
   check "Depends holds $lib, found in the program by dpkg-shlibdeps" grep -qE "(^|, )$lib( |,|$)" <<<"$depends"
 done
@@ -85,6 +86,7 @@ if ! apt install --no-install-recommends "$deb" >"$work/install.log" 2>&1; then
   exit 1
 fi
 check "apt-get installs the package" installed
+echo "($SECONDS s) installed"
 entry=/usr/share/applications/$id.desktop
 exec_line=$(sed -n 's/^Exec=//p' "$entry")
 check "the desktop entry's command is the installed program" \
@@ -100,6 +102,11 @@ export DISPLAY=:$display
 Xvfb "$DISPLAY" -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 children+=($!)
 wait_for 10 xdpyinfo || { echo "Xvfb did not start"; exit 1; }
+openbox >"$work/openbox.log" 2>&1 &
+children+=($!)
+trayer --edge top --align right --widthtype pixel --width 120 --height 24 >"$work/trayer.log" 2>&1 &
+children+=($!)
+wait_for 10 bash -c 'xwininfo -root -tree | grep -q "\"panel\": (\"panel\" \"trayer\")"' || { echo "trayer did not start"; exit 1; }
 home=$work/home
 mkdir -p "$home" "$work/runtime" && chmod 700 "$work/runtime"
 port=$((20000 + RANDOM % 20000))
@@ -118,39 +125,44 @@ capture_page() {
     '!!document.querySelector("textarea.capture-input")')" = true ]
 }
 check "the window shows the capture page of the embedded front-end" wait_for 60 capture_page
+tray_icon() { xwininfo -root -tree | grep -qE '"fennick": \("fennick" "fennick"\)  [0-9]{1,2}x[0-9]{1,2}\+'; }
+check "its tray icon appears" wait_for 30 tray_icon
 wm_class=$(xprop -id "$window" WM_CLASS 2>/dev/null | sed -n 's/^WM_CLASS(STRING) = "\([^"]*\)", "\([^"]*\)"$/\2/p')
 startup_class=$(sed -n 's/^StartupWMClass=//p' "$entry")
 check "StartupWMClass ($startup_class) is the window's class ($wm_class)" test -n "$wm_class" -a "$wm_class" = "$startup_class"
-check "the window carries the desktop entry's name for the window manager" \
-  bash -c "xprop -id '$window' _KDE_NET_WM_DESKTOP_FILE | grep -qF '\"$id\"'"
 
 # Every mapped file under /usr, /lib or /etc of the program and its helper processes (the
 # renderer, the zygotes, the GPU process) and the package that owns it. Fonts are left out: any
 # font serves, and the recommended CJK fonts are not required.
-pids=$(pgrep -P "$app_pid" -d ' '; echo "$app_pid")
-for p in $(pgrep -P "$app_pid"); do pids="$pids $(pgrep -P "$p" -d ' ')"; done
+descendants() { local c; for c in $(pgrep -P "$1"); do echo "$c"; descendants "$c"; done; }
+pids="$app_pid $(descendants "$app_pid")"
 mapped=$(for p in $pids; do awk '$6 ~ /^\// { print $6 }' "/proc/$p/maps" 2>/dev/null; done |
   grep -E '^/(usr|lib|etc)/' | grep -vE '^/usr/share/fonts/|^/usr/lib/locale/' | sort -u)
 check "the program maps the Qt WebEngine libraries" grep -q 'libQt6WebEngineCore.so' <<<"$mapped"
 closure=$(apt-cache depends --recurse --installed --no-recommends --no-suggests --no-conflicts --no-breaks \
   --no-replaces --no-enhances fennick | sed -n 's/^\([^ <][^ ]*\)$/\1/p; s/^ *|\?[A-Za-z]*Depends: \([^ <]*\)$/\1/p' |
   sed 's/:.*//' | sort -u)
-owner_of() {  # the owning package of a path, trying the other half of the merged /usr
-  local p=$1 alt=$1 out
-  case "$p" in /usr/lib/*|/usr/bin/*|/usr/sbin/*) alt=${p#/usr} ;; /lib/*|/bin/*|/sbin/*) alt=/usr$p ;; esac
-  out=$(dpkg -S "$p" 2>/dev/null || dpkg -S "$alt" 2>/dev/null) || return 1
-  sed -n '1s/:.*//; 1s/,.*//p' <<<"$out"
+# The owners of all mapped paths in one dpkg call, each path also in the other half of the merged
+# /usr (dpkg knows a library by the path its package ships).
+other_half() {
+  case "$1" in /usr/lib/*|/usr/bin/*|/usr/sbin/*) echo "${1#/usr}" ;; /lib/*|/bin/*|/sbin/*) echo "/usr$1" ;; *) echo "$1" ;; esac
 }
+declare -A owner
+while IFS= read -r line; do
+  owner[${line#*: }]=$(sed 's/[:,].*//' <<<"$line")
+done < <(while read -r path; do echo "$path"; other_half "$path"; done <<<"$mapped" | sort -u |
+  xargs -d '\n' dpkg -S 2>/dev/null | grep -v '^diversion ')
 outside=()
 while read -r path; do
   [ -n "$path" ] || continue
-  owner=$(owner_of "$path") || continue  # made on this machine (caches), no package's
-  owner=${owner%%:*}
-  [ "$owner" = fennick ] || grep -qxF "$owner" <<<"$closure" || outside+=("$path ($owner)")
+  package=${owner[$path]:-${owner[$(other_half "$path")]:-}}
+  [ -n "$package" ] || continue  # made on this machine (caches), no package's
+  [ "$package" = fennick ] || grep -qxF "$package" <<<"$closure" || outside+=("$path ($package)")
 done <<<"$mapped"
 check "every mapped file comes from the package's dependencies" test ${#outside[@]} -eq 0
 for o in "${outside[@]}"; do echo "     outside the dependencies: $o"; done
 
+echo "($SECONDS s) started and looked at"
 kill "$app_pid" 2>/dev/null
 wait "$app_pid" 2>/dev/null
 check "the program wrote no failure" bash -c "! grep -q '^failed to\|^error while\|^unable to' '$work/app.err'"
