@@ -50,8 +50,8 @@ Categories|Utility;
 StartupWMClass|fennick
 Terminal|false
 EOF
-for k in Name 'Name\[zh_CN\]' Comment 'Comment\[zh_CN\]'; do
-  check "the entry has $k" test -n "$(key "$k")"
+for k in Name 'Name[zh_CN]' Comment 'Comment[zh_CN]'; do
+  check "the entry has $k" test -n "$(key "$(sed 's/[][]/\\&/g' <<<"$k")")"
 done
 check "the Chinese name is in Chinese" bash -c "sed -n 's/^Name\[zh_CN\]=//p' '$entry' | grep -qP '\p{Han}'"
 
