@@ -57,7 +57,8 @@ install: desktop
 # The Debian package, in build/release/packages.
 deb: desktop
 	@bash scripts/install-deps.sh package
-	@cd build/release && cpack -G DEB >/dev/null && ls "$$PWD"/packages/fennick_*.deb
+	@cd build/release && { out=$$(cpack -G DEB 2>&1) || { echo "$$out" >&2; exit 1; }; } && \
+	  ls "$$PWD"/packages/fennick_*.deb
 
 test: build build-asan build-windows
 	@bash scripts/run-tests.sh
