@@ -30,29 +30,11 @@ if dpkg-query -W -f='${Status}' fennick 2>/dev/null | grep -q 'install ok instal
 fi
 
 rm -rf "$work" && mkdir -p "$work" && chmod 755 "$work"
-failures=0 passes=0
-pass() { echo "ok   - $1"; passes=$((passes + 1)); }
-fail() { echo "FAIL - $1"; failures=$((failures + 1)); }
-check() { local name=$1; shift; if "$@"; then pass "$name"; else fail "$name"; fi; }
-wait_for() {
-  local seconds=$1; shift
-  local end=$((SECONDS + seconds))
-  while [ $SECONDS -lt $end ]; do
-    "$@" >/dev/null 2>&1 && return 0
-    sleep 0.1
-  done
-  return 1
-}
+. "$here/helpers/desktop_session.sh"
 
 apt() { $sudo env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=120 -y -qq "$@"; }
 installed() { dpkg-query -W -f='${Status}' fennick 2>/dev/null | grep -q 'install ok installed'; }
-children=()
-cleanup() {
-  for pid in "${children[@]}"; do kill "$pid" 2>/dev/null; done
-  wait 2>/dev/null
-  installed && apt remove fennick >/dev/null 2>&1
-}
-trap cleanup EXIT
+at_exit() { installed && apt remove fennick >/dev/null 2>&1; }
 
 # --- the package -----------------------------------------------------------------------------
 if ! cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work" >"$work/cpack.log" 2>&1; then
@@ -93,20 +75,8 @@ check "the desktop entry's command is the installed program" \
   test "$(PATH=/usr/bin:/bin command -v "$exec_line")" = /usr/bin/fennick
 
 # --- started from the installed path, to its window ---------------------------------------------
-display=
-for n in $(seq 161 230); do
-  if [ ! -e /tmp/.X11-unix/X$n ] && [ ! -e /tmp/.X$n-lock ]; then display=$n; break; fi
-done
-[ -n "$display" ] || { echo "no free display"; exit 1; }
-export DISPLAY=:$display
-Xvfb "$DISPLAY" -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-children+=($!)
-wait_for 10 xdpyinfo || { echo "Xvfb did not start"; exit 1; }
-openbox >"$work/openbox.log" 2>&1 &
-children+=($!)
-trayer --edge top --align right --widthtype pixel --width 120 --height 24 >"$work/trayer.log" 2>&1 &
-children+=($!)
-wait_for 10 bash -c 'xwininfo -root -tree | grep -q "\"panel\": (\"panel\" \"trayer\")"' || { echo "trayer did not start"; exit 1; }
+start_x_desktop "$work"
+start_trayer "$work" || { echo "trayer did not start"; exit 1; }
 home=$work/home
 mkdir -p "$home" "$work/runtime" && chmod 700 "$work/runtime"
 port=$((20000 + RANDOM % 20000))
