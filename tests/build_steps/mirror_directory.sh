@@ -42,14 +42,14 @@ check "a changed file is built" build
 check "and linked" linked
 check "the program shows the new bytes" test "$(shown)" = $'a.txt=one\nsub/b.txt=three\nc.txt missing'
 
+check "a build with nothing changed does nothing" bash -c "cmake --build '$bin' | grep -q 'no work to do'"
+
 rm "$site/sub/b.txt"
 rewrite "$site/c.txt" four
 check "a removed and an added file are built" build
 check "the program has the added file and not the removed one" \
   test "$(shown)" = $'a.txt=one\nsub/b.txt missing\nc.txt=four'
 check "the removed file's copy is gone" test ! -e "$bin/site/sub/b.txt"
-
-check "a build with nothing changed does nothing" bash -c "cmake --build '$bin' | grep -q 'no work to do'"
 
 echo "$passes passed, $failures failed"
 [ "$failures" -eq 0 ]
