@@ -12,12 +12,9 @@ function(fennick_mirror_directory source dest files_var)
   endforeach()
   set(step ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/mirror-directory-step.cmake)
   if(copies)
-    # The stamp, a byproduct, has ninja look at the copies' times again after the step (restat).
     add_custom_command(
       OUTPUT ${copies}
-      BYPRODUCTS ${dest}.stamp
       COMMAND ${CMAKE_COMMAND} -DSOURCE=${source} -DDEST=${dest} -P ${step}
-      COMMAND ${CMAKE_COMMAND} -E touch ${dest}.stamp
       DEPENDS ${files} ${step}
       COMMENT "Copying the changed files of ${source}")
   endif()
