@@ -10,6 +10,8 @@ session bus, as in the integration tests).
   shell_bench.py hotkey   [--build DIR] [--presses N]   quick-append hotkey press to the record in the note
   shell_bench.py today    [--build DIR] [--runs N] [--records R]   the today view opening R records
                           beside an empty note, and the renderer's memory above its empty state
+  shell_bench.py makerun  [--runs N]   `make run` with nothing changed since the last one, to main's
+                          window and to its first paint, and the lines it prints
 
 DIR is a CMake build folder with the application (default build/release).
 """
@@ -514,6 +516,53 @@ def bench_hotkey(args):
     }, indent=2))
 
 
+# --- make run -------------------------------------------------------------------------------
+
+def main_window_mapped(desk):
+    r = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Fennick$"], env=desk.env,
+                       capture_output=True, text=True)
+    return r.returncode == 0 and r.stdout.strip() != ""
+
+
+def bench_makerun(args):
+    """Each run is a `make run` in this tree after one that built whatever was due, on a fresh
+    desktop: the time to main's window and to its first paint, and what it printed."""
+    window, paint, printed, loads = [], [], [], []
+    for i in range(args.runs + 1):  # the first run builds what is due and is not counted
+        desk = Desktop(args.build)
+        try:
+            port = free_port()
+            out = os.path.join(desk.work, "make.out")
+            env = dict(desk.env, QTWEBENGINE_REMOTE_DEBUGGING=f"127.0.0.1:{port}")
+            loads.append(os.getloadavg()[0])
+            t0 = time.time()
+            p = desk.spawn(["make", "run"], env=env, cwd=ROOT, stdout=open(out, "w"), stderr=subprocess.STDOUT,
+                           start_new_session=True)
+            t_window = wait_until(lambda: main_window_mapped(desk) and time.time(), 600, 0.01)
+            fcp = wait_until(lambda: cdp_eval(port, "fennick://localhost/", FIRST_PAINT), 60, 0.05)
+            os.killpg(p.pid, signal.SIGTERM)  # make and the program it started
+            p.wait()
+            with open(out, encoding="utf-8", errors="replace") as f:
+                lines = [line.rstrip("\n") for line in f if line.strip()]
+            if i > 0 and t_window:
+                window.append((t_window - t0) * 1000)
+                if fcp:
+                    paint.append(fcp - t0 * 1000)
+                printed.append(lines)
+        finally:
+            desk.close()
+    median = lambda xs: round(statistics.median(xs)) if xs else None
+    print(json.dumps({
+        "runs": len(window),
+        "window_ms": {"median": median(window), "all": [round(x) for x in window]},
+        "first_paint_ms": {"median": median(paint), "all": [round(x) for x in paint]},
+        "load_average": {"median": round(statistics.median(loads[1:]), 1) if len(loads) > 1 else None,
+                         "min": round(min(loads[1:]), 1) if len(loads) > 1 else None,
+                         "max": round(max(loads[1:]), 1) if len(loads) > 1 else None},
+        "printed_lines": printed[-1] if printed else None,
+    }, indent=2, ensure_ascii=False))
+
+
 # --- today view ----------------------------------------------------------------------------
 
 # In the capture page: clicks the tab or button with that text and resolves, once `done()` holds
@@ -596,7 +645,7 @@ def main():
         os.environ["FENNICK_BENCH_SESSION"] = "1"
         os.execvp("dbus-run-session", ["dbus-run-session", "--", sys.executable, *sys.argv])
     parser = argparse.ArgumentParser()
-    parser.add_argument("what", choices=["startup", "memory", "cpu", "hotkey", "today"])
+    parser.add_argument("what", choices=["startup", "memory", "cpu", "hotkey", "today", "makerun"])
     parser.add_argument("--build", default=os.path.join(ROOT, "build/release"))
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--idle-minutes", type=int, default=10)
@@ -607,7 +656,7 @@ def main():
     args = parser.parse_args()
     args.build = os.path.abspath(args.build)
     {"startup": bench_startup, "memory": bench_memory, "cpu": bench_cpu, "hotkey": bench_hotkey,
-     "today": bench_today}[args.what](args)
+     "today": bench_today, "makerun": bench_makerun}[args.what](args)
 
 
 if __name__ == "__main__":

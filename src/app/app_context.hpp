@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/app_id.h"
 #include "app/embedded_files.hpp"
 #include "app/permissions.hpp"
 #include "app/version.h"
@@ -15,7 +16,7 @@ inline constexpr std::string_view PRODUCT_NAME = "Fennick";
 inline constexpr std::string_view PRODUCT_VERSION = FENNICK_VERSION;
 inline constexpr std::string_view PACKAGE_NAME = "fennick";
 // Also the name that one running instance holds on the session bus.
-inline constexpr std::string_view APP_IDENTIFIER = "io.github.fennick.Fennick";
+inline constexpr std::string_view APP_IDENTIFIER = FENNICK_APP_ID;
 
 // Options of a window; sizes are logical pixels.
 struct WindowOptions {

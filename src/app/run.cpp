@@ -105,6 +105,7 @@ void run() {
     building_application = true;
     const AppArguments arguments = application_arguments();  // the command line is ignored
     QApplication::setApplicationName(QStringLiteral("fennick"));
+    QApplication::setDesktopFileName(QString::fromUtf8(APP_IDENTIFIER.data(), APP_IDENTIFIER.size()));
     QApplication::setApplicationVersion(QString::fromUtf8(PRODUCT_VERSION.data(), PRODUCT_VERSION.size()));
     auto* app = new QApplication(arguments.argc, arguments.argv);
     // A later start ends here, before the web engine, the tray, the hotkeys and the scheduler.

@@ -20,51 +20,11 @@ export QTWEBENGINE_DISABLE_SANDBOX=1  # tests run as root; never set for the pro
 notes=$HOME/Documents/Fennick
 port=$((20000 + RANDOM % 20000))
 
-failures=0
-pass() { echo "ok   - $1"; }
-fail() { echo "FAIL - $1"; failures=$((failures + 1)); }
-check() { local name=$1; shift; if "$@"; then pass "$name"; else fail "$name"; fi; }
-
-# Polls a command until it succeeds or the seconds run out.
-wait_for() {
-  local seconds=$1; shift
-  local end=$((SECONDS + seconds))
-  while [ $SECONDS -lt $end ]; do
-    "$@" >/dev/null 2>&1 && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
-children=()
-cleanup() {
-  for pid in "${children[@]}"; do kill "$pid" 2>/dev/null; done
-  wait 2>/dev/null
-}
-trap cleanup EXIT
-
-# A free display number.
-display=
-for n in $(seq 90 160); do
-  if [ ! -e /tmp/.X11-unix/X$n ] && [ ! -e /tmp/.X$n-lock ]; then display=$n; break; fi
-done
-[ -n "$display" ] || { echo "no free display"; exit 1; }
-export DISPLAY=:$display
-Xvfb "$DISPLAY" -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-children+=($!)
-wait_for 10 xdpyinfo || { echo "Xvfb did not start"; exit 1; }
-openbox >"$work/openbox.log" 2>&1 &
-children+=($!)
+. "$here/helpers/desktop_session.sh"
+start_x_desktop "$work"
 /usr/bin/python3 "$here/helpers/notification_recorder.py" "$work/notifications.jsonl" >"$work/recorder.log" 2>&1 &
 children+=($!)
 wait_for 10 grep -q ready "$work/recorder.log" || { echo "notification recorder did not start"; exit 1; }
-
-start_trayer() {
-  trayer --edge top --align right --widthtype pixel --width 120 --height 24 >"$work/trayer.log" 2>&1 &
-  trayer_pid=$!
-  children+=($trayer_pid)
-  wait_for 10 bash -c 'xwininfo -root -tree | grep -q "\"panel\": (\"panel\" \"trayer\")"'
-}
 
 # Geometry "x y" of the program's tray icon (a small window of class fennick inside the panel).
 tray_icon_position() {
@@ -91,7 +51,7 @@ today_note() { echo "$notes/$(date +%Y-%m-%d).md"; }
 note_contains() { grep -qF -- "$1" "$(today_note)" 2>/dev/null; }
 
 # --- start-up, tray, window -------------------------------------------------------------------
-start_trayer || { echo "trayer did not start"; exit 1; }
+start_trayer "$work" || { echo "trayer did not start"; exit 1; }
 start_app first
 check "main window appears" wait_for 20 main_visible
 check "tray icon appears" wait_for 20 tray_icon_present

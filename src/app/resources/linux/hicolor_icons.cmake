@@ -1,0 +1,27 @@
+# Writes every image of the Windows icon group into the hicolor theme's layout,
+# OUT/<size>x<size>/apps/NAME.png, so that the desktop's icon and the executable's come from one file.
+#   cmake -DICOTOOL=... -DICON=icon.ico -DOUT=dir -DNAME=id -P hicolor_icons.cmake
+set(frames ${OUT}.frames)
+file(REMOVE_RECURSE ${OUT} ${frames})
+file(MAKE_DIRECTORY ${frames})
+execute_process(COMMAND ${ICOTOOL} --extract --output=${frames} ${ICON} RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "icotool could not extract the images of ${ICON}")
+endif()
+file(GLOB pngs ${frames}/*.png)
+if(NOT pngs)
+  message(FATAL_ERROR "${ICON} holds no image")
+endif()
+foreach(png IN LISTS pngs)
+  # icotool names them <name>_<index>_<width>x<height>x<bits>.png
+  if(NOT png MATCHES "_([0-9]+)x([0-9]+)x[0-9]+\\.png$" OR NOT CMAKE_MATCH_1 EQUAL CMAKE_MATCH_2)
+    message(FATAL_ERROR "${png}: the icon theme takes square images only")
+  endif()
+  set(size ${CMAKE_MATCH_1}x${CMAKE_MATCH_2})
+  if(EXISTS ${OUT}/${size}/apps/${NAME}.png)
+    message(FATAL_ERROR "${ICON} holds two images of ${size}")
+  endif()
+  file(MAKE_DIRECTORY ${OUT}/${size}/apps)
+  file(COPY_FILE ${png} ${OUT}/${size}/apps/${NAME}.png)
+endforeach()
+file(REMOVE_RECURSE ${frames})

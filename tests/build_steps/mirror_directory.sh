@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# fennick_mirror_directory: a rebuild of the embedded folder that writes the same bytes with new
+# times neither embeds nor links again; a changed, added or removed file is embedded at the next
+# build.
+#   mirror_directory.sh <cmake dir> <work dir>
+set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+cmake_dir=$1 work=$2
+rm -rf "$work" && mkdir -p "$work/site/sub"
+failures=0 passes=0
+pass() { echo "ok   - $1"; passes=$((passes + 1)); }
+fail() { echo "FAIL - $1"; failures=$((failures + 1)); }
+check() { local name=$1; shift; if "$@"; then pass "$name"; else fail "$name"; fi; }
+
+site=$work/site bin=$work/bin
+echo one >"$site/a.txt"
+echo two >"$site/sub/b.txt"
+# A rewrite is stamped with the precise time, later than anything built before it (the files' own
+# times come from a coarser clock).
+rewrite() {  # <file> <content>: writes the file anew
+  printf '%s\n' "$2" >"$1.new" && mv "$1.new" "$1"
+  touch -d "@$(date +%s.%N)" "$1"
+}
+build() { cmake --build "$bin" >"$work/build.log" 2>&1 || { cat "$work/build.log"; return 1; }; }
+linked() { grep -q 'Linking' "$work/build.log"; }
+shown() { "$bin/show" a.txt sub/b.txt c.txt; }
+
+cmake -S "$here/mirror_fixture" -B "$bin" -G Ninja -DFENNICK_CMAKE_DIR="$cmake_dir" -DSITE="$site" \
+  >"$work/configure.log" 2>&1 || { cat "$work/configure.log"; exit 1; }
+check "the first build embeds the files" build
+check "the program shows them" test "$(shown)" = $'a.txt=one\nsub/b.txt=two\nc.txt missing'
+
+rewrite "$site/a.txt" one
+rewrite "$site/sub/b.txt" two
+check "a rebuild after the same bytes were written anew succeeds" build
+check "the copying step ran" grep -q 'Copying the changed files' "$work/build.log"
+check "and links nothing" bash -c "! grep -q Linking '$work/build.log'"
+check "nor runs rcc" bash -c "! grep -q 'Running rcc' '$work/build.log'"
+
+rewrite "$site/sub/b.txt" three
+check "a changed file is built" build
+check "and linked" linked
+check "the program shows the new bytes" test "$(shown)" = $'a.txt=one\nsub/b.txt=three\nc.txt missing'
+
+check "a build with nothing changed does nothing" bash -c "cmake --build '$bin' | grep -q 'no work to do'"
+
+rm "$site/sub/b.txt"
+rewrite "$site/c.txt" four
+check "a removed and an added file are built" build
+check "the program has the added file and not the removed one" \
+  test "$(shown)" = $'a.txt=one\nsub/b.txt missing\nc.txt=four'
+check "the removed file's copy is gone" test ! -e "$bin/site/sub/b.txt"
+
+echo "$passes passed, $failures failed"
+[ "$failures" -eq 0 ]
