@@ -13,7 +13,7 @@ namespace {
 
 // Each test claims an id of its own: a claim lasts as long as the process that made it.
 std::string test_id(const char* name) {
-    return "io.github.fennick.Test." + std::to_string(GetCurrentProcessId()) + "." + name;
+    return "org.fennick.Test." + std::to_string(GetCurrentProcessId()) + "." + name;
 }
 
 // Runs later_start.exe with the id while this thread's messages are dispatched, as the UI
