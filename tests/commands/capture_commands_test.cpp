@@ -4,6 +4,7 @@
 
 #include "commands/command_harness.hpp"
 #include "commands/image_capture.hpp"
+#include "image_files.hpp"
 #include "platform/file_io.hpp"
 #include "std_regex_matchers.hpp"
 
@@ -207,7 +208,7 @@ TEST_F(Captures, FailedRecordLeavesNoAttachmentBehind) {
                           {"save_image_record", true},
                           {"save_clipboard_image_record", false},
                           {"save_clipboard_image_record", true}};
-    write_file(home.path / "drop" / "a.png", "png bytes");
+    write_file(home.path / "drop" / "a.png", image_bytes("png", "png bytes"));
     fake::set_clipboard_image(1, 1);
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.command) + (c.folders_before ? " into existing folders" : " into new folders"));
@@ -227,7 +228,7 @@ TEST_F(Captures, FailedRecordLeavesNoAttachmentBehind) {
             EXPECT_FALSE(std::filesystem::exists(notes() / "attachments"));
         }
     }
-    EXPECT_EQ(read_file(home.path / "drop" / "a.png"), "png bytes");  // the source is never touched
+    EXPECT_EQ(read_file(home.path / "drop" / "a.png"), image_bytes("png", "png bytes"));  // the source is never touched
 }
 
 TEST_F(Captures, ImageIsOnDiskBeforeItsRecord) {
@@ -238,7 +239,7 @@ TEST_F(Captures, ImageIsOnDiskBeforeItsRecord) {
         std::lock_guard lock(mutex);
         flushed.push_back(p);
     };
-    write_file(home.path / "drop" / "a.png", "png bytes");
+    write_file(home.path / "drop" / "a.png", image_bytes("png", "png bytes"));
     auto r = call("save_image_record", image_request(home.path / "drop" / "a.png"));
     file_io::flush_observer = nullptr;
     ASSERT_TRUE(r.answer.ok) << r.answer.json;
