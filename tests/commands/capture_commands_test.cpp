@@ -95,6 +95,20 @@ const BadImage bad_images[] = {
          return std::filesystem::path((h / "secret").string() + std::string(1, '\0') + ".png");
      },
      [](const auto& p) { return "image source is not a file: " + p.string(); }},
+    {"text_behind_an_image_name",
+     [](const auto& h) {
+         write_file(h / "notes.png", "DEEPSEEK_API_KEY=sk-1\n");
+         return h / "notes.png";
+     },
+     [](const auto& p) { return "image source is not a PNG, JPEG, GIF, WebP or BMP image: " + p.string(); }},
+#ifndef _WIN32
+    {"link_to_the_programs_environment",
+     [](const auto& h) {
+         std::filesystem::create_symlink("/proc/self/environ", h / "env.png");
+         return h / "env.png";
+     },
+     [](const auto& p) { return "image source is not a PNG, JPEG, GIF, WebP or BMP image: " + p.string(); }},
+#endif
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, BadImages, ::testing::ValuesIn(bad_images),

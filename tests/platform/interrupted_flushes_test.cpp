@@ -80,8 +80,7 @@ const Interruption interruptions[] = {
          return {};
      },
      "- 09:30 first\n  <!-- fennick-processor:6f1c2d3e-4a5b-4c6d-8e7f-001122334455 -->\n- 09:30 second\n"},
-    {"new_folder", &fsyncs_to_interrupt,
-     [](const fs::path& save) { return file_io::create_folders(save / "a" / "b"); },
+    {"new_folder", &fsyncs_to_interrupt, [](const fs::path& save) { return file_io::create_folders(save / "a" / "b"); },
      "- 09:30 first\n  <!-- fennick-processor:6f1c2d3e-4a5b-4c6d-8e7f-001122334455 -->\n"},
 };
 
