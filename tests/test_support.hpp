@@ -1,5 +1,7 @@
 #pragma once
 // Small helpers shared by the unit tests: a temporary folder removed at the end, whole-file I/O.
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <ctime>
@@ -120,6 +122,7 @@ public:
         set_report_sink([this](std::string_view line) {
             std::lock_guard lock(mutex_);
             text_ += line;
+            reported_.notify_all();
         });
     }
     ~ReportedLines() { set_report_sink({}); }
@@ -135,9 +138,15 @@ public:
         std::lock_guard lock(mutex_);
         return std::exchange(text_, {});
     }
+    // Waits until what was reported holds `part` (a task's line), at most `limit`; true when it does.
+    bool wait_for(std::string_view part, std::chrono::seconds limit = std::chrono::seconds(20)) {
+        std::unique_lock lock(mutex_);
+        return reported_.wait_for(lock, limit, [&] { return text_.find(part) != std::string::npos; });
+    }
 
 private:
     mutable std::mutex mutex_;
+    std::condition_variable reported_;
     std::string text_;
 };
 

@@ -120,6 +120,10 @@ Result<std::string> read_chat_response(std::string_view body) {
 Result<std::string> request_chat_completion(const std::string& api_key, const ChatTarget& target,
                                             std::string_view prompt, const ChatOptions& options) {
     if (target.provider != DEEPSEEK_PROVIDER) return unsupported_provider_error(target.provider);
+    if (prompt.size() > MAX_PROMPT_BYTES) {
+        return Error::make("the prompt is too large to send: " + std::to_string(prompt.size()) + " bytes, at most " +
+                           std::to_string(MAX_PROMPT_BYTES));
+    }
     FENNICK_TRY_ASSIGN(const platform::HttpOutcome reply,
                        post_json(options.endpoint, api_key, chat_request_body(target.model, prompt), options));
     if (reply.status >= 400 && reply.status <= 599) {

@@ -17,6 +17,10 @@ inline constexpr std::string_view DEEPSEEK_PROVIDER = "deepseek";
 // Replies are read into memory whole and answers go into a note whole: bounds on both.
 inline constexpr size_t MAX_REPLY_BODY_BYTES = size_t{1} << 20;  // 1 MiB
 inline constexpr size_t MAX_ANSWER_BYTES = size_t{256} << 10;    // 256 KiB
+// The most prompt text one request carries. The service's context window is 128K tokens; at
+// 8 bytes a token (twice what English prose takes, Chinese takes less) that is 1 MiB, so a longer
+// prompt can only be refused there, after the upload.
+inline constexpr size_t MAX_PROMPT_BYTES = size_t{1} << 20;  // 1 MiB
 
 struct ChatTarget {
     std::string provider;  // must be exactly "deepseek"
@@ -43,7 +47,8 @@ std::string chat_request_body(std::string_view model, std::string_view prompt);
 Result<std::string> read_chat_response(std::string_view body);
 
 // Sends the prompt as one user message and returns the answer. `api_key` is trimmed and not blank;
-// it goes into the Authorization header only and never into an error text.
+// it goes into the Authorization header only and never into an error text. A prompt over
+// MAX_PROMPT_BYTES is refused unsent: "the prompt is too large to send: {n} bytes, at most {max}".
 // Blocks until the answer or a timeout of `options`.
 Result<std::string> request_chat_completion(const std::string& api_key, const ChatTarget& target,
                                             std::string_view prompt, const ChatOptions& options = {});

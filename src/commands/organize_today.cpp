@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "commands/chat_options.hpp"
 #include "commands/notify.hpp"
 #include "daily_summary/daily_summary.hpp"
 #include "daily_summary/local_time.hpp"
@@ -17,7 +18,7 @@ Result<SummaryOutcome> summarise_today() {
     FENNICK_TRY_ASSIGN(AppSettings settings, load_user_settings(StoredKey::on_demand));
     if (!settings.ai.enabled) return outcome(SummaryOutcomeKind::AiDisabled);
     const std::tm now = local_now();
-    return generate_daily_summary(std::move(settings), format_date(now), now, false);
+    return generate_daily_summary(std::move(settings), format_date(now), now, false, command_chat_options());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "ai/ai_job.hpp"
 #include "ai/processor_choice.hpp"
 #include "ai/record_task.hpp"
+#include "commands/chat_options.hpp"
 #include "commands/capture_time.hpp"
 #include "commands/record_id.hpp"
 #include "common/text.hpp"
@@ -43,9 +44,10 @@ Result<SaveResult> append_text_record(SaveTextRequest request) {
     SaveResult result{text::to_valid_utf8(note->string()), job.has_value()};
     if (job) {
         run_on_blocking_pool([job = std::move(*job), record = std::move(record), date = now.date,
-                              save_dir = settings.save_dir, record_id = std::move(record_id)]() mutable {
+                              save_dir = settings.save_dir, record_id = std::move(record_id),
+                              chat = command_chat_options()]() mutable {
             process_record_with_ai(std::move(job), std::move(record), std::move(date), std::move(save_dir),
-                                   std::move(record_id));
+                                   std::move(record_id), std::move(chat));
         });
     }
     return result;

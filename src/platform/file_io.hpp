@@ -73,12 +73,15 @@ Result<size_t> read_some(File& file, char* buffer, size_t size);
 Result<std::uint64_t> file_size(File& file);
 Result<void> truncate_file(File& file, std::uint64_t size);
 
-// Tells one version of a file from another: which file it is, its size and its change time.
+// Tells one version of a file from another: which file it is, its size and its times. The
+// modification time can be set back by any tool (touch -r, cp -p, rsync -t); the change time is
+// the system's own and moves with every write, rename or time set.
 struct FileStamp {
     std::uint64_t volume = 0;  // device, or volume serial number
     std::uint64_t index = 0;   // inode, or file index
     std::uint64_t size = 0;
     std::int64_t modified_ns = 0;  // since 1970
+    std::int64_t changed_ns = 0;   // since 1970: POSIX st_ctime, Windows the basic information's ChangeTime
     bool operator==(const FileStamp&) const = default;
 };
 Result<FileStamp> file_stamp(File& file);

@@ -1,5 +1,6 @@
 #include "settings/settings_file.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 #include <optional>
@@ -52,8 +53,10 @@ Result<SettingsText> read_settings_text(const fs::path& path) {
 }
 
 // The last file parsed, kept while it is unchanged: a load then costs one stat instead of a read
-// and a parse. A file changed less than RECENT ago is not kept: a second change within one tick
-// of the file system's clock, of the same size, would leave its time as it was.
+// and a parse. Its change time is compared too, as tools that copy or touch a file set its
+// modification time back but never that. A file changed less than RECENT ago is not kept: a second
+// change within one tick of the file system's clock, of the same size, would leave both times as
+// they were.
 struct ParsedFile {
     fs::path path;
     file_io::FileStamp stamp;
@@ -66,8 +69,8 @@ constexpr std::chrono::seconds RECENT{2};
 bool changed_recently(const file_io::FileStamp& stamp) {
     using namespace std::chrono;
     const auto now = duration_cast<seconds>(system_clock::now().time_since_epoch());
-    const auto modified = duration_cast<seconds>(nanoseconds(stamp.modified_ns));
-    return modified >= now - RECENT;
+    const auto latest = duration_cast<seconds>(nanoseconds(std::max(stamp.modified_ns, stamp.changed_ns)));
+    return latest >= now - RECENT;
 }
 
 std::optional<AppSettings> kept_copy(const fs::path& path, const file_io::FileStamp& stamp) {
@@ -78,7 +81,7 @@ std::optional<AppSettings> kept_copy(const fs::path& path, const file_io::FileSt
 
 void keep_copy(const fs::path& path, const file_io::FileStamp& stamp, const AppSettings& settings) {
     std::lock_guard lock(parsed_mutex);
-    if (changed_recently(stamp)) {
+    if (!keep_recently_changed_settings.load() && changed_recently(stamp)) {
         parsed.reset();
         return;
     }

@@ -1,6 +1,7 @@
 #pragma once
 // settings.json: its location, loading (with the in-memory migrations and the API-key lookup in
 // the credential store) and the atomic save (key to the store, null in the file).
+#include <atomic>
 #include <filesystem>
 
 #include "common/result.hpp"
@@ -18,9 +19,14 @@ enum class StoredKey { read, on_demand };
 
 // No file (or no access to its metadata): the defaults, nothing created, no store lookup.
 // Errors: "cannot read {path}", "cannot parse {path}". The parsed file is kept while it stays
-// unchanged (size, modification time, inode: one stat a load), so every load still sees the
-// file as last saved, by this program or any other.
+// unchanged (inode, size, modification and change time: one stat a load), so every load still
+// sees the file as last saved, by this program or any other.
 Result<AppSettings> load_settings(const std::filesystem::path& path, StoredKey key = StoredKey::read);
+
+// Whether a file changed within the last two seconds may be kept as well. Off in the program: a
+// second change within one tick of the file system's clock could leave its stamp as it was. Tests
+// that follow the stamp alone turn it on.
+inline std::atomic<bool> keep_recently_changed_settings{false};
 
 // This user's settings: load_settings of settings_path(), errors as they come.
 Result<AppSettings> load_user_settings(StoredKey key);

@@ -18,6 +18,29 @@ using file_io::OpenMode;
 constexpr std::array<std::string_view, 6> IMAGE_EXTENSIONS = {"png", "jpg", "jpeg", "gif", "webp", "bmp"};
 constexpr uint64_t MAX_PIXELS = (uint64_t{1} << 62) - 1;
 
+// The first bytes of a file that say which image it holds; BMP's two letters are followed by the
+// size of the header that comes after the 14 bytes of the file header, one of the known ones.
+constexpr size_t SIGNATURE_BYTES = 18;
+
+bool has_image_signature(std::string_view head) {
+    const auto at = [&](size_t pos, std::string_view bytes) {
+        return head.size() >= pos + bytes.size() && head.substr(pos, bytes.size()) == bytes;
+    };
+    if (at(0, "\x89PNG\r\n\x1a\n") || at(0, "\xff\xd8\xff") || at(0, "GIF87a") || at(0, "GIF89a")) return true;
+    if (at(0, "RIFF") && at(8, "WEBP")) return true;
+    if (!at(0, "BM") || head.size() < SIGNATURE_BYTES) return false;
+    uint32_t info_size = 0;
+    for (size_t i = 0; i < 4; ++i) info_size |= uint32_t{static_cast<unsigned char>(head[14 + i])} << (8 * i);
+    for (uint32_t known : {12u, 16u, 40u, 52u, 56u, 64u, 108u, 124u}) {
+        if (info_size == known) return true;
+    }
+    return false;
+}
+
+std::string image_too_large(const std::filesystem::path& source) {
+    return "image source is larger than " + std::to_string(MAX_IMAGE_FILE_BYTES >> 20) + " MiB: " + path_text(source);
+}
+
 std::string_view strip_dots(std::string_view ext) {
     while (!ext.empty() && ext.front() == '.') ext.remove_prefix(1);
     return ext;
@@ -159,6 +182,29 @@ Result<std::string> copy_image_attachment(std::string_view save_dir, std::string
     const std::string ext = text::ascii_lower(strip_dots(raw_ext));
     if (!is_image_extension(ext)) return fail("unsupported image extension: " + ext);
 
+    // What is checked is what is copied: one descriptor, read from its start. A name may lead
+    // anywhere (a link to /proc/self/environ), so the bytes must show an image. The source may
+    // also have been swapped for a FIFO since the check above: never wait on it.
+    const auto unreadable = [&](Error e) -> Result<std::string> {
+        return std::move(e).context("failed to read image source " + path_text(source));
+    };
+    auto in = file_io::open_file(source, OpenMode::read);
+    if (!in) return unreadable(std::move(in).error());
+    auto size = file_io::file_size(*in);
+    if (!size) return unreadable(std::move(size).error());
+    if (*size > MAX_IMAGE_FILE_BYTES) return fail(image_too_large(source));
+    char buf[65536];
+    size_t have = 0;
+    while (have < SIGNATURE_BYTES) {
+        auto n = file_io::read_some(*in, buf + have, SIGNATURE_BYTES - have);
+        if (!n) return unreadable(std::move(n).error());
+        if (*n == 0) break;
+        have += *n;
+    }
+    if (!has_image_signature(std::string_view(buf, have))) {
+        return fail("image source is not a PNG, JPEG, GIF, WebP or BMP image: " + path_text(source));
+    }
+
     const std::string copy_from = "failed to copy image attachment from " + path_text(source) + " to ";
     auto claimed = claim_attachment(save_dir, date, stamp, ext, copy_from);
     if (!claimed) return std::move(claimed).error();
@@ -168,15 +214,19 @@ Result<std::string> copy_image_attachment(std::string_view save_dir, std::string
         return std::move(e).context(copy_from + path_text(c.path));
     };
 
-    // The source may have been swapped for a FIFO since the check above: never wait on it.
-    auto in = file_io::open_file(source, OpenMode::read);
-    if (!in) return failed(std::move(in).error());
-    char buf[65536];
-    for (;;) {
-        auto n = file_io::read_some(*in, buf, sizeof buf);
-        if (!n) return failed(std::move(n).error());
-        if (*n == 0) break;
-        if (auto w = file_io::write_all(c.file, std::string_view(buf, *n)); !w) return failed(std::move(w).error());
+    // The size said at the open may be wrong (procfs says 0) or the file may grow: the bound holds
+    // for what is read.
+    uint64_t copied = 0;
+    for (size_t n = have; n > 0;) {
+        copied += n;
+        if (copied > MAX_IMAGE_FILE_BYTES) {
+            discard(c);
+            return fail(image_too_large(source));
+        }
+        if (auto w = file_io::write_all(c.file, std::string_view(buf, n)); !w) return failed(std::move(w).error());
+        auto next = file_io::read_some(*in, buf, sizeof buf);
+        if (!next) return failed(std::move(next).error());
+        n = *next;
     }
     if (auto kept = keep(c); !kept) return std::move(kept).error().context(copy_from + path_text(c.path));
     return vault_relative_path(save_dir, c.path);

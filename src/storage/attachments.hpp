@@ -26,7 +26,17 @@ std::filesystem::path unique_attachment_path(std::string_view save_dir, std::str
 Result<std::string> save_png_attachment(std::string_view save_dir, std::string_view date, std::string_view stamp,
                                         const std::string& rgba, uint32_t width, uint32_t height);
 
-// Copies an image file (png, jpg, jpeg, gif, webp, bmp); returns the path relative to save_dir.
+// Dropped files larger than this are refused: twice the largest picture a screen or camera makes
+// uncompressed (an 8K BMP, 7680 x 4320 x 4 bytes, is 127 MiB), and the copy runs while the capture
+// window waits.
+inline constexpr std::uint64_t MAX_IMAGE_FILE_BYTES = std::uint64_t{256} << 20;
+
+// Copies an image file (png, jpg, jpeg, gif, webp, bmp): a regular file, at most
+// MAX_IMAGE_FILE_BYTES, whose bytes begin as one of those formats do (the format need not be the
+// extension's). Refused files leave nothing behind: "image source is not a file: {path}", "image
+// source has no extension: {path}", "unsupported image extension: {ext}", "image source is larger
+// than 256 MiB: {path}", "image source is not a PNG, JPEG, GIF, WebP or BMP image: {path}";
+// "failed to read image source {path}" when it cannot be read. Returns the path relative to save_dir.
 Result<std::string> copy_image_attachment(std::string_view save_dir, std::string_view date, std::string_view stamp,
                                           const std::filesystem::path& source);
 

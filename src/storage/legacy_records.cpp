@@ -10,10 +10,7 @@
 namespace fennick {
 namespace {
 
-bool is_time_word(std::string_view w) {
-    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
-    return w.size() == 5 && digit(w[0]) && digit(w[1]) && w[2] == ':' && digit(w[3]) && digit(w[4]);
-}
+bool is_time_word(std::string_view w) { return w.size() == 5 && starts_with_clock_time(w); }
 
 // The header's words after "- ", or nullopt when the line is no legacy header.
 std::optional<std::vector<std::string_view>> legacy_header_words(std::string_view line) {

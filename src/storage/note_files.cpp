@@ -6,6 +6,7 @@
 #include "common/utf8_path.hpp"
 #include "platform/file_io.hpp"
 #include "storage/marker_lines.hpp"
+#include "storage/record_format.hpp"
 
 namespace fennick {
 namespace {
@@ -96,6 +97,16 @@ std::string format_ai_block(std::string_view output_heading, std::string_view an
     for (std::string_view line : text::split_lines(answer)) {
         // An answer line that reads like one of our markers would later be taken for it.
         if (is_program_marker_line(line)) continue;
+        // One that reads like a record's first line would be listed as a record of its own, and
+        // end the real one's text there: its bullet becomes "*", which Markdown shows alike.
+        if (reads_as_record_header(line)) {
+            const size_t dash = line.size() - text::trim_start(line).size();
+            out += line.substr(0, dash);
+            out += '*';
+            out += line.substr(dash + 1);
+            out += '\n';
+            continue;
+        }
         out += line;
         out += '\n';
     }

@@ -114,6 +114,16 @@ void push_unique_tag(std::vector<std::string>& tags, std::string_view tag) {
     tags.push_back(std::move(*n));
 }
 
+bool starts_with_clock_time(std::string_view s) {
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    return s.size() >= 5 && digit(s[0]) && digit(s[1]) && s[2] == ':' && digit(s[3]) && digit(s[4]);
+}
+
+bool reads_as_record_header(std::string_view line) {
+    const std::string_view t = text::trim_start(line);
+    return text::starts_with(t, "- ") && starts_with_clock_time(text::trim_start(t.substr(2)));
+}
+
 std::vector<std::string> format_hashtags(std::vector<std::string> tags) {
     for (std::string& t : tags) {
         std::string h;

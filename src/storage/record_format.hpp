@@ -32,4 +32,11 @@ void push_unique_tag(std::vector<std::string>& tags, std::string_view tag);
 // Each tag with "#" in front.
 std::vector<std::string> format_hashtags(std::vector<std::string> tags);
 
+// Two ASCII digits, ":" and two ASCII digits at the start: a record's time (no range check).
+bool starts_with_clock_time(std::string_view s);
+
+// A list item "- " (after any leading white space) whose text begins with a clock time: the
+// shape of a record's first line, wider than what any reader of the notes takes for one.
+bool reads_as_record_header(std::string_view line);
+
 }  // namespace fennick

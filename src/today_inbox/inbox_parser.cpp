@@ -7,6 +7,7 @@
 #include "common/siphash.hpp"
 #include "common/text.hpp"
 #include "storage/legacy_records.hpp"
+#include "storage/record_format.hpp"
 #include "storage/summary_blocks.hpp"
 
 namespace fennick {
@@ -230,9 +231,7 @@ InboxRecord build_record(const RawRecord& raw, const RecordLines& lines) {
 
 std::optional<RecordHeader> parse_record_header(std::string_view line) {
     const std::string_view t = text::trim_start(line);
-    if (t.size() < 7 || t[0] != '-' || t[1] != ' ') return std::nullopt;
-    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
-    if (!digit(t[2]) || !digit(t[3]) || t[4] != ':' || !digit(t[5]) || !digit(t[6])) return std::nullopt;
+    if (!text::starts_with(t, "- ") || !starts_with_clock_time(t.substr(2))) return std::nullopt;
     if (t.size() > 7 && t[7] != ' ') return std::nullopt;
     return RecordHeader{t.substr(2, 5), t.size() > 7 ? text::trim(t.substr(8)) : std::string_view{}};
 }

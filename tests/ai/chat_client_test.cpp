@@ -187,6 +187,23 @@ TEST(ChatClient, RepliesAndAnswersPastTheirBoundsAreRefused) {
     }
 }
 
+// A prompt past the bound never leaves: the error names its size, and the service sees nothing.
+TEST(ChatClient, PromptsPastTheirBoundAreRefusedUnsent) {
+    ChatTestServer server;
+    server.answer(200, chat_reply("\"ok\""));
+    auto r = call(std::string(fennick::MAX_PROMPT_BYTES, 'p'), local(server));
+    ASSERT_TRUE(r.ok()) << r.error().full();
+    ASSERT_EQ(server.requests().size(), 1u);
+
+    for (size_t size : {fennick::MAX_PROMPT_BYTES + 1, size_t{50} << 20}) {
+        r = call(std::string(size, 'p'), local(server));
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.error().full(),
+                  "the prompt is too large to send: " + std::to_string(size) + " bytes, at most 1048576");
+    }
+    EXPECT_EQ(server.requests().size(), 1u);
+}
+
 TEST(ChatClient, BodyThatBreaksOffIsAReadingFailure) {
     ChatTestServer server;
     server.truncate_body = true;

@@ -108,6 +108,20 @@ TEST(RecordTask, AnswerPastItsBoundWritesNothingAndKeepsTheMarker) {
     EXPECT_EQ(read_file(dir / "2024-05-01.md"), before);
 }
 
+TEST(RecordTask, RecordPastThePromptBoundIsNotSentAndKeepsTheMarker) {
+    TempDir dir;
+    ChatTestServer server;
+    const std::string huge(MAX_PROMPT_BYTES, 'x');
+    ASSERT_TRUE(append_record_with_marker(dir.path.string(), DATE, record_of(huge), id_of(4)).ok());
+    const std::string before = read_file(dir / "2024-05-01.md");
+    const size_t prompt = std::string("日期：2024-05-01 09:30\n").size() + huge.size();
+    std::string err = run_task(job_of(), record_of(huge), dir, id_of(4), local(server));
+    EXPECT_EQ(err, "failed to process record with AI: the prompt is too large to send: " + std::to_string(prompt) +
+                       " bytes, at most 1048576\n");
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_TRUE(read_file(dir / "2024-05-01.md") == before) << "the note was changed";
+}
+
 TEST(RecordTask, MissingMarkerAppendsAndMissingNoteIsReported) {
     TempDir dir;
     ChatTestServer server;

@@ -3,8 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <thread>
-
+#include "chat_test_server/chat_test_server.hpp"
 #include "commands/command_harness.hpp"
 
 namespace fennick::testing {
@@ -32,16 +31,21 @@ TEST_P(ApiKeyLookups, AskTheStoreOnlyWhenTheKeyIsNeeded) {
     write_settings(s);  // a key in the settings goes to the store; the file holds none
     write_file(today_note(), "- 09:00 an earlier record\n");
     write_file(home.path / "drop" / "a.png", "png");
-    // A job's AI task runs on after the answer: a proxy that refuses ends it at once, here.
-    set_env("https_proxy", "http://127.0.0.1:9");
-    set_env("HTTPS_PROXY", "http://127.0.0.1:9");
+    // A job's AI task runs on after the answer: it goes to a local service that refuses, and the
+    // test ends once it has reported.
+    ChatTestServer service;
+    service.answer(500, "{}");
+    ChatOptions local;
+    local.endpoint = service.url();
+    set_command_chat_options(local);
     fake::credential_store().reads = 0;
     ReportedLines reported;
     auto r = call(GetParam().command, GetParam().args);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    unset_env("https_proxy");
-    unset_env("HTTPS_PROXY");
     ASSERT_TRUE(r.answered);
+    if (r.answer.json.find("\"ai_started\":true") != std::string::npos) {
+        EXPECT_TRUE(reported.wait_for("failed to process record with AI: ")) << reported.text();
+        EXPECT_EQ(service.requests().size(), 1u);
+    }
     EXPECT_EQ(fake::credential_store().reads, GetParam().reads) << r.answer.json;
 }
 

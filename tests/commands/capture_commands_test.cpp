@@ -4,6 +4,7 @@
 
 #include "commands/command_harness.hpp"
 #include "commands/image_capture.hpp"
+#include "image_files.hpp"
 #include "platform/file_io.hpp"
 #include "std_regex_matchers.hpp"
 
@@ -94,6 +95,20 @@ const BadImage bad_images[] = {
          return std::filesystem::path((h / "secret").string() + std::string(1, '\0') + ".png");
      },
      [](const auto& p) { return "image source is not a file: " + p.string(); }},
+    {"text_behind_an_image_name",
+     [](const auto& h) {
+         write_file(h / "notes.png", "DEEPSEEK_API_KEY=sk-1\n");
+         return h / "notes.png";
+     },
+     [](const auto& p) { return "image source is not a PNG, JPEG, GIF, WebP or BMP image: " + p.string(); }},
+#ifndef _WIN32
+    {"link_to_the_programs_environment",
+     [](const auto& h) {
+         std::filesystem::create_symlink("/proc/self/environ", h / "env.png");
+         return h / "env.png";
+     },
+     [](const auto& p) { return "image source is not a PNG, JPEG, GIF, WebP or BMP image: " + p.string(); }},
+#endif
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, BadImages, ::testing::ValuesIn(bad_images),
@@ -207,7 +222,7 @@ TEST_F(Captures, FailedRecordLeavesNoAttachmentBehind) {
                           {"save_image_record", true},
                           {"save_clipboard_image_record", false},
                           {"save_clipboard_image_record", true}};
-    write_file(home.path / "drop" / "a.png", "png bytes");
+    write_file(home.path / "drop" / "a.png", image_bytes("png", "png bytes"));
     fake::set_clipboard_image(1, 1);
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.command) + (c.folders_before ? " into existing folders" : " into new folders"));
@@ -227,7 +242,7 @@ TEST_F(Captures, FailedRecordLeavesNoAttachmentBehind) {
             EXPECT_FALSE(std::filesystem::exists(notes() / "attachments"));
         }
     }
-    EXPECT_EQ(read_file(home.path / "drop" / "a.png"), "png bytes");  // the source is never touched
+    EXPECT_EQ(read_file(home.path / "drop" / "a.png"), image_bytes("png", "png bytes"));  // the source is never touched
 }
 
 TEST_F(Captures, ImageIsOnDiskBeforeItsRecord) {
@@ -238,7 +253,7 @@ TEST_F(Captures, ImageIsOnDiskBeforeItsRecord) {
         std::lock_guard lock(mutex);
         flushed.push_back(p);
     };
-    write_file(home.path / "drop" / "a.png", "png bytes");
+    write_file(home.path / "drop" / "a.png", image_bytes("png", "png bytes"));
     auto r = call("save_image_record", image_request(home.path / "drop" / "a.png"));
     file_io::flush_observer = nullptr;
     ASSERT_TRUE(r.answer.ok) << r.answer.json;

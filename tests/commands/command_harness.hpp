@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "commands/chat_options.hpp"
 #include "commands/command_args.hpp"
 #include "commands/dispatcher.hpp"
 #include "common/json.hpp"
@@ -75,8 +76,18 @@ protected:
         fake::reset_windows();
         notification_timeout_ms = 5000;
         fennick::testing::unset_env("DEEPSEEK_API_KEY");
+        // No AI task or summary of a test reaches the service: unless a test aims them at its
+        // own local server, they meet a port that refuses at once.
+        ChatOptions refused;
+        refused.endpoint = "http://127.0.0.1:9/chat/completions";
+        refused.connect_timeout = std::chrono::seconds(2);
+        refused.total_timeout = std::chrono::seconds(5);
+        set_command_chat_options(refused);
     }
-    void TearDown() override { fake::reset_notifications(); }
+    void TearDown() override {
+        fake::reset_notifications();
+        set_command_chat_options({});
+    }
 
     AppSettings settings_with_notes() const {
         AppSettings s = default_app_settings();

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <vector>
 
+#include "chat_test_server/chat_test_server.hpp"
 #include "commands/command_harness.hpp"
 #include "settings/settings_json.hpp"
 #include "std_regex_matchers.hpp"
@@ -206,16 +207,20 @@ TEST_F(Dispatcher, SaveTextRecordWithAiJobGetsMarkerAndAnswersAtOnce) {
     s.processors.default_manual_processor_id = "thought_card";
     write_settings(s);
     fennick::testing::set_env("DEEPSEEK_API_KEY", "sk-test");
-    // The AI task runs on after the answer: a proxy that refuses makes it fail at once, here,
-    // instead of reaching the service or printing into a later test.
-    fennick::testing::set_env("https_proxy", "http://127.0.0.1:9");
-    fennick::testing::set_env("HTTPS_PROXY", "http://127.0.0.1:9");
+    // The AI task runs on after the answer: a local service that refuses makes it fail here,
+    // instead of reaching the real one or printing into a later test.
+    ChatTestServer service;
+    service.answer(500, "{}");
+    ChatOptions local;
+    local.endpoint = service.url();
+    set_command_chat_options(local);
     ReportedLines reported;
     auto r =
         call("save_text_record", R"({"request":{"content":"an idea worth keeping","tags":[],"source_type":"text"}})");
     fennick::testing::unset_env("DEEPSEEK_API_KEY");
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_TRUE(reported.wait_for("failed to process record with AI: ")) << reported.text();
     EXPECT_THAT(reported.take(), HasSubstr("failed to process record with AI: "));
+    EXPECT_EQ(service.requests().at(0).authorization, "Bearer sk-test");
     ASSERT_TRUE(r.answer.ok) << r.answer.json;
     EXPECT_EQ(r.answer.json, save_result_body({today_note().string(), true}));
     EXPECT_THAT(read_file(today_note()),

@@ -1,7 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "chat_test_server/chat_test_server.hpp"
 #include "commands/command_harness.hpp"
+#include "daily_summary/summary_note.hpp"
 #include "daily_summary/summary_running.hpp"
 
 namespace fennick::testing {
@@ -64,6 +66,32 @@ TEST_F(Organize, BusyWhileAnotherSummaryRunsLeavesItsFlag) {
     EXPECT_TRUE(SUMMARY_RUNNING.load());
     running.reset();
     EXPECT_FALSE(SUMMARY_RUNNING.load());
+}
+
+// A day too large for one request: nothing is sent, and the answer and notification name the size.
+TEST_F(Organize, NotePastThePromptBoundIsRefusedUnsent) {
+    ChatTestServer service;
+    ChatOptions local;
+    local.endpoint = service.url();
+    set_command_chat_options(local);
+    AppSettings s = settings_with_notes();
+    s.ai.enabled = true;
+    s.ai.api_key = "sk-organize";
+    write_settings(s);
+    std::string note;
+    while (note.size() <= MAX_PROMPT_BYTES) note += "- 09:30 a record of a long day\n";
+    write_file(today_note(), note);
+
+    auto r = call("organize_today_note", "{}");
+    ASSERT_TRUE(r.answered);
+    EXPECT_FALSE(r.answer.ok);
+    const std::string text = "整理今日文件失败：the prompt is too large to send: " +
+                             std::to_string(build_summary_prompt(local_date_today(), note)->size()) +
+                             " bytes, at most 1048576";
+    EXPECT_EQ(r.answer.json, js(text));
+    EXPECT_THAT(fake::notification_bodies(), ElementsAre(text));
+    EXPECT_TRUE(service.requests().empty());
+    EXPECT_TRUE(read_file(today_note()) == note) << "the note was changed";
 }
 
 TEST_F(Organize, RefusedNotificationKeepsTheAnswer) {

@@ -12,6 +12,7 @@
 #include "symlinks/symlinks.hpp"
 #include "ai/record_task.hpp"
 #include "common/json.hpp"
+#include "daily_summary/summary_note.hpp"
 #include "settings/defaults.hpp"
 #include "storage/note_files.hpp"
 #include "note_records.hpp"
@@ -173,6 +174,20 @@ TEST_F(SummaryFixture, ErrorsLeaveTheNoteUnchanged) {
     auto r = run();
     ASSERT_TRUE(r.ok()) << r.error().full();
     EXPECT_EQ(r->kind, SummaryOutcomeKind::Done);
+}
+
+// A day too large for one request is refused before anything is sent; the note stays as it was.
+TEST_F(SummaryFixture, NotePastThePromptBoundIsNotSent) {
+    std::string text;
+    while (text.size() <= MAX_PROMPT_BYTES) text += "- 09:30 一条很长的记录 with some words\n";
+    write_file(note, text);
+    const size_t prompt = build_summary_prompt(DATE, text)->size();
+    auto r = run(false);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().full(),
+              "the prompt is too large to send: " + std::to_string(prompt) + " bytes, at most 1048576");
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_TRUE(read_file(note) == text) << "the note was changed";
 }
 
 TEST_F(SummaryFixture, UnreadableNotesAreErrorsNotMissingNotes) {

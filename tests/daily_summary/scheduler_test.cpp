@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "chat_test_server/chat_test_server.hpp"
+#include "daily_summary/summary_note.hpp"
 #include "daily_summary/summary_running.hpp"
 #include "settings/defaults.hpp"
 #include "storage/note_files.hpp"
@@ -154,6 +155,21 @@ TEST_F(SchedulerFixture, FlagIsClearedOnEveryWayOut) {
     EXPECT_EQ(r->error().message(), "failed to send DeepSeek request");
     EXPECT_FALSE(SUMMARY_RUNNING.load());
     EXPECT_EQ(read_file(dir / "2024-05-01.md"), "- 09:30 a\n");
+}
+
+TEST_F(SchedulerFixture, DayPastThePromptBoundIsReportedUnsent) {
+    std::string text;
+    while (text.size() <= MAX_PROMPT_BYTES) text += "- 09:30 a long day of records\n";
+    write_yesterday(text);
+    SchedulerHooks h = hooks();
+    h.max_attempts = 1;
+    ReportedLines reported;
+    run_daily_summary_scheduler_with(h);
+    EXPECT_EQ(reported.take(), "failed to run daily summary: the prompt is too large to send: " +
+                                   std::to_string(build_summary_prompt("2024-05-01", text)->size()) +
+                                   " bytes, at most 1048576\n");
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_TRUE(read_file(dir / "2024-05-01.md") == text) << "the note was changed";
 }
 
 TEST_F(SchedulerFixture, LoopSleepsAfterEveryAttemptAndPrintsOnlyErrors) {

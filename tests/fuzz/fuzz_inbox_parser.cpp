@@ -1,11 +1,12 @@
 // A daily note may have been edited by hand or by the notes application: the today view reads
 // whatever is there. Every record it shows has a 16-hex-digit id, and a record this program writes
-// is read back as exactly one record with its own time.
+// is read back as exactly one record with its own time, whatever AI answer is written below it.
 #include <cstdint>
 #include <string>
 
 #include "common/text.hpp"
 #include "fuzz_check.hpp"
+#include "storage/note_files.hpp"
 #include "storage/record_format.hpp"
 #include "today_inbox/inbox_parser.hpp"
 #include "today_inbox/today_inbox.hpp"
@@ -45,6 +46,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto back = fennick::parse_today_records(written);
         FUZZ_CHECK(back.size() == 1);
         FUZZ_CHECK(back[0].time == "09:41");
+
+        // The same text as the answer of an AI job, below the record it answers.
+        const auto answered = fennick::parse_today_records(written + fennick::format_ai_block("h", content));
+        FUZZ_CHECK(answered.size() == 1);
+        FUZZ_CHECK(answered[0].time == "09:41");
     }
     return 0;
 }

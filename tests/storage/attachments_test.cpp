@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #endif
 
+#include "image_files.hpp"
 #include "png_decoding/png_decoding.hpp"
 #include "std_regex_matchers.hpp"
 #include "storage/attachments.hpp"
@@ -20,6 +21,7 @@ namespace fennick {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::image_bytes;
 using testing::read_file;
 using testing::TempDir;
 using testing::write_file;
@@ -152,8 +154,8 @@ TEST(SavePng, ManyThreadsInTheSameSecondNeverShareAFile) {
 TEST(CopyImage, ExtensionsAndErrors) {
     TempDir tmp;
     const std::string save = (tmp.path / "vault").string();
-    write_file(tmp / "in" / "Photo.JPG", "jpgbytes");
-    write_file(tmp / "in" / "photo.jpeg", "jpegbytes");
+    write_file(tmp / "in" / "Photo.JPG", image_bytes("jpg", "jpgbytes"));
+    write_file(tmp / "in" / "photo.jpeg", image_bytes("jpg", "jpegbytes"));
     write_file(tmp / "in" / "scan.tif", "t");
     write_file(tmp / "in" / "noext", "n");
     write_file(tmp / "in" / ".png", "hidden");
@@ -162,7 +164,7 @@ TEST(CopyImage, ExtensionsAndErrors) {
     auto jpg = copy_image_attachment(save, DATE, STAMP, tmp / "in" / "Photo.JPG");
     ASSERT_TRUE(jpg.ok()) << jpg.error().full();
     EXPECT_EQ(*jpg, "attachments/2025/03/2025-03-01-090501.jpg");
-    EXPECT_EQ(read_file(fs::path(save) / *jpg), "jpgbytes");
+    EXPECT_EQ(read_file(fs::path(save) / *jpg), image_bytes("jpg", "jpgbytes"));
     auto jpeg = copy_image_attachment(save, DATE, STAMP, tmp / "in" / "photo.jpeg");
     ASSERT_TRUE(jpeg.ok());
     EXPECT_EQ(*jpeg, "attachments/2025/03/2025-03-01-090501.jpeg");
@@ -185,10 +187,91 @@ TEST(CopyImage, ExtensionsAndErrors) {
     }
 }
 
+// The name says image; only the bytes decide. Whatever the format, a refused file leaves no
+// attachment and no folder behind.
+TEST(CopyImage, OnlyFilesThatBeginAsAnImageAreCopied) {
+    TempDir tmp;
+    const std::string save = (tmp.path / "vault").string();
+    struct Case {
+        const char* name;  // the dropped file's name
+        std::string bytes;
+        bool copied;
+    };
+    const Case cases[] = {
+        {"a.png", image_bytes("png"), true},
+        {"a.jpg", image_bytes("jpg"), true},
+        {"a.gif", image_bytes("gif"), true},
+        {"old.gif", "GIF87a" + std::string(20, '\0'), true},
+        {"a.webp", image_bytes("webp"), true},
+        {"a.bmp", image_bytes("bmp"), true},
+        {"os2.bmp", std::string("BM\x1a\0\0\0\0\0\0\0\x1a\0\0\0\x0c\0\0\0", 18) + "px", true},
+        {"named.jpg", image_bytes("png"), true},  // a PNG behind a .jpg name is still an image
+        {"text.png", "PATH=/usr/bin\0HOME=/home/u\0DEEPSEEK_API_KEY=sk-1\0", false},
+        {"empty.png", "", false},
+        {"short.png", "\x89PNG", false},
+        {"letter.bmp", "BMW service on Monday, bring the papers", false},
+        {"riff.webp", "RIFF\x24\0\0\0WAVEfmt ", false},
+        {"html.gif", "<html><body>GIF89a</body></html>", false},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const fs::path source = tmp / "in" / c.name;
+        write_file(source, c.bytes);
+        auto r = copy_image_attachment(save, DATE, std::to_string(100000 + i), source);
+        if (c.copied) {
+            ASSERT_TRUE(r.ok()) << r.error().full();
+            EXPECT_EQ(read_file(fs::path(save) / *r), c.bytes);
+        } else {
+            ASSERT_FALSE(r.ok());
+            EXPECT_EQ(r.error().full(), "image source is not a PNG, JPEG, GIF, WebP or BMP image: " + source.string());
+        }
+    }
+
+    // Refusals before anything was copied made no folder either.
+    const std::string fresh = (tmp.path / "fresh").string();
+    write_file(tmp / "in" / "plain.png", "just text");
+    ASSERT_FALSE(copy_image_attachment(fresh, DATE, STAMP, tmp / "in" / "plain.png").ok());
+    EXPECT_FALSE(fs::exists(fresh));
+}
+
+TEST(CopyImage, LinksAreFollowedToWhatTheyOpen) {
+    TempDir tmp;
+    const std::string save = (tmp.path / "vault").string();
+    write_file(tmp / "photos" / "real.png", image_bytes("png", "pixels"));
+    FENNICK_SYMLINK_OR_SKIP(tmp / "photos" / "real.png", tmp / "drop.png");
+    auto r = copy_image_attachment(save, DATE, STAMP, tmp / "drop.png");
+    ASSERT_TRUE(r.ok()) << r.error().full();
+    EXPECT_EQ(read_file(fs::path(save) / *r), image_bytes("png", "pixels"));
+#ifndef _WIN32
+    // A link that leads to the program's own environment (which may hold the API key).
+    fs::create_symlink("/proc/self/environ", tmp / "env.png");
+    r = copy_image_attachment(save, DATE, "090502", tmp / "env.png");
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().full(),
+              "image source is not a PNG, JPEG, GIF, WebP or BMP image: " + (tmp / "env.png").string());
+    size_t files = 0;
+    for (const auto& e : fs::recursive_directory_iterator(fs::path(save) / "attachments")) files += e.is_regular_file();
+    EXPECT_EQ(files, 1u);  // the real image's copy alone
+#endif
+}
+
+TEST(CopyImage, FilesPastTheSizeBoundAreRefused) {
+    TempDir tmp;
+    const std::string save = (tmp.path / "vault").string();
+    const fs::path big = tmp / "huge.png";
+    write_file(big, image_bytes("png"));
+    fs::resize_file(big, MAX_IMAGE_FILE_BYTES + 1);  // sparse: nothing is written to make it
+    auto r = copy_image_attachment(save, DATE, STAMP, big);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().full(), "image source is larger than 256 MiB: " + big.string());
+    EXPECT_FALSE(fs::exists(save));
+}
+
 TEST(CopyImage, NeverWritesThroughALinkAtTheName) {
     TempDir tmp;
     const std::string save = tmp.path.string();
-    write_file(tmp / "src.png", "new image");
+    write_file(tmp / "src.png", image_bytes("png", "new image"));
     write_file(tmp / "precious.png", "keep me");
     const fs::path first = attachment_path(save, DATE, STAMP, "png");
     fs::create_directories(first.parent_path());
@@ -197,13 +280,13 @@ TEST(CopyImage, NeverWritesThroughALinkAtTheName) {
     ASSERT_TRUE(r.ok());
     EXPECT_EQ(*r, "attachments/2025/03/2025-03-01-090501-2.png");
     EXPECT_EQ(read_file(tmp / "precious.png"), "keep me");
-    EXPECT_EQ(read_file(tmp.path / *r), "new image");
+    EXPECT_EQ(read_file(tmp.path / *r), image_bytes("png", "new image"));
 }
 
 TEST(CopyImage, FolderInTheWayOfTheAttachmentFolder) {
     TempDir tmp;
     write_file(tmp / "attachments", "a file");
-    write_file(tmp / "src.png", "x");
+    write_file(tmp / "src.png", image_bytes("png"));
     auto r = copy_image_attachment(tmp.path.string(), DATE, STAMP, tmp / "src.png");
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error().message(),
@@ -216,7 +299,7 @@ TEST(Attachments, NameThatCannotBeCreatedCarriesTheSystemReason) {
     TempDir tmp;
     const std::string save = tmp.path.string();
     const std::string stamp(300, '9');
-    write_file(tmp / "src.png", "x");
+    write_file(tmp / "src.png", image_bytes("png"));
     const fs::path path = attachment_path(save, DATE, stamp, "png");
     const auto expect_system_reason = [](const fennick::Error& e, const std::string& outer) {
 #ifdef _WIN32

@@ -8,6 +8,7 @@
 #include "platform/file_io.hpp"
 #include "storage/attachments.hpp"
 #include "storage/note_files.hpp"
+#include "image_files.hpp"
 #include "note_records.hpp"
 #include "test_support.hpp"
 
@@ -65,7 +66,7 @@ TEST_F(Flushes, AttachmentsAreFlushedWithTheirFolders) {
     EXPECT_THAT(taken(), ElementsAre(save, save / "attachments", save / "attachments" / "2025",
                                      month / "2025-03-01-090501.png", month));
 
-    testing::write_file(dir / "drop.jpg", "jpeg bytes");
+    testing::write_file(dir / "drop.jpg", testing::image_bytes("jpg", "jpeg bytes"));
     auto copy = copy_image_attachment(save.string(), "2025-03-01", "090501", dir / "drop.jpg");
     ASSERT_TRUE(copy) << copy.error().full();
     EXPECT_THAT(taken(), ElementsAre(month / "2025-03-01-090501.jpg", month));

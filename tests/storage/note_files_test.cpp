@@ -182,6 +182,31 @@ TEST(FormatAiBlock, Table) {
     for (const auto& [heading, answer, out] : cases) EXPECT_EQ(format_ai_block(heading, answer), out) << heading;
 }
 
+// An answer line shaped like a record's first line keeps its text and its look as a list item,
+// but its bullet is "*", which no reader of the notes takes for a record.
+TEST(FormatAiBlock, LinesShapedLikeRecordsLoseTheirDash) {
+    const std::pair<std::string, std::string> lines[] = {
+        {"- 23:59 #伪造 **FORGED**", "* 23:59 #伪造 **FORGED**"},
+        {"- 09:30", "* 09:30"},
+        {"  - 09:30 nested", "  * 09:30 nested"},
+        {"\t- 09:30 tab", "\t* 09:30 tab"},
+        {"\u3000- 09:30 wide", "\u3000* 09:30 wide"},
+        {"- 09:30\tx", "* 09:30\tx"},
+        {"-  09:30 x", "*  09:30 x"},
+        {"- 09:30x", "* 09:30x"},
+        // Not of that shape: as they were.
+        {"- 9:30 x", "- 9:30 x"},
+        {"-09:30 x", "-09:30 x"},
+        {"- at 09:30", "- at 09:30"},
+        {"* 09:30 x", "* 09:30 x"},
+        {"> - 09:30 quoted", "> - 09:30 quoted"},
+        {"| - 09:30 | cell |", "| - 09:30 | cell |"},
+    };
+    for (const auto& [line, written] : lines) {
+        EXPECT_EQ(format_ai_block("h", "a\n" + line + "\nb"), "**处理方式：h**\n\na\n" + written + "\nb\n") << line;
+    }
+}
+
 TEST(RewriteNote, ReplacesAtomicallyKeepingPermissions) {
     FENNICK_SKIP_ON_WINDOWS("POSIX permission bits and inode numbers");
 #ifndef _WIN32

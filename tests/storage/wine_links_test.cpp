@@ -11,6 +11,7 @@
 #include <string>
 
 #include "common/utf8_path.hpp"
+#include "image_files.hpp"
 #include "storage/attachments.hpp"
 #include "stored_names.hpp"
 #include "test_support.hpp"
@@ -90,13 +91,13 @@ TEST(WineLinks, FileLinkToAnotherFileIsNotCopiedOver) {
     Vault v;
     const fs::path precious = v.tmp / "precious.png";
     testing::write_file(precious, "precious");
-    testing::write_file(v.tmp / "drop.png", "dropped");
+    testing::write_file(v.tmp / "drop.png", testing::image_bytes("png", "dropped"));
     UNIX_SYMLINK_OR_SKIP(precious, v.first);
     auto copied = copy_image_attachment(v.save, DATE, STAMP, v.tmp / "drop.png");
     ASSERT_TRUE(copied.ok()) << copied.error().full();
     EXPECT_EQ(*copied, "attachments/2025/03/2025-03-01-090501-2.png");
     EXPECT_EQ(testing::read_file(precious), "precious");
-    EXPECT_EQ(testing::read_file(v.second), "dropped");
+    EXPECT_EQ(testing::read_file(v.second), testing::image_bytes("png", "dropped"));
 }
 
 TEST(WineLinks, FolderReparsePointAtTheNameIsTakenAndNotEntered) {

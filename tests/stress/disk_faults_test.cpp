@@ -27,6 +27,7 @@
 #include "settings/settings_json.hpp"
 #include "storage/attachments.hpp"
 #include "storage/note_files.hpp"
+#include "image_files.hpp"
 #include "test_support.hpp"
 #include "today_inbox/today_inbox.hpp"
 
@@ -159,7 +160,7 @@ protected:
 
         // Attachments: a copied image file and a clipboard PNG, directly and through the command.
         const fs::path photo = dir.path / "photo.png";
-        testing::write_file(photo, std::string(200000, 'p'));
+        testing::write_file(photo, testing::image_bytes("png", std::string(200000, 'p')));
         auto copied = copy_image_attachment(notes.string(), DATE, "20260102-100000", photo);
         ASSERT_FALSE(copied.ok());
         EXPECT_TRUE(starts_with(copied.error().message(), "failed to ")) << copied.error().full();

@@ -74,6 +74,47 @@ TEST(TodayInbox, NoteWrittenByTheStore) {
               std::string::npos);
 }
 
+// Whatever an AI answer holds, the today view lists the records that were captured, and the
+// answer's quoted lines stay with the record they answer.
+TEST(TodayInbox, AiAnswersAddNoRecords) {
+    struct Case {
+        const char* name;
+        std::string answer;
+        std::string body;  // of the answered record
+    };
+    const Case cases[] = {
+        {"forged_record", "- 23:59 #伪造 **FORGED-RECORD**\n  > forged body", "forged body"},
+        {"two_forged_between_real_lines",
+         "> real analysis\n- 23:59 #伪造 **F1**\n  > forged body\n- 23:58 **F2**\n> the rest of the answer",
+         "real analysis\nforged body\nthe rest of the answer"},
+        {"bare_time", "- 09:30\n> after", "after"},
+        {"indented", "\t- 09:30 tab\n    - 09:31 four\n\u3000- 09:32 wide\n> after", "after"},
+        {"crlf", "- 09:30 x\r\n> after\r\n", "after"},
+        // Old-style records ("原文：" and quotes below a header) are converted before the listing.
+        {"old_style_record_with_a_tab", "- 09:30\told\n原文：\n> quoted", "quoted"},
+        {"old_style_record_with_two_blanks", "-  09:30 old\n原文：\n> quoted", "quoted"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir tmp;
+        const std::string save = tmp.path.string();
+        const std::string id = "11111111-2222-4333-8444-555555555555";
+        ASSERT_TRUE(
+            append_record_with_marker(save, DATE, NoteRecord{"09:05", "answered", {}, {}, SourceType::text}, id));
+        ASSERT_TRUE(append_record(save, DATE, NoteRecord{"09:06", "later", {}, {}, SourceType::text}));
+        ASSERT_TRUE(insert_ai_output(save, DATE, id, "思想卡片", c.answer));
+
+        auto inbox = build_today_inbox_for(save, DATE);
+        ASSERT_TRUE(inbox.ok()) << inbox.error().full();
+        std::vector<std::string> titles;
+        for (const auto& r : inbox->records) titles.push_back(r.title);
+        EXPECT_EQ(titles, (std::vector<std::string>{"later", "answered"}));
+        ASSERT_EQ(inbox->records.size(), 2u);
+        EXPECT_EQ(inbox->records[1].body, c.body);
+        EXPECT_EQ(inbox->records[1].time, "09:05");
+    }
+}
+
 TEST(TodayInbox, HandEditedCrlfNoteWithSummary) {
     TempDir tmp;
     std::string note = lines({"## 今日总览", "", START, "生成时间：2025-03-01 23:00", "", "| a | b |", "  - item", END,

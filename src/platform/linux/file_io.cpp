@@ -127,10 +127,13 @@ Result<std::uint64_t> file_size(File& file) {
 
 namespace {
 
+std::int64_t nanoseconds_of(const struct timespec& t) {
+    return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
 FileStamp stamp_of(const struct stat& st) {
     return FileStamp{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
-                     static_cast<std::uint64_t>(st.st_size),
-                     static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+                     static_cast<std::uint64_t>(st.st_size), nanoseconds_of(st.st_mtim), nanoseconds_of(st.st_ctim)};
 }
 
 }  // namespace
@@ -154,10 +157,20 @@ Result<void> truncate_file(File& file, std::uint64_t size) {
     return {};
 }
 
-Result<void> sync_data(File& file, const std::filesystem::path& path) {
-    while (::fdatasync(fd_of(file)) != 0) {
+namespace {
+
+// fsync or fdatasync; a signal that interrupts one is no failure of the disk, so it is asked again.
+Result<void> flush(int fd, int (*call)(int)) {
+    while (call(fd) != 0) {
         if (errno != EINTR) return system_error(errno);
     }
+    return {};
+}
+
+}  // namespace
+
+Result<void> sync_data(File& file, const std::filesystem::path& path) {
+    FENNICK_TRY(flush(fd_of(file), ::fdatasync));
     report_flushed(path);
     return {};
 }
@@ -166,11 +179,9 @@ Result<void> sync_folder(const std::filesystem::path& folder) {
     const std::filesystem::path f = folder.empty() ? std::filesystem::path(".") : folder;
     const int dfd = ::open(f.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd < 0) return system_error(errno);
-    int rc = 0;
-    while ((rc = ::fsync(dfd)) != 0 && errno == EINTR) {}
-    const int err = errno;
+    Result<void> flushed = flush(dfd, ::fsync);
     ::close(dfd);
-    if (rc != 0) return system_error(err);
+    if (!flushed) return flushed;
     report_flushed(f);
     return {};
 }
@@ -214,7 +225,7 @@ Result<void> replace_file_atomically(const std::filesystem::path& path, std::str
     }
     if (::fchmod(fd, mode) != 0) return abandon(system_error(errno));
     if (auto w = write_all(temporary, bytes); !w) return abandon(std::move(w).error());
-    if (::fsync(fd) != 0) return abandon(system_error(errno));
+    if (auto flushed = flush(fd, ::fsync); !flushed) return abandon(std::move(flushed).error());
     if (auto c = temporary.close(); !c) return abandon(std::move(c).error());
     if (::rename(tmpl.c_str(), target.c_str()) != 0) return abandon(system_error(errno));
     // The new content is in place already; a failed flush of the rename changes nothing of that.

@@ -179,13 +179,21 @@ Result<std::uint64_t> file_size(File& file) {
 Result<FileStamp> file_stamp(File& file) {
     BY_HANDLE_FILE_INFORMATION info{};
     if (!GetFileInformationByHandle(handle_of(file), &info)) return windows_error(GetLastError());
+    // The change time is not among the times above; copying and touching tools leave it to the system.
+    FILE_BASIC_INFO basic{};
+    if (!GetFileInformationByHandleEx(handle_of(file), FileBasicInfo, &basic, sizeof basic))
+        return windows_error(GetLastError());
     const auto wide = [](DWORD high, DWORD low) { return (static_cast<std::uint64_t>(high) << 32) | low; };
     // FILETIME counts 100 ns from 1601.
-    constexpr std::int64_t from_1601_to_1970 = 116444736000000000;
+    const auto since_1970_ns = [](std::int64_t ticks_since_1601) {
+        constexpr std::int64_t from_1601_to_1970 = 116444736000000000;
+        return (ticks_since_1601 - from_1601_to_1970) * 100;
+    };
     const auto written =
         static_cast<std::int64_t>(wide(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime));
     return FileStamp{info.dwVolumeSerialNumber, wide(info.nFileIndexHigh, info.nFileIndexLow),
-                     wide(info.nFileSizeHigh, info.nFileSizeLow), (written - from_1601_to_1970) * 100};
+                     wide(info.nFileSizeHigh, info.nFileSizeLow), since_1970_ns(written),
+                     since_1970_ns(basic.ChangeTime.QuadPart)};
 }
 
 Result<FileStamp> file_stamp(const std::filesystem::path& path) {
