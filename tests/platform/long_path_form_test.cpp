@@ -49,9 +49,9 @@ TEST(LongPathForm, IsAbsoluteNormalisedAndVerbatim) {
 }
 
 TEST(LongPathForm, AStreamPartIsRefused) {
-    for (const wchar_t* given : {L"C:\\shots\\a.txt:s.png", L"a.txt:s.png", L"C:\\vault:hidden\\2025-03-01.md",
-                                 L"C:\\shots\\a.png::$DATA", L"\\\\server\\share\\a.txt:s", L"\\\\?\\C:\\a.txt:s",
-                                 L"\\\\?\\UNC\\server\\share\\a:b"}) {
+    for (const wchar_t* given :
+         {L"C:\\shots\\a.txt:s.png", L"a.txt:s.png", L"C:\\vault:hidden\\2025-03-01.md", L"C:\\shots\\a.png::$DATA",
+          L"\\\\server\\share\\a.txt:s", L"\\\\?\\C:\\a.txt:s", L"\\\\?\\UNC\\server\\share\\a:b"}) {
         const auto got = long_path(given);
         ASSERT_FALSE(got.ok()) << std::wstring(given).size();
         EXPECT_EQ(got.error().message(), "the path names an alternate data stream (a \":\" after the drive)");

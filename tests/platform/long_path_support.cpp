@@ -123,8 +123,8 @@ std::vector<HMODULE> loaded_modules() {
     std::vector<HMODULE> modules(256);
     DWORD needed = 0;
     for (;;) {
-        if (!EnumProcessModules(GetCurrentProcess(), modules.data(), static_cast<DWORD>(modules.size() * sizeof(HMODULE)),
-                                &needed))
+        if (!EnumProcessModules(GetCurrentProcess(), modules.data(),
+                                static_cast<DWORD>(modules.size() * sizeof(HMODULE)), &needed))
             return {};
         if (needed <= modules.size() * sizeof(HMODULE)) break;
         modules.resize(needed / sizeof(HMODULE));

@@ -32,14 +32,22 @@ using testing::ChatTestServer;
 using testing::entries;
 using testing::long_folder;
 using testing::read_verbatim;
-using testing::remove_tree;
 using testing::record_of;
+using testing::remove_tree;
 using testing::TempDir;
 using testing::WithoutLongPaths;
 using testing::write_verbatim;
 
 const std::string DATE = "2025-03-01";
 const std::string ID = "0b7e6c1a-2f5d-4c3e-9a8b-1d2e3f4a5b6c";
+
+ChatOptions local(const ChatTestServer& server) {
+    ChatOptions options;
+    options.endpoint = server.url();
+    options.connect_timeout = 2s;
+    options.total_timeout = 10s;
+    return options;
+}
 
 // The temporary folder and the limit in place while the test runs.
 struct LongVault : ::testing::Test {
@@ -80,10 +88,7 @@ TEST_F(LongVault, CapturesAndTheirAnswersLandInTheNote) {
     ASSERT_TRUE(append_record_with_marker(save, DATE, record_of("问题"), ID).ok());
 
     ChatTestServer server;
-    ChatOptions options;
-    options.endpoint = server.url();
-    options.connect_timeout = 2s;
-    options.total_timeout = 10s;
+    const ChatOptions options = local(server);
     server.answer(200, testing::chat_reply(json::quote("回答")));
     AiJob job;
     job.template_ = PromptTemplate{"thought_card", "思想卡片", std::nullopt, "{{content}}"};
@@ -131,10 +136,7 @@ TEST_F(LongVault, TheDailySummaryRewritesTheNote) {
     ASSERT_TRUE(write_verbatim(stale, "half"));
 
     ChatTestServer server;
-    ChatOptions options;
-    options.endpoint = server.url();
-    options.connect_timeout = 2s;
-    options.total_timeout = 10s;
+    const ChatOptions options = local(server);
     server.answer(200, testing::chat_reply(json::quote("### 总览表\n| 维度 | 内容 |")));
     AppSettings settings = default_app_settings();
     settings.save_dir = save;
@@ -144,9 +146,10 @@ TEST_F(LongVault, TheDailySummaryRewritesTheNote) {
     auto done = generate_daily_summary(settings, DATE, now, true, options);
     ASSERT_TRUE(done.ok()) << done.error().full();
     EXPECT_EQ(summary_outcome_message(*done), "已整理 2025-03-01");
-    EXPECT_EQ(read_verbatim(note),
-              "## 今日总览\n\n%% fennick-daily-summary:start %%\n生成时间：2025-03-02 00:40\n\n### 总览表\n| 维度 | 内容 "
-              "|\n%% fennick-daily-summary:end %%\n\n- 09:30 研究 计划\n");
+    EXPECT_EQ(
+        read_verbatim(note),
+        "## 今日总览\n\n%% fennick-daily-summary:start %%\n生成时间：2025-03-02 00:40\n\n### 总览表\n| 维度 | 内容 "
+        "|\n%% fennick-daily-summary:end %%\n\n- 09:30 研究 计划\n");
     EXPECT_EQ(entries(utf8_path(save)), std::vector<std::wstring>{L"2025-03-01.md"});
 
     auto again = generate_daily_summary(settings, DATE, now, true, options);
@@ -208,7 +211,8 @@ TEST(StreamNames, AnImageSourceWithAStreamPartIsRefused) {
 
 TEST(StreamNames, ASaveFolderWithAStreamPartIsRefused) {
     TempDir tmp;
-    for (const std::string& save : {path_utf8(tmp.path) + "\\vault:hidden", path_utf8(tmp.path) + "\\vault:hidden\\x"}) {
+    for (const std::string& save :
+         {path_utf8(tmp.path) + "\\vault:hidden", path_utf8(tmp.path) + "\\vault:hidden\\x"}) {
         SCOPED_TRACE(save);
         auto appended = append_record(save, DATE, record_of("藏起来"));
         ASSERT_FALSE(appended.ok());
