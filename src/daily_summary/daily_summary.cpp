@@ -1,13 +1,13 @@
 #include "daily_summary/daily_summary.hpp"
 
 #include <filesystem>
-#include <system_error>
 
 #include "ai/ai_job.hpp"
 #include "common/text.hpp"
 #include "common/utf8_path.hpp"
 #include "daily_summary/local_time.hpp"
 #include "daily_summary/summary_note.hpp"
+#include "platform/file_io.hpp"
 #include "settings/settings_file.hpp"
 #include "storage/note_files.hpp"
 #include "storage/note_lock.hpp"
@@ -29,12 +29,9 @@ Result<SummaryOutcome> generate_daily_summary(AppSettings settings, std::string 
     const std::filesystem::path path = note_path(settings.save_dir, date);
 
     // Only a note that does not exist is "no note"; any other failure to look it up is an error.
-    std::error_code ec;
-    const auto status = std::filesystem::status(path, ec);
-    if (status.type() == std::filesystem::file_type::not_found) return outcome(SummaryOutcomeKind::NoNoteFile);
-    if (ec) {
-        return Error::make(ec.message()).context("failed to look up daily summary source " + path_text(path));
-    }
+    auto kind = file_io::path_kind(path);
+    if (!kind) return std::move(kind).error().context("failed to look up daily summary source " + path_text(path));
+    if (*kind == file_io::PathKind::missing) return outcome(SummaryOutcomeKind::NoNoteFile);
 
     auto note = read_utf8_file(path);
     if (!note) return std::move(note).error().context("failed to read daily summary source " + path_text(path));

@@ -88,6 +88,12 @@ Result<FileStamp> file_stamp(File& file);
 // Of the file at `path`, a link followed.
 Result<FileStamp> file_stamp(const std::filesystem::path& path);
 
+// What is at a path, a link followed: nothing (no such file, or no such folder on the way), a
+// regular file, a folder, or something else (a device, a FIFO). An error when the system cannot
+// tell (no access to the folder, a name the system refuses).
+enum class PathKind { missing, file, folder, other };
+Result<PathKind> path_kind(const std::filesystem::path& path);
+
 // Flushes to disk: a file's data, and a folder's entries (after a file was created or renamed in
 // it). Every flush of the program goes through these two.
 Result<void> sync_data(File& file, const std::filesystem::path& path);

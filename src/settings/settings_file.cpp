@@ -177,9 +177,8 @@ Result<AppSettings> load_user_settings(StoredKey key) {
 
 Result<void> save_settings_file(const fs::path& path, const AppSettings& settings) {
     if (path.has_parent_path()) {
-        std::error_code ec;
-        fs::create_directories(path.parent_path(), ec);
-        if (ec) return Error::make(ec.message()).context("cannot create " + path_text(path.parent_path()));
+        FENNICK_TRY(
+            file_io::create_folders(path.parent_path()).context("cannot create " + path_text(path.parent_path())));
     }
     FENNICK_TRY(store_api_key(settings.ai.api_key));
 

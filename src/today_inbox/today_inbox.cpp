@@ -6,6 +6,7 @@
 #include "common/json.hpp"
 #include "common/text.hpp"
 #include "common/utf8_path.hpp"
+#include "platform/file_io.hpp"
 #include "settings/settings_file.hpp"
 #include "storage/attachments.hpp"
 #include "storage/note_files.hpp"
@@ -92,8 +93,8 @@ InboxRecord resolve_attachments(InboxRecord record, std::string_view save_dir) {
         // With the system's own separators: the shell opens and compares what it is given.
         std::filesystem::path file = utf8_path(save_dir) / utf8_path(*rel);
         file.make_preferred();
-        std::error_code ec;
-        if (std::filesystem::is_regular_file(file, ec)) a.file_path = path_text(file);
+        if (auto kind = file_io::path_kind(file); kind && *kind == file_io::PathKind::file)
+            a.file_path = path_text(file);
     }
     return record;
 }
@@ -109,8 +110,7 @@ struct TodayNote {
 Result<TodayNote> read_today_note(std::string_view save_dir, std::string_view date) {
     TodayNote note{TodayInbox{std::string(date), std::nullopt, {}, std::nullopt}, {}};
     const auto path = note_path(save_dir, date);
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) return note;
+    if (auto kind = file_io::path_kind(path); !kind || *kind == file_io::PathKind::missing) return note;
     auto text = read_utf8_file(path);
     if (!text) return std::move(text).error().context("failed to read today note " + path_text(path));
     note.text = std::move(*text);

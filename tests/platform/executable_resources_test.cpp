@@ -55,11 +55,55 @@ std::optional<std::string> attribute(std::string_view xml, std::string_view elem
     return std::nullopt;
 }
 
-TEST(ExecutableResources, TheManifestOnlyAsksForCommonControls6) {
+// An element found by its local name: its qualified name, the start tags it stands in (outermost
+// first, its own last) and its text.
+struct Element {
+    std::string name;
+    std::vector<std::string_view> tags;
+    std::string text;
+};
+
+std::optional<Element> find_element(std::string_view xml, std::string_view local_name) {
+    std::vector<std::string_view> open;
+    for (size_t at = xml.find('<'); at != std::string_view::npos; at = xml.find('<', at + 1)) {
+        const size_t end = xml.find('>', at);
+        if (end == std::string_view::npos) break;
+        const std::string_view tag = xml.substr(at, end - at + 1);
+        if (tag[1] == '?' || tag[1] == '!') continue;
+        if (tag[1] == '/') {
+            if (!open.empty()) open.pop_back();
+            continue;
+        }
+        const std::string_view name = tag.substr(1, tag.find_first_of(" \t\r\n/>", 1) - 1);
+        const size_t colon = name.find(':');
+        open.push_back(tag);
+        if ((colon == std::string_view::npos ? name : name.substr(colon + 1)) == local_name) {
+            const size_t text_end = xml.find('<', end);
+            return Element{std::string(name), open, std::string(xml.substr(end + 1, text_end - end - 1))};
+        }
+        if (tag.ends_with("/>")) open.pop_back();
+    }
+    return std::nullopt;
+}
+
+// The namespace of an element: its prefix's (or the default) declaration, nearest first.
+std::optional<std::string> namespace_of(const Element& element) {
+    const size_t colon = element.name.find(':');
+    const std::string declaration =
+        colon == std::string::npos ? std::string("xmlns") : "xmlns:" + element.name.substr(0, colon);
+    for (auto tag = element.tags.rbegin(); tag != element.tags.rend(); ++tag) {
+        const std::string_view name = tag->substr(1, tag->find_first_of(" \t\r\n/>", 1) - 1);
+        if (auto value = attribute(*tag, name, declaration)) return value;
+    }
+    return std::nullopt;
+}
+
+TEST(ExecutableResources, TheManifestAsksForCommonControls6) {
     const auto manifest = resource(1, MANIFEST_TYPE);
     ASSERT_TRUE(manifest.has_value());
     EXPECT_EQ(element_names(*manifest),
-              (std::vector<std::string>{"assembly", "dependency", "dependentAssembly", "assemblyIdentity"}));
+              (std::vector<std::string>{"assembly", "dependency", "dependentAssembly", "assemblyIdentity",
+                                        "application", "windowsSettings", "ws2:longPathAware"}));
     const std::pair<const char*, const char*> identity[] = {
         {"type", "win32"},
         {"name", "Microsoft.Windows.Common-Controls"},
@@ -70,6 +114,27 @@ TEST(ExecutableResources, TheManifestOnlyAsksForCommonControls6) {
     };
     for (const auto& [name, value] : identity)
         EXPECT_EQ(attribute(*manifest, "assemblyIdentity", name), std::optional<std::string>(value)) << name;
+}
+
+// Paths past 260 characters work without the "\\?\" form where the system allows it; the program
+// uses that form itself as well.
+TEST(ExecutableResources, TheManifestDeclaresLongPathAwareness) {
+    const auto manifest = resource(1, MANIFEST_TYPE);
+    ASSERT_TRUE(manifest.has_value());
+    const auto aware = find_element(*manifest, "longPathAware");
+    ASSERT_TRUE(aware.has_value());
+    EXPECT_EQ(aware->text, "true");
+    EXPECT_EQ(namespace_of(*aware),
+              std::optional<std::string>("http://schemas.microsoft.com/SMI/2016/WindowsSettings"));
+    // Inside application/windowsSettings, which the loader reads in the asm.v3 namespace.
+    ASSERT_EQ(aware->tags.size(), 4u);
+    const auto settings = find_element(*manifest, "windowsSettings");
+    ASSERT_TRUE(settings.has_value());
+    EXPECT_EQ(settings->tags.size(), 3u);
+    EXPECT_EQ(namespace_of(*settings), std::optional<std::string>("urn:schemas-microsoft-com:asm.v3"));
+    const auto application = find_element(*manifest, "application");
+    ASSERT_TRUE(application.has_value());
+    EXPECT_EQ(application->tags.size(), 2u);
 }
 
 // The loader acts on the manifest: the common controls come from the side-by-side store, version

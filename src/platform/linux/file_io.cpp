@@ -150,6 +150,26 @@ Result<FileStamp> file_stamp(const std::filesystem::path& path) {
     return stamp_of(st);
 }
 
+Result<PathKind> path_kind(const std::filesystem::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return PathKind::missing;
+        return system_error(errno);
+    }
+    if (S_ISREG(st.st_mode)) return PathKind::file;
+    if (S_ISDIR(st.st_mode)) return PathKind::folder;
+    return PathKind::other;
+}
+
+Result<void> make_folder(const std::filesystem::path& folder) {
+    if (::mkdir(folder.c_str(), 0777) == 0) return {};
+    const int err = errno;
+    if (err == EEXIST) {
+        if (auto kind = path_kind(folder); kind && *kind == PathKind::folder) return {};
+    }
+    return system_error(err);
+}
+
 Result<void> truncate_file(File& file, std::uint64_t size) {
     while (::ftruncate(fd_of(file), static_cast<off_t>(size)) != 0) {
         if (errno != EINTR) return system_error(errno);
@@ -184,6 +204,16 @@ Result<void> sync_folder(const std::filesystem::path& folder) {
     if (!flushed) return flushed;
     report_flushed(f);
     return {};
+}
+
+void remove_stale_temporaries(const std::filesystem::path& folder, const std::filesystem::path& name) {
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (is_temporary_of(it->path().filename(), name)) {
+            std::error_code ignored;
+            if (!it->is_directory(ignored)) std::filesystem::remove(it->path(), ignored);
+        }
+    }
 }
 
 Result<void> replace_file_atomically(const std::filesystem::path& path, std::string_view bytes) {

@@ -16,21 +16,17 @@ void report_flushed(const std::filesystem::path& flushed) {
 Result<void> create_folders(const std::filesystem::path& folder) {
     std::vector<std::filesystem::path> missing;  // innermost first
     for (auto f = folder; !f.empty(); f = f.parent_path()) {
-        std::error_code ec;
-        const auto status = std::filesystem::status(f, ec);
-        if (std::filesystem::exists(status)) {
-            if (!std::filesystem::is_directory(status))
-                return Error::make(std::make_error_code(std::errc::not_a_directory).message());
-            break;
-        }
-        missing.push_back(f);
+        const auto kind = path_kind(f);
+        if (kind && *kind == PathKind::folder) break;
+        if (kind && *kind != PathKind::missing)
+            return Error::make(std::make_error_code(std::errc::not_a_directory).message());
+        missing.push_back(f);  // also when the system cannot tell: making it says why
         if (f == f.parent_path()) break;
     }
-    if (missing.empty()) return {};
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    if (ec) return Error::make(ec.message());
-    for (auto it = missing.rbegin(); it != missing.rend(); ++it) FENNICK_TRY(sync_folder(it->parent_path()));
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+        FENNICK_TRY(make_folder(*it));
+        FENNICK_TRY(sync_folder(it->parent_path()));
+    }
     return {};
 }
 

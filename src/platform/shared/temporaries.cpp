@@ -9,16 +9,10 @@ std::filesystem::path temporary_prefix(const std::filesystem::path& name) {
     return prefix;
 }
 
-void remove_stale_temporaries(const std::filesystem::path& folder, const std::filesystem::path& name) {
+bool is_temporary_of(const std::filesystem::path& entry, const std::filesystem::path& name) {
     const auto prefix = temporary_prefix(name).native();
-    std::error_code ec;
-    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const auto entry = it->path().filename().native();
-        if (entry.size() == prefix.size() + TEMPORARY_SUFFIX_LENGTH && entry.compare(0, prefix.size(), prefix) == 0) {
-            std::error_code ignored;
-            if (!it->is_directory(ignored)) std::filesystem::remove(it->path(), ignored);
-        }
-    }
+    const auto& e = entry.native();
+    return e.size() == prefix.size() + TEMPORARY_SUFFIX_LENGTH && e.compare(0, prefix.size(), prefix) == 0;
 }
 
 }  // namespace fennick::file_io

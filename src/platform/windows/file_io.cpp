@@ -1,5 +1,6 @@
-// The file steps on Win32 handles. Paths are wide throughout; files are opened sharing read,
-// write and delete, as the notes' other readers (Obsidian, a sync client) expect.
+// The file steps on Win32 handles. Paths are wide throughout, and every one goes to the system in
+// its long form (long_paths.hpp); files are opened sharing read, write and delete, as the notes'
+// other readers (Obsidian, a sync client) expect.
 #include "platform/file_io.hpp"
 
 #include <windows.h>
@@ -15,11 +16,13 @@
 #include "common/utf8_path.hpp"
 #include "platform/shared/flushes.hpp"
 #include "platform/shared/temporaries.hpp"
+#include "platform/windows/long_paths.hpp"
 #include "platform/windows/system_error.hpp"
 
 namespace fennick::file_io {
 namespace {
 
+using platform::long_path;
 using platform::windows_error;
 
 constexpr DWORD SHARE_ALL = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
@@ -59,23 +62,31 @@ std::filesystem::path local_lock_folder() {
     CoTaskMemFree(raw);
     std::error_code ec;
     if (folder.empty()) folder = std::filesystem::temp_directory_path(ec);
-    folder /= L"Fennick";
-    folder /= L"locks";
-    std::filesystem::create_directories(folder, ec);
+    // Nothing to flush: a lock file holds no data.
+    for (const wchar_t* part : {L"Fennick", L"locks"}) {
+        folder /= part;
+        [[maybe_unused]] auto made = make_folder(folder);
+    }
     return folder;
 }
 
 constexpr auto REPLACE_RETRY_TIME = std::chrono::seconds(2);
 constexpr DWORD REPLACE_RETRY_PAUSE_MS = 20;
 
+// No such file, or no such folder, drive or share on the way.
+bool nothing_there(DWORD code) {
+    return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND || code == ERROR_INVALID_DRIVE ||
+           code == ERROR_BAD_NETPATH || code == ERROR_BAD_NET_NAME;
+}
+
 bool held_by_another_program(DWORD code) {
     return code == ERROR_ACCESS_DENIED || code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION;
 }
 
-// Where a link (a reparse point) at `path` leads, followed to the end. std::filesystem under
-// MinGW sees no links, so the system is asked for the file it opens.
-Result<std::filesystem::path> link_destination(const std::filesystem::path& path) {
-    HANDLE h = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, SHARE_ALL, nullptr, OPEN_EXISTING,
+// Where a link (a reparse point) leads, followed to the end; the link given in its long form.
+// std::filesystem under MinGW sees no links, so the system is asked for the file it opens.
+Result<std::filesystem::path> link_destination(const std::wstring& long_name) {
+    HANDLE h = CreateFileW(long_name.c_str(), FILE_READ_ATTRIBUTES, SHARE_ALL, nullptr, OPEN_EXISTING,
                            FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE) return windows_error(GetLastError());
     std::wstring name(MAX_PATH, L'\0');
@@ -88,8 +99,12 @@ Result<std::filesystem::path> link_destination(const std::filesystem::path& path
     CloseHandle(h);
     if (n == 0 || n >= name.size()) return windows_error(code);
     name.resize(n);
-    // "\\?\C:\..." as the usual drive path; other forms (network shares) stay as they are.
-    if (name.size() > 6 && name.starts_with(L"\\\\?\\") && name[5] == L':') name.erase(0, 4);
+    // The usual path, "C:\..." or "\\server\share\..."; the file steps make the long form again.
+    if (name.size() > 6 && name.starts_with(L"\\\\?\\") && name[5] == L':') {
+        name.erase(0, 4);
+    } else if (name.starts_with(L"\\\\?\\UNC\\")) {
+        name.erase(2, 6);
+    }
     return std::filesystem::path(name);
 }
 
@@ -102,15 +117,18 @@ Result<void> File::close() {
     return {};
 }
 
-Result<File> open_file(const std::filesystem::path& path, OpenMode mode, OpenFault* fault) {
+namespace {
+
+// open_file of a path in its long form.
+Result<File> open_long(const std::wstring& name, OpenMode mode, OpenFault* fault) {
     if (fault) *fault = OpenFault::none;
     const Access a = access_of(mode);
-    HANDLE h = CreateFileW(path.c_str(), a.rights, SHARE_ALL, nullptr, a.disposition, a.flags, nullptr);
+    HANDLE h = CreateFileW(name.c_str(), a.rights, SHARE_ALL, nullptr, a.disposition, a.flags, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         const DWORD code = GetLastError();
         if (fault) *fault = fault_of(code);
         // A folder in the file's place answers "access denied"; say what it is.
-        const DWORD attributes = GetFileAttributesW(path.c_str());
+        const DWORD attributes = GetFileAttributesW(name.c_str());
         if (mode != OpenMode::create_new && attributes != INVALID_FILE_ATTRIBUTES &&
             (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
             if (fault) *fault = OpenFault::other;
@@ -128,6 +146,17 @@ Result<File> open_file(const std::filesystem::path& path, OpenMode mode, OpenFau
         return Error::make("not a regular file");
     }
     return file;
+}
+
+}  // namespace
+
+Result<File> open_file(const std::filesystem::path& path, OpenMode mode, OpenFault* fault) {
+    auto name = long_path(path);
+    if (!name) {
+        if (fault) *fault = OpenFault::other;
+        return std::move(name).error();
+    }
+    return open_long(*name, mode, fault);
 }
 
 Result<void> write_all(File& file, std::string_view bytes, size_t* written) {
@@ -197,11 +226,49 @@ Result<FileStamp> file_stamp(File& file) {
 }
 
 Result<FileStamp> file_stamp(const std::filesystem::path& path) {
+    FENNICK_TRY_ASSIGN(const std::wstring name, long_path(path));
     // No access rights asked: only the attributes are read, whoever holds the file.
-    HANDLE h = CreateFileW(path.c_str(), 0, SHARE_ALL, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE h = CreateFileW(name.c_str(), 0, SHARE_ALL, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE) return windows_error(GetLastError());
     File file(to_handle(h), OpenMode::read);
     return file_stamp(file);
+}
+
+Result<PathKind> path_kind(const std::filesystem::path& path) {
+    FENNICK_TRY_ASSIGN(const std::wstring name, long_path(path));
+    if (name.starts_with(L"\\\\.\\")) return PathKind::other;  // a device: CON, NUL, a pipe
+    DWORD attributes = GetFileAttributesW(name.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD code = GetLastError();
+        if (nothing_there(code)) return PathKind::missing;
+        return windows_error(code);
+    }
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        // A link: what it leads to.
+        HANDLE h = CreateFileW(name.c_str(), 0, SHARE_ALL, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (h == INVALID_HANDLE_VALUE) {
+            const DWORD code = GetLastError();
+            if (nothing_there(code)) return PathKind::missing;
+            return windows_error(code);
+        }
+        BY_HANDLE_FILE_INFORMATION info{};
+        const BOOL ok = GetFileInformationByHandle(h, &info);
+        const DWORD code = GetLastError();
+        CloseHandle(h);
+        if (!ok) return windows_error(code);
+        attributes = info.dwFileAttributes;
+    }
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? PathKind::folder : PathKind::file;
+}
+
+Result<void> make_folder(const std::filesystem::path& folder) {
+    FENNICK_TRY_ASSIGN(const std::wstring name, long_path(folder));
+    if (CreateDirectoryW(name.c_str(), nullptr)) return {};
+    const DWORD code = GetLastError();
+    if (code == ERROR_ALREADY_EXISTS) {
+        if (auto kind = path_kind(folder); kind && *kind == PathKind::folder) return {};
+    }
+    return windows_error(code);
 }
 
 Result<void> truncate_file(File& file, std::uint64_t size) {
@@ -222,20 +289,37 @@ Result<void> sync_data(File& file, const std::filesystem::path& path) {
 // there is nothing to flush, only the folder to find.
 Result<void> sync_folder(const std::filesystem::path& folder) {
     const std::filesystem::path f = folder.empty() ? std::filesystem::path(".") : folder;
-    const DWORD attributes = GetFileAttributesW(f.c_str());
+    FENNICK_TRY_ASSIGN(const std::wstring name, long_path(f));
+    const DWORD attributes = GetFileAttributesW(name.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return windows_error(GetLastError());
     if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return windows_error(ERROR_DIRECTORY);
     report_flushed(f);
     return {};
 }
 
+void remove_stale_temporaries(const std::filesystem::path& folder, const std::filesystem::path& name) {
+    const auto pattern = long_path(folder / L"*");
+    if (!pattern) return;
+    WIN32_FIND_DATAW found{};
+    HANDLE h = FindFirstFileExW(pattern->c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+    if (h == INVALID_HANDLE_VALUE) return;
+    do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && is_temporary_of(found.cFileName, name)) {
+            if (const auto stale = long_path(folder / found.cFileName)) DeleteFileW(stale->c_str());
+        }
+    } while (FindNextFileW(h, &found));
+    FindClose(h);
+}
+
 Result<void> replace_file_atomically(const std::filesystem::path& path, std::string_view bytes) {
     std::filesystem::path target = path;
-    DWORD attributes = GetFileAttributesW(path.c_str());
+    FENNICK_TRY_ASSIGN(std::wstring target_name, long_path(target));
+    DWORD attributes = GetFileAttributesW(target_name.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
         // Rewrite the file the link points at; replacing the link itself would detach it.
-        FENNICK_TRY_ASSIGN(target, link_destination(path));
-        attributes = GetFileAttributesW(target.c_str());
+        FENNICK_TRY_ASSIGN(target, link_destination(target_name));
+        FENNICK_TRY_ASSIGN(target_name, long_path(target));
+        attributes = GetFileAttributesW(target_name.c_str());
     }
     std::filesystem::path folder = target.parent_path();
     if (folder.empty()) folder = ".";
@@ -245,14 +329,14 @@ Result<void> replace_file_atomically(const std::filesystem::path& path, std::str
     remove_stale_temporaries(folder, target.filename());
     static constexpr wchar_t letters[] = L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     std::random_device random;
-    std::filesystem::path temporary;
+    std::wstring temporary;
     File file;
     for (int attempt = 0; !file.is_open(); ++attempt) {
         std::wstring suffix;
         for (size_t i = 0; i < TEMPORARY_SUFFIX_LENGTH; ++i) suffix += letters[random() % (std::size(letters) - 1)];
-        temporary = folder / (temporary_prefix(target.filename()).native() + suffix);
+        FENNICK_TRY_ASSIGN(temporary, long_path(folder / (temporary_prefix(target.filename()).native() + suffix)));
         OpenFault fault{};
-        auto created = open_file(temporary, OpenMode::create_new, &fault);
+        auto created = open_long(temporary, OpenMode::create_new, &fault);
         if (created) {
             file = std::move(*created);
         } else if (fault != OpenFault::exists || attempt >= 100) {
@@ -281,10 +365,10 @@ Result<void> replace_file_atomically(const std::filesystem::path& path, std::str
     // it succeeds the old file stays whole.
     const auto deadline = std::chrono::steady_clock::now() + REPLACE_RETRY_TIME;
     for (;;) {
-        const bool replaced = exists && ReplaceFileW(target.c_str(), temporary.c_str(), nullptr,
+        const bool replaced = exists && ReplaceFileW(target_name.c_str(), temporary.c_str(), nullptr,
                                                      REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr);
         if (replaced ||
-            MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            MoveFileExW(temporary.c_str(), target_name.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
             [[maybe_unused]] auto synced = sync_folder(folder);
             return {};
         }
@@ -302,7 +386,8 @@ std::filesystem::path lock_file_path(std::string_view kind, std::string_view key
 }
 
 Result<File> open_lock_file(const std::filesystem::path& path) {
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, SHARE_ALL, nullptr, OPEN_ALWAYS,
+    FENNICK_TRY_ASSIGN(const std::wstring name, long_path(path));
+    HANDLE h = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, SHARE_ALL, nullptr, OPEN_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE) return windows_error(GetLastError());
     File file(to_handle(h), OpenMode::read);

@@ -16,7 +16,7 @@ list(APPEND platform_native_sources
 list(APPEND platform_native_libraries advapi32 fennick_platform_shared ole32 shell32 user32)
 list(APPEND platform_qt_sources ${CMAKE_CURRENT_LIST_DIR}/global_shortcuts.cpp)
 list(APPEND platform_qt_libraries user32)
-list(APPEND platform_files_sources ${CMAKE_CURRENT_LIST_DIR}/file_io.cpp)
+list(APPEND platform_files_sources ${CMAKE_CURRENT_LIST_DIR}/file_io.cpp ${CMAKE_CURRENT_LIST_DIR}/long_paths.cpp)
 list(APPEND platform_png_sources ${CMAKE_CURRENT_LIST_DIR}/png_writer.cpp)
 list(APPEND platform_png_libraries ole32 shlwapi windowscodecs)
 list(APPEND platform_http_sources ${CMAKE_CURRENT_LIST_DIR}/http_post.cpp)
