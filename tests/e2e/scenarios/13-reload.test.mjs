@@ -56,12 +56,14 @@ test('after a reload the page gets its own answers, without waiting for the old 
     `the new page had its settings ${waited} ms after the reload; one read takes ${read.ms.toFixed(0)} ms and ${DEAD_READS} were left by the old page`,
   );
 
-  // Its calls under those ids are answered with their own answers too.
+  await page.click('.view-tabs button:nth-child(2)');
+  await h.waitForText(page, '.inbox-toolbar .status', `${h.localDate()} · 今日 1 条`, 60000);
+
+  // Calls of the test's own under those ids are answered with their own answers too (from here
+  // on the page's own channel gets no answers).
   const settings = await h.within(60000, 'get_settings as call 1', h.bridgeCall(page, 'invoke', 'get_settings', {}, { id: 1 }));
   assert.equal(settings.ok, true, settings.payload);
   assert.equal(JSON.parse(settings.payload).save_dir, home.saveDir);
   const greeting = await h.within(60000, 'greet as call 2', h.bridgeCall(page, 'invoke', 'greet', { name: 'again' }, { id: 2 }));
   assert.match(greeting.payload, /again/);
-  await page.click('.view-tabs button:nth-child(2)');
-  await h.waitForText(page, '.inbox-toolbar .status', `${h.localDate()} · 今日 1 条`, 60000);
 });
