@@ -13,7 +13,7 @@ after(async () => app?.stop());
 // Reads of the gone document still waiting when it goes.
 const DEAD_READS = 16;
 
-test('after a reload the page gets its own answers, without waiting for the old ones', { skip, timeout: 180000 }, async () => {
+test('after a reload the page gets its own answers, without waiting for the old ones', { skip, timeout: 180000 }, async (t) => {
   await h.clearKeyring();
   const home = h.makeHome('reload');
   fs.mkdirSync(path.dirname(home.settingsPath), { recursive: true });
@@ -51,6 +51,7 @@ test('after a reload the page gets its own answers, without waiting for the old 
   // The settings answer is the page's own: its tags, not the fallback of an answer that is no settings.
   await h.waitForText(page, '.tag-list', '重载之后', 60000);
   const waited = Date.now() - reloaded;
+  t.diagnostic(`settings ${waited} ms after the reload; one read ${read.ms.toFixed(0)} ms`);
   assert.ok(
     waited < (DEAD_READS / 2) * read.ms,
     `the new page had its settings ${waited} ms after the reload; one read takes ${read.ms.toFixed(0)} ms and ${DEAD_READS} were left by the old page`,

@@ -40,7 +40,12 @@ test('quitting with calls in flight exits 0 every time', { skip, timeout: 240000
   stops.push(await h.hangingService(bus.address, 'org.freedesktop.Notifications', 0.3));
 
   for (let round = 1; round <= ROUNDS; round++) {
-    const app = await h.launchApp(home, { label: `quit-in-flight-${round}`, extraEnv: { DBUS_SESSION_BUS_ADDRESS: bus.address } });
+    const app = await h.launchApp(home, {
+      label: `quit-in-flight-${round}`,
+      // Freed memory is overwritten at once, so that a call into a window already gone fails
+      // every time instead of by chance.
+      extraEnv: { DBUS_SESSION_BUS_ADDRESS: bus.address, GLIBC_TUNABLES: 'glibc.malloc.perturb=165' },
+    });
     stops.push(() => app.stop());
     const page = await h.capturePage(app);
     const before = fs.existsSync(home.notePath()) ? fs.readFileSync(home.notePath(), 'utf8').split('\n').length : 0;
