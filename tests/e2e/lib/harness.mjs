@@ -101,6 +101,25 @@ export function makeHome(name) {
   };
 }
 
+/**
+ * Writes a settings file for `home` as a person might keep it by hand: the save folder, the
+ * hotkeys, the tags and the AI part without a key, `fields` over those; the rest is left to the
+ * program's defaults.
+ */
+export function writeSettings(h, fields = {}) {
+  fs.mkdirSync(path.dirname(h.settingsPath), { recursive: true });
+  fs.writeFileSync(
+    h.settingsPath,
+    JSON.stringify({
+      save_dir: h.saveDir,
+      hotkeys: { show_capture: 'Ctrl+Alt+J', quick_append_clipboard: 'Ctrl+Alt+V' },
+      tags: [],
+      ai: { enabled: false, api_key: null, model: 'm', active_prompt_id: 'p', prompts: [] },
+      ...fields,
+    }),
+  );
+}
+
 export async function freePort() {
   return new Promise((resolve, reject) => {
     const s = net.createServer();

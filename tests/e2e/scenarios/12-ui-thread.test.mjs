@@ -3,7 +3,6 @@
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import path from 'node:path';
 import * as h from '../lib/harness.mjs';
 
 const skip = h.skipReason();
@@ -47,15 +46,7 @@ function started(page, kind, name, args = {}) {
 test('a hanging credential store holds no other call', { skip, timeout: 120000 }, async () => {
   const home = h.makeHome('hanging-store');
   // Settings without a key in the file: every load asks the credential store.
-  fs.mkdirSync(path.dirname(home.settingsPath), { recursive: true });
-  fs.writeFileSync(
-    home.settingsPath,
-    JSON.stringify({
-      save_dir: home.saveDir,
-      hotkeys: { show_capture: 'Ctrl+Alt+J', quick_append_clipboard: 'Ctrl+Alt+V' },
-      tags: [],
-      ai: { enabled: false, api_key: null, model: 'm', active_prompt_id: 'p', prompts: [] } }),
-  );
+  h.writeSettings(home);
   // A session bus of its own that activates nothing, so that no keyring answers until the hanging
   // one below takes the name.
   const bus = await h.privateBus(home.home);

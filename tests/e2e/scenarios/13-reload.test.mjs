@@ -3,7 +3,6 @@
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import path from 'node:path';
 import * as h from '../lib/harness.mjs';
 
 const skip = h.skipReason();
@@ -16,16 +15,7 @@ const DEAD_READS = 16;
 test('after a reload the page gets its own answers, without waiting for the old ones', { skip, timeout: 180000 }, async (t) => {
   await h.clearKeyring();
   const home = h.makeHome('reload');
-  fs.mkdirSync(path.dirname(home.settingsPath), { recursive: true });
-  fs.writeFileSync(
-    home.settingsPath,
-    JSON.stringify({
-      save_dir: home.saveDir,
-      hotkeys: { show_capture: 'Ctrl+Alt+J', quick_append_clipboard: 'Ctrl+Alt+V' },
-      tags: ['重载之后'],
-      ai: { enabled: false, api_key: null, model: 'm', active_prompt_id: 'p', prompts: [] },
-    }),
-  );
+  h.writeSettings(home, { tags: ['重载之后'] });
   // A note that takes a while to read (lines that are no records) and answers little.
   fs.mkdirSync(home.saveDir, { recursive: true });
   const line = `${'plain text that is no record, '.repeat(4)}\n`;
