@@ -46,7 +46,6 @@ public:
     // included): what the old one asked for is no longer answered, the reads it queued are dropped
     // unrun, and the answers held for it go. UI thread.
     void begin_new_document();
-    DocumentId document() const { return document_.load(); }
 
 signals:
     void answered(int callId, bool ok, const QString& payloadJson);
