@@ -396,7 +396,7 @@ TEST_F(Dispatcher, AnAbandonedQueueDropsItsReadsAndKeepsItsSaves) {
         {"get_today_inbox", "{}"},
         {"save_settings", R"({"settings":)" + settings_response_body(changed) + "}"},
         {"get_settings", "{}"},
-        {"save_image_record", R"({"request":{"source_file_path":")" + image + R"(","note":"","tags":[]}})"},
+        {"save_image_record", R"({"request":{"source_file_path":)" + js(image) + R"(,"note":"","tags":[]}})"},
     };
     for (int i = 0; const auto& [command, args] : calls) {
         dispatch_command({command, args,
