@@ -1,15 +1,37 @@
 #include "app/answer_bodies.hpp"
 
 #include "commands/record_id.hpp"
+#include "common/text.hpp"
 
 namespace fennick::app {
 
-std::string AnswerBodies::put(std::string body, Clock::time_point now) {
+template <class Pred>
+void AnswerBodies::drop_if(Pred pred) {
+    for (auto it = held_.begin(); it != held_.end();) {
+        if (pred(it->second)) {
+            held_bytes_ -= it->second.body.size();
+            it = held_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void AnswerBodies::drop_expired(Clock::time_point now) {
+    drop_if([now](const Held& h) { return now - h.since >= KEEP_FOR; });
+}
+
+Result<std::string> AnswerBodies::put(std::string body, DocumentId document, Clock::time_point now) {
     // 122 random bits from the system's source: not to be guessed by anything but the page told.
     std::string token = new_record_id();
     std::lock_guard lock(mutex_);
     drop_expired(now);
-    held_.insert_or_assign(token, Held{std::move(body), now});
+    if (body.size() > max_held_bytes_ - held_bytes_) {
+        return fail("cannot hold an answer of " + text::mebibytes(body.size()) + ": " + text::mebibytes(held_bytes_) +
+                    " of answers wait to be fetched, and at most " + text::mebibytes(max_held_bytes_) + " are held");
+    }
+    held_bytes_ += body.size();
+    held_.insert_or_assign(token, Held{std::move(body), now, document});
     return token;
 }
 
@@ -19,8 +41,19 @@ std::optional<std::string> AnswerBodies::take(std::string_view token, Clock::tim
     const auto it = held_.find(token);
     if (it == held_.end()) return std::nullopt;
     std::string body = std::move(it->second.body);
+    held_bytes_ -= body.size();
     held_.erase(it);
     return body;
+}
+
+void AnswerBodies::expire(Clock::time_point now) {
+    std::lock_guard lock(mutex_);
+    drop_expired(now);
+}
+
+void AnswerBodies::drop_document(DocumentId document) {
+    std::lock_guard lock(mutex_);
+    drop_if([document](const Held& h) { return h.document == document; });
 }
 
 size_t AnswerBodies::held() const {
@@ -28,8 +61,9 @@ size_t AnswerBodies::held() const {
     return held_.size();
 }
 
-void AnswerBodies::drop_expired(Clock::time_point now) {
-    std::erase_if(held_, [now](const auto& entry) { return now - entry.second.since >= KEEP_FOR; });
+size_t AnswerBodies::held_bytes() const {
+    std::lock_guard lock(mutex_);
+    return held_bytes_;
 }
 
 AnswerBodies& answer_bodies() {

@@ -1,9 +1,9 @@
 #include "app/shell_object.hpp"
 
 #include <QMetaObject>
+#include <QTimer>
 #include <QWebEnginePage>
 
-#include "app/answer_bodies.hpp"
 #include "app/link_policy.hpp"
 #include "app/shell_ops.hpp"
 #include "commands/dispatcher.hpp"
@@ -11,32 +11,80 @@
 
 namespace fennick::app {
 
+namespace {
+
+DocumentId new_document_id() {
+    static std::atomic<DocumentId> next{1};
+    return next.fetch_add(1);
+}
+
+}  // namespace
+
 ShellObject::ShellObject(QString label, QWebEnginePage* page, QObject* parent)
-    : QObject(parent), label_(std::move(label)), page_(page) {}
+    : QObject(parent),
+      label_(std::move(label)),
+      page_(page),
+      target_(std::make_shared<Target>()),
+      document_(new_document_id()) {
+    target_->object = this;
+}
+
+ShellObject::~ShellObject() {
+    {
+        std::lock_guard lock(target_->mutex);
+        target_->object = nullptr;
+    }
+    queue_->abandon();
+    answer_bodies().drop_document(document_.load());
+}
 
 bool ShellObject::page_is_ours() const { return page_ && is_app_url(page_->url()); }
 
-void ShellObject::answer(int callId, bool ok, std::string json, int generation) {
+ShellObject::Reply ShellObject::reply_for(int callId) const {
+    return [target = target_, callId, document = document_.load()](bool ok, std::string json) {
+        std::lock_guard lock(target->mutex);
+        if (target->object) target->object->deliver(callId, ok, std::move(json), document);
+    };
+}
+
+void ShellObject::deliver(int callId, bool ok, std::string json, DocumentId document) {
+    if (document != document_.load()) return;
     if (json.size() > ANSWER_BY_URL_ABOVE) {
-        std::string token = answer_bodies().put(std::move(json));
-        const QString url = app_url_for_path(QString::fromStdString(answer_path(token))).toString();
-        QMetaObject::invokeMethod(
-            this,
-            [this, callId, ok, generation, url, token = std::move(token)] {
-                if (generation == generation_.load())
+        auto token = answer_bodies().put(std::move(json), document);
+        if (token) {
+            const QString url = app_url_for_path(QString::fromStdString(answer_path(*token))).toString();
+            QMetaObject::invokeMethod(
+                this,
+                [this, callId, ok, document, url, token = std::move(*token)] {
+                    if (document != document_.load()) {
+                        answer_bodies().take(token);
+                        return;
+                    }
                     emit answeredAt(callId, ok, url);
-                else
-                    answer_bodies().take(token);
-            },
-            Qt::QueuedConnection);
-        return;
+                    // Dropped then if never fetched, whether or not another answer comes.
+                    QTimer::singleShot(AnswerBodies::KEEP_FOR, Qt::PreciseTimer, this,
+                                       [] { answer_bodies().expire(); });
+                },
+                Qt::QueuedConnection);
+            return;
+        }
+        ok = false;
+        json = json::quote(token.error().message());
     }
     QMetaObject::invokeMethod(
         this,
-        [this, callId, ok, generation, text = QString::fromStdString(json)] {
-            if (generation == generation_.load()) emit answered(callId, ok, text);
+        [this, callId, ok, document, text = QString::fromStdString(json)] {
+            if (document == document_.load()) emit answered(callId, ok, text);
         },
         Qt::QueuedConnection);
+}
+
+void ShellObject::begin_new_document() {
+    const DocumentId gone = document_.exchange(new_document_id());
+    // After the change: the rejections of the dropped reads find their document gone.
+    queue_->abandon();
+    queue_ = std::make_shared<SerialQueue>();
+    answer_bodies().drop_document(gone);
 }
 
 void ShellObject::invoke(int callId, const QString& command, const QString& argsJson) {
@@ -46,10 +94,7 @@ void ShellObject::invoke(int callId, const QString& command, const QString& args
     }
     const std::string name = command.toStdString();
     Invocation invocation{name, argsJson.toStdString(),
-                          [this, callId, generation = generation()](CommandAnswer a) {
-                              answer(callId, a.ok, std::move(a.json), generation);
-                          },
-                          queue_};
+                          [reply = reply_for(callId)](CommandAnswer a) { reply(a.ok, std::move(a.json)); }, queue_};
     if (!dispatch_command(std::move(invocation))) answer(callId, false, json::quote("Command " + name + " not found"));
 }
 

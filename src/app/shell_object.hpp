@@ -6,8 +6,12 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <string>
 
+#include "app/answer_bodies.hpp"
 #include "runtime/serial_queue.hpp"
 
 class QWebEnginePage;
@@ -19,6 +23,7 @@ class ShellObject : public QObject {
     Q_PROPERTY(QString label READ label CONSTANT)
 public:
     ShellObject(QString label, QWebEnginePage* page, QObject* parent);
+    ~ShellObject() override;
     QString label() const { return label_; }
 
     // Whether the page currently shows one of the program's own documents.
@@ -27,14 +32,20 @@ public:
     Q_INVOKABLE void invoke(int callId, const QString& command, const QString& argsJson);
     Q_INVOKABLE void call(int callId, const QString& op, const QString& argsJson);
 
-    // Thread-safe: the answer is delivered on the UI thread, unless the page has started a new
-    // document since the call of that `generation` (ids of a dead document mean nothing to the new).
-    // A long answer is held for the page to fetch (answeredAt) instead of passing the channel.
-    void answer(int callId, bool ok, std::string json, int generation);
-    void answer(int callId, bool ok, std::string json) { answer(callId, ok, std::move(json), generation()); }
-    int generation() const { return generation_.load(); }
-    // The page is being loaded anew (after its render process died): pending answers are dropped.
-    void begin_new_document() { ++generation_; }
+    // The answer to call `callId` of the document shown now, to be given once, from any thread, at
+    // any time: jobs hold this and never the object, which quitting deletes while they run. It is
+    // delivered on the UI thread unless that document or this object is gone by then (call ids of
+    // a gone document mean nothing to the next one, which numbers its calls from 1 again). A long
+    // answer is held for the page to fetch (answeredAt) instead of passing the channel.
+    using Reply = std::function<void(bool ok, std::string json)>;
+    Reply reply_for(int callId) const;
+    // reply_for(callId) at once (UI thread).
+    void answer(int callId, bool ok, std::string json) { reply_for(callId)(ok, std::move(json)); }
+
+    // The page has started a new document (every load, a reload after its render process ended
+    // included): what the old one asked for is no longer answered, the reads it queued are dropped
+    // unrun, and the answers held for it go. UI thread.
+    void begin_new_document();
 
 signals:
     void answered(int callId, bool ok, const QString& payloadJson);
@@ -44,11 +55,21 @@ signals:
     void dragDrop(const QString& eventJson);
 
 private:
+    // What replies reach; emptied when the object goes.
+    struct Target {
+        std::mutex mutex;
+        ShellObject* object = nullptr;
+    };
+    // Any thread; called with the target's lock held, so the object lives throughout.
+    void deliver(int callId, bool ok, std::string json, DocumentId document);
+
     QString label_;
     QWebEnginePage* page_;
-    // This page's file commands run here, off the UI thread, answered in the order of its calls.
+    std::shared_ptr<Target> target_;
+    std::atomic<DocumentId> document_;
+    // The document's file commands run here, off the UI thread, answered in the order of its
+    // calls; each document has a queue of its own (UI thread only).
     std::shared_ptr<SerialQueue> queue_ = std::make_shared<SerialQueue>();
-    std::atomic<int> generation_{0};
 };
 
 }  // namespace fennick::app

@@ -6,7 +6,6 @@
 
 #include <cmath>
 #include <optional>
-#include <thread>
 
 #include "app/app_context.hpp"
 #include "app/link_policy.hpp"
@@ -15,6 +14,7 @@
 #include "common/json_record.hpp"
 #include "platform/app_windows.hpp"
 #include "platform/notifications.hpp"
+#include "runtime/runtime.hpp"
 
 namespace fennick::app {
 
@@ -271,21 +271,19 @@ Result<std::string> url_open(const OpCall& call) {
     return std::string("null");
 }
 
-// Answers null on success, the error's text otherwise (for the page's document of `generation`).
-void answer_void(ShellObject& caller, int call_id, const Result<void>& r, int generation) {
-    if (r)
-        caller.answer(call_id, true, "null", generation);
-    else
-        caller.answer(call_id, false, json::quote(r.error().message()), generation);
-}
-
 Result<std::string> notification_show(const OpCall& call) {
     FENNICK_TRY_ASSIGN(NotifyArgs args, json::read_record<NotifyArgs>(call.args));
-    // The service may be slow: wait for it off the UI thread.
-    std::thread([&caller = call.caller, call_id = call.call_id, generation = call.caller.generation(),
-                 title = args.title.value_or("Fennick"), body = std::move(args.body)] {
-        answer_void(caller, call_id, platform::show_notification(title, body), generation);
-    }).detach();
+    // The service may be slow: waited for on the pool, answered through the reply, which outlives
+    // the window.
+    const bool started = run_on_blocking_pool([reply = call.caller.reply_for(call.call_id),
+                                               title = args.title.value_or("Fennick"), body = std::move(args.body)] {
+        const Result<void> shown = platform::show_notification(title, body);
+        if (shown)
+            reply(true, "null");
+        else
+            reply(false, json::quote(shown.error().message()));
+    });
+    if (!started) return fail("cannot show the notification: no thread to wait for the service");
     return std::string();
 }
 

@@ -54,7 +54,11 @@ ShellPage::ShellPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePa
     });
 }
 
-bool ShellPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool) { return is_app_url(url); }
+bool ShellPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) {
+    if (!is_app_url(url)) return false;
+    if (isMainFrame) emit newDocumentAccepted();
+    return true;
+}
 
 ShellView::ShellView(const WindowOptions& options, QWebEngineProfile* profile) : label_(options.label) {
     setObjectName(QString::fromStdString(label_));  // how the windows seam finds it
@@ -79,6 +83,7 @@ ShellView::ShellView(const WindowOptions& options, QWebEngineProfile* profile) :
         page_->setBackgroundColor(Qt::transparent);
     }
     initial_url_ = app_url_for_path(QString::fromStdString(options.url));
+    connect(page_, &ShellPage::newDocumentAccepted, this, [this] { document_gone(); });
     connect(page_, &QWebEnginePage::renderProcessTerminated, this,
             [this](QWebEnginePage::RenderProcessTerminationStatus status, int exit_code) {
                 if (status != QWebEnginePage::NormalTerminationStatus) reload_after_crash(exit_code);
@@ -91,13 +96,17 @@ ShellView::ShellView(const WindowOptions& options, QWebEngineProfile* profile) :
 void ShellView::reload_after_crash(int exit_code) {
     report_line("failed to keep the page of window " + label_ + ": its render process ended abnormally (exit code " +
                 std::to_string(exit_code) + "), loading it again");
-    shell_->begin_new_document();
-    forget_listeners(label_);
+    document_gone();
     // A page that keeps ending its renderer is not reloaded in a tight loop.
     const bool again_soon = reloaded_.isValid() && reloaded_.elapsed() < 10000;
     reloaded_.start();
     const QUrl url = is_app_url(page_->url()) ? page_->url() : initial_url_;
     QTimer::singleShot(again_soon ? 3000 : 0, page_, [page = page_, url] { page->load(url); });
+}
+
+void ShellView::document_gone() {
+    shell_->begin_new_document();
+    forget_listeners(label_);
 }
 
 void ShellView::closeEvent(QCloseEvent* event) { hide_on_close(*this, *event); }

@@ -24,6 +24,12 @@ class ShellPage : public QWebEnginePage {
 public:
     ShellPage(QWebEngineProfile* profile, QObject* parent);
 
+signals:
+    // A navigation of the main frame was let through: the document shown is about to be replaced.
+    // Navigations inside a document (history.pushState, fragments) never come here; refused ones
+    // leave the document as it is.
+    void newDocumentAccepted();
+
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
 };
@@ -44,6 +50,8 @@ protected:
 
 private:
     void send_drag_event(const char* type, const QStringList* paths, QPointF position);
+    // What the page's document asked for and listened to goes with it.
+    void document_gone();
     void reload_after_crash(int exit_code);
 
     std::string label_;

@@ -150,18 +150,23 @@ void organize_today(const std::string&, Answer& answer) { answer_with(answer, or
 // clipboard, the credential store or the AI service).
 enum class Runs { now, queued, pool };
 
+using OnAbandon = SerialQueue::OnAbandon;
+
 struct Command {
     std::string_view name;
     Runs runs;
     void (*run)(const std::string& args_json, Answer& answer);
+    // Queued commands of a caller that is gone: reads are dropped, saves still run (nothing the
+    // user asked to keep is lost because the page that asked went away).
+    OnAbandon on_abandon = OnAbandon::run;
 };
 
 // The nine lengths differ, so a name is compared in full with at most one entry.
 constexpr Command COMMANDS[] = {
     {"greet", Runs::now, greet},
-    {"get_settings", Runs::queued, get_settings},
+    {"get_settings", Runs::queued, get_settings, OnAbandon::drop},
     {"save_settings", Runs::queued, save_settings},
-    {"get_today_inbox", Runs::queued, get_today_inbox},
+    {"get_today_inbox", Runs::queued, get_today_inbox, OnAbandon::drop},
     {"save_image_record", Runs::queued, save_record<read_save_image_request, save_image_record>},
     {"save_text_record", Runs::pool, save_record<read_save_text_request, append_text_record>},
     {"save_clipboard_record", Runs::pool, save_record<read_save_clipboard_image_request, save_clipboard_record>},
@@ -208,7 +213,8 @@ bool dispatch_command(Invocation invocation) {
         case Runs::now: run_guarded(*command, invocation.args_json, answer); break;
         case Runs::queued: {
             const std::shared_ptr<SerialQueue> queue = invocation.queue ? invocation.queue : shared_queue();
-            queue->post(answering_job(*command, std::move(invocation.args_json), std::move(answer)));
+            queue->post(answering_job(*command, std::move(invocation.args_json), std::move(answer)),
+                        command->on_abandon);
             break;
         }
         case Runs::pool:

@@ -23,7 +23,8 @@ struct Invocation {
     Responder respond;
     // The caller's queue (one per page): its settings, inbox and image-file commands run there one
     // after another, so they are answered in the order of its calls. Null: one queue shared by
-    // every caller without one.
+    // every caller without one. A caller that is gone abandons its queue: the reads waiting there
+    // are dropped (their answers reject), the saves still run.
     std::shared_ptr<SerialQueue> queue = nullptr;
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 namespace fennick::text {
@@ -357,6 +358,12 @@ std::vector<std::string_view> split_lines(std::string_view s) {
         start = nl + 1;
     }
     return out;
+}
+
+std::string mebibytes(size_t bytes) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.1f MiB", static_cast<double>(bytes) / (1024.0 * 1024.0));
+    return buf;
 }
 
 }  // namespace fennick::text

@@ -120,4 +120,7 @@ std::string replace_all(std::string_view s, std::string_view from, std::string_v
 // last line and starts no empty one; an empty text has no lines.
 std::vector<std::string_view> split_lines(std::string_view s);
 
+// A size for people to read in error texts: "5.4 MiB".
+std::string mebibytes(size_t bytes);
+
 }  // namespace fennick::text

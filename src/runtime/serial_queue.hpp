@@ -11,16 +11,28 @@ namespace fennick {
 
 class SerialQueue {
 public:
+    // What becomes of a waiting job when its queue is abandoned: work that only reads for whoever
+    // asked is dropped; work that changes something still runs.
+    enum class OnAbandon { run, drop };
+
     SerialQueue();
     // Thread-safe. The job runs after every job posted before it has ended; exceptions must not
     // escape it (they are written to standard error and the queue goes on). When the pool has no
     // thread for the queue, the jobs waiting in it are dropped unrun.
-    void post(std::function<void()> job);
+    void post(std::function<void()> job, OnAbandon on_abandon = OnAbandon::run);
+    // Thread-safe. Whoever posted is gone: the waiting jobs posted with OnAbandon::drop are destroyed
+    // unrun (outside the queue's lock, so their owners' destructors may answer), the others still
+    // run in order. The running job goes on. Posting afterwards works as before.
+    void abandon();
 
 private:
+    struct Job {
+        std::function<void()> run;
+        OnAbandon on_abandon;
+    };
     struct State {
         std::mutex mutex;
-        std::deque<std::function<void()>> jobs;
+        std::deque<Job> jobs;
         bool running = false;
     };
     static void drain(const std::shared_ptr<State>& state);

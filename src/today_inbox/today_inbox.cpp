@@ -225,19 +225,31 @@ std::string today_inbox_to_json(const TodayInbox& inbox) {
     return out;
 }
 
-Result<std::string> today_inbox_reply_for(std::string_view save_dir, std::string_view date) {
+namespace {
+
+Error too_large_to_show(const TodayNote& note, size_t max_bytes) {
+    return Error::make("today note " + note.inbox.file_path.value_or("") + " is too large to show (" +
+                       text::mebibytes(note.text.size()) + "): its records come to more than " +
+                       text::mebibytes(max_bytes) + ", the most the today view takes");
+}
+
+}  // namespace
+
+Result<std::string> today_inbox_reply_for(std::string_view save_dir, std::string_view date, size_t max_bytes) {
     FENNICK_TRY_ASSIGN(const auto note, read_today_note(save_dir, date));
     const TodayRecords records(note.text);
     std::string out;
     // Room for the usual reply (keys, id and time, title, body and preview drawn from the text);
     // what is reserved and never written costs no memory.
-    out.reserve(256 + records.size() * 192 + note.text.size() * 3);
+    out.reserve(std::min(256 + records.size() * 192 + note.text.size() * 3, max_bytes + 1));
     put_inbox_head(out, note.inbox);
     for (size_t i = 0; i < records.size(); ++i) {
         if (i) out += ',';
         put_record(out, resolve_attachments(records.build(i), save_dir));
+        if (out.size() > max_bytes) return too_large_to_show(note, max_bytes);
     }
     put_inbox_tail(out, note.inbox);
+    if (out.size() > max_bytes) return too_large_to_show(note, max_bytes);
     return out;
 }
 

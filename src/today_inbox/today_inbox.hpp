@@ -37,10 +37,19 @@ InboxRecord resolve_attachments(InboxRecord record, std::string_view save_dir);
 // Compact JSON, keys in declared order.
 std::string today_inbox_to_json(const TodayInbox& inbox);
 
+// The largest reply the today view is sent. A page receives a text of at most 536,870,888 UTF-16
+// units whole (V8's longest string; one more arrives as an empty text), and a UTF-8 reply never
+// decodes to more units than it has bytes; the page then parses and lays out what it received, so
+// the bound leaves it half of that.
+inline constexpr size_t MAX_TODAY_INBOX_REPLY_BYTES = 256u << 20;
+
 // The reply to get_today_inbox: today_inbox_to_json of build_today_inbox, each record written as
-// soon as it is built instead of holding them all first.
+// soon as it is built instead of holding them all first. A reply that would pass `max_bytes` is
+// the error "today note {} is too large to show …", naming the note's size, and no more of it is
+// built.
 Result<std::string> today_inbox_reply();
-Result<std::string> today_inbox_reply_for(std::string_view save_dir, std::string_view date);
+Result<std::string> today_inbox_reply_for(std::string_view save_dir, std::string_view date,
+                                          size_t max_bytes = MAX_TODAY_INBOX_REPLY_BYTES);
 
 // The current local date as "%Y-%m-%d".
 std::string local_date_today();

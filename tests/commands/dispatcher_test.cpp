@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <future>
 #include <mutex>
 #include <vector>
@@ -376,6 +377,59 @@ TEST_F(Dispatcher, FileCommandsWaitForNothingAndAnswerInCallOrder) {
     EXPECT_THAT(answer_of("other page").json, HasSubstr("record 59999"));
     EXPECT_THAT(answer_of("get_settings#0").json, Not(HasSubstr("after-save")));
     EXPECT_THAT(answer_of("get_settings#4").json, HasSubstr("after-save"));
+}
+
+// A page that is gone abandons its queue: the reads waiting there are rejected at once, unrun, and
+// its saves still run, in order, after the job that was running.
+TEST_F(Dispatcher, AnAbandonedQueueDropsItsReadsAndKeepsItsSaves) {
+    write_default_settings();
+    std::mutex mutex;
+    std::condition_variable changed_answers;
+    std::vector<std::pair<std::string, CommandAnswer>> answers;
+    auto queue = std::make_shared<SerialQueue>();
+    std::promise<void> release, running;
+    queue->post([&, gate = release.get_future().share()] {
+        running.set_value();
+        gate.wait();
+    });
+    ASSERT_EQ(running.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    AppSettings changed = settings_with_notes();
+    changed.tags = {"saved-by-a-gone-page"};
+    const std::string image = (home.path / "in.png").string();
+    write_file(image, "not really a png");
+    const std::pair<std::string, std::string> calls[] = {
+        {"get_today_inbox", "{}"},
+        {"save_settings", R"({"settings":)" + settings_response_body(changed) + "}"},
+        {"get_settings", "{}"},
+        {"save_image_record", R"({"request":{"source_file_path":)" + js(image) + R"(,"note":"","tags":[]}})"},
+    };
+    for (int i = 0; const auto& [command, args] : calls) {
+        dispatch_command({command, args,
+                          [&, name = command + "#" + std::to_string(i++)](CommandAnswer a) {
+                              std::lock_guard lock(mutex);
+                              answers.emplace_back(name, std::move(a));
+                              changed_answers.notify_all();
+                          },
+                          queue});
+    }
+    queue->abandon();
+    {
+        std::lock_guard lock(mutex);
+        ASSERT_EQ(answers.size(), 2u);
+        EXPECT_EQ(answers[0].first, "get_today_inbox#0");
+        EXPECT_EQ(answers[0].second.json, js("command get_today_inbox ended without an answer"));
+        EXPECT_EQ(answers[1].first, "get_settings#2");
+        EXPECT_EQ(answers[1].second.json, js("command get_settings ended without an answer"));
+    }
+    release.set_value();
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed_answers.wait_for(lock, std::chrono::seconds(20), [&] { return answers.size() == 4; }));
+    EXPECT_EQ(answers[2].first, "save_settings#1");
+    EXPECT_EQ(answers[3].first, "save_image_record#3");
+    for (size_t i = 2; i < 4; ++i)
+        EXPECT_TRUE(answers[i].second.ok) << answers[i].first << ": " << answers[i].second.json;
+    EXPECT_THAT(read_file(settings_file()), HasSubstr("saved-by-a-gone-page"));
+    EXPECT_THAT(read_file(today_note()), HasSubstr("attachments/"));
 }
 
 // A command whose job cannot be started is still answered, at once, and once.

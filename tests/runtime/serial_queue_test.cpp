@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -77,6 +79,65 @@ TEST(SerialQueue, AThrowingJobIsReportedAndTheQueueGoesOn) {
     queue.post([&] { after.set_value(); });
     ASSERT_EQ(after.get_future().wait_for(5s), std::future_status::ready);
     EXPECT_NE(reported.take().find("task failed: boom in queue"), std::string::npos);
+}
+
+// Whoever posted is gone: what only reads for it is dropped unrun, what changes something still
+// runs in order, and the queue goes on taking jobs.
+TEST(SerialQueue, AbandoningDropsTheWaitingReadsAndRunsTheRest) {
+    using OnAbandon = fennick::SerialQueue::OnAbandon;
+    fennick::SerialQueue queue;
+    std::mutex mutex;
+    std::vector<std::string> seen;
+    auto note = [&](std::string what) {
+        std::lock_guard lock(mutex);
+        seen.push_back(std::move(what));
+    };
+    // Its destructor tells whether the job it belongs to was dropped before it ran.
+    struct Holder {
+        std::function<void(std::string)> note;
+        std::string name;
+        bool ran = false;
+        ~Holder() {
+            if (!ran) note("dropped " + name);
+        }
+    };
+    auto job = [&](std::string name, std::function<void()> then = nullptr) {
+        auto holder = std::make_shared<Holder>();
+        holder->note = note;
+        holder->name = std::move(name);
+        return [holder, then] {
+            holder->ran = true;
+            holder->note("ran " + holder->name);
+            if (then) then();
+        };
+    };
+    std::promise<void> release;
+    std::shared_future<void> gate = release.get_future().share();
+    std::promise<void> gate_started;
+    queue.post([&, gate] {
+        gate_started.set_value();
+        gate.wait();
+    });
+    ASSERT_EQ(gate_started.get_future().wait_for(5s), std::future_status::ready);
+    queue.post(job("read 1"), OnAbandon::drop);
+    queue.post(job("write 1"), OnAbandon::run);
+    queue.post(job("read 2"), OnAbandon::drop);
+    std::promise<void> last;
+    queue.post(job("write 2", [&] { last.set_value(); }));
+
+    queue.abandon();
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(seen, (std::vector<std::string>{"dropped read 1", "dropped read 2"})) << "dropped at once";
+    }
+    release.set_value();
+    ASSERT_EQ(last.get_future().wait_for(5s), std::future_status::ready);
+    std::promise<void> after;
+    queue.post(job("read 3", [&] { after.set_value(); }), OnAbandon::drop);
+    ASSERT_EQ(after.get_future().wait_for(5s), std::future_status::ready);
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(seen, (std::vector<std::string>{"dropped read 1", "dropped read 2", "ran write 1", "ran write 2",
+                                              "ran read 3"}));
 }
 
 }  // namespace

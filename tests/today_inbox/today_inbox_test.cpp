@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "common/json.hpp"
+#include "common/text.hpp"
 #include "fakes/fake_credential_store.hpp"
 #include "fakes/fake_known_folders.hpp"
 #include "storage/note_files.hpp"
@@ -321,6 +322,31 @@ TEST(TodayInboxReply, SameAsTheInboxWritten) {
         else
             EXPECT_EQ(reply.error().full(), inbox.error().full()) << date;
     }
+}
+
+// A reply longer than the page can take is refused, with the note's size, once it passes the
+// bound; only the records count, not the note's other lines.
+TEST(TodayInboxReply, ARecordsReplyBeyondTheBoundIsTooLargeToShow) {
+    TempDir tmp;
+    const std::string save = tmp.path.string();
+    std::string records;
+    for (int i = 0; i < 2000; ++i) records += "- 10:00 #t record " + std::to_string(i) + " with a few words\n";
+    write_file(tmp / "2025-03-01.md", records);
+    write_file(tmp / "2025-03-02.md", std::string(300000, 'x') + "\n- 10:00 one record\n");
+    const auto whole = today_inbox_reply_for(save, "2025-03-01");
+    ASSERT_TRUE(whole.ok());
+
+    EXPECT_EQ(today_inbox_reply_for(save, "2025-03-01", whole->size()).value(), *whole) << "at the bound";
+    const auto beyond = today_inbox_reply_for(save, "2025-03-01", whole->size() - 1);
+    ASSERT_FALSE(beyond.ok());
+    EXPECT_EQ(beyond.error().message(), "today note " + (tmp / "2025-03-01.md").string() + " is too large to show (" +
+                                            text::mebibytes(records.size()) + "): its records come to more than " +
+                                            text::mebibytes(whole->size() - 1) + ", the most the today view takes");
+    EXPECT_FALSE(today_inbox_reply_for(save, "2025-03-01", 1000).ok()) << "a bound far below the reply";
+
+    const auto few_records = today_inbox_reply_for(save, "2025-03-02", 1000);
+    ASSERT_TRUE(few_records.ok()) << few_records.error().message();
+    EXPECT_NE(few_records->find("one record"), std::string::npos);
 }
 
 TEST(TodayInbox, LocalDateShape) {

@@ -1,6 +1,6 @@
 // Pure rules of the capture page and its today view.
 import { baseProcessorChoices } from './settings-form';
-import type { Choice, InboxAttachment, InboxRecord } from './types';
+import type { Choice, InboxAttachment, InboxRecord, TodayInbox } from './types';
 
 export const defaultCaptureTags: readonly string[] = ['思想', '方法', '行为', '表达', '技巧', '科研'];
 
@@ -97,6 +97,13 @@ export function recordMeta(record: InboxRecord): string {
 
 export function shownAttachments(record: InboxRecord): InboxAttachment[] {
 	return record.attachments.filter((attachment) => !!attachment.file_path);
+}
+
+/** Whether an answer has what the today view reads of a TodayInbox. */
+export function isTodayInbox(value: unknown): value is TodayInbox {
+	if (typeof value !== 'object' || value === null) return false;
+	const inbox = value as Partial<TodayInbox>;
+	return typeof inbox.date === 'string' && Array.isArray(inbox.records);
 }
 
 export function inboxCountStatus(count: number): string {

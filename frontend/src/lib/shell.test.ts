@@ -100,7 +100,10 @@ describe('shell channel', () => {
 
 	it.each([
 		['a rejection held at an URL', false, async () => '"failed to read today note /n/x.md"', 'failed to read today note /n/x.md'],
-		['an answer that cannot be fetched', true, () => Promise.reject('failed to receive the answer'), 'failed to receive the answer']
+		['an answer that cannot be fetched', true, () => Promise.reject('failed to receive the answer'), 'failed to receive the answer'],
+		// What the engine hands over for a text longer than its longest string.
+		['an answer that arrived empty', true, async () => '', 'failed to receive the answer: it arrived empty'],
+		['an answer cut short', true, async () => '{"date":"2026-12-16","records":[{"id', 'failed to receive the answer: it is not JSON']
 	])('rejects on %s, and the next answer still settles', async (_, ok, body, reason) => {
 		const fake = fakeShell();
 		const shell = createShell(async () => fake.object, body);

@@ -50,6 +50,19 @@ function parsePayload(json: string): unknown {
 	}
 }
 
+/**
+ * A held answer as fetched: always JSON, and never empty (only long answers are held). The engine
+ * hands over an empty text for one longer than its longest string.
+ */
+function parseHeld(text: string): unknown {
+	if (text === '') throw 'failed to receive the answer: it arrived empty';
+	try {
+		return JSON.parse(text);
+	} catch {
+		throw 'failed to receive the answer: it is not JSON';
+	}
+}
+
 /** The text at an URL of the program's own scheme (fetch() does not serve custom schemes). */
 export function fetchText(url: string): Promise<string> {
 	return new Promise((resolve, reject) => {
@@ -79,12 +92,11 @@ export function createShell(connect: () => Promise<ShellObject>, fetchBody: (url
 	// not be overtaken by a shorter one that came after it.
 	let commandsSettled: Promise<unknown> = Promise.resolve();
 
-	function settle(callId: number, ok: boolean, payload: string | Promise<string>) {
+	function settle(callId: number, ok: boolean, payload: Promise<unknown>) {
 		const call = pending.get(callId);
 		if (!call) return;
 		pending.delete(callId);
-		const finish = (text: string) => {
-			const value = parsePayload(text);
+		const finish = (value: unknown) => {
 			if (ok) call.resolve(value);
 			else call.reject(value);
 		};
@@ -97,12 +109,14 @@ export function createShell(connect: () => Promise<ShellObject>, fetchBody: (url
 	// Calls made before the channel is up wait here, in order, and go out once it is.
 	function channel(): Promise<ShellObject> {
 		ready ??= connect().then((shell) => {
-			shell.answered.connect((callId, ok, payloadJson) => settle(callId, ok, payloadJson));
+			shell.answered.connect((callId, ok, payloadJson) =>
+				settle(callId, ok, Promise.resolve(parsePayload(payloadJson)))
+			);
 			shell.answeredAt.connect((callId, ok, url) => {
 				if (!pending.has(callId)) return;
-				const body = fetchBody(url);
-				body.catch(() => {}); // handled where it settles, perhaps after earlier answers
-				settle(callId, ok, body);
+				const value = fetchBody(url).then(parseHeld);
+				value.catch(() => {}); // handled where it settles, perhaps after earlier answers
+				settle(callId, ok, value);
 			});
 			shell.event.connect((listenerId, _name, payloadJson) => {
 				listeners.get(listenerId)?.(parsePayload(payloadJson));

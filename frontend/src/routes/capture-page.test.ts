@@ -394,6 +394,21 @@ describe('today view', () => {
 		});
 	});
 
+	it.each([
+		['null', null],
+		['a text', 'not an inbox'],
+		['an inbox without records', { date: '2026-12-16', file_path: null, records: null, summary: null }]
+	])('shows an answer that is no inbox (%s) as a failure and keeps the last good list', async (_, answer) => {
+		b.getTodayInbox.mockResolvedValue(inbox([record('a')]));
+		await mount();
+		await openToday();
+		b.getTodayInbox.mockResolvedValue(answer as unknown as TodayInbox);
+		await fireEvent.click(screen.getByRole('button', { name: '刷新' }));
+		await waitFor(() => expect(statusLine()).toBe('failed to read the today inbox: the answer is no inbox'));
+		expect(document.querySelectorAll('.record-card')).toHaveLength(1);
+		expect((screen.getByRole('button', { name: '刷新' }) as HTMLButtonElement).disabled).toBe(false);
+	});
+
 	it('keeps the last good list when a refresh fails', async () => {
 		b.getTodayInbox.mockResolvedValue(inbox([record('a')]));
 		await mount();

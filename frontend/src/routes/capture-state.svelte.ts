@@ -21,6 +21,7 @@ import {
 	imagesSavedStatus,
 	inboxCountStatus,
 	isImagePath,
+	isTodayInbox,
 	tagsAfterSave,
 	textAfterSave
 } from '$lib/capture';
@@ -74,7 +75,8 @@ export class CaptureState {
 		this.refreshing = true;
 		this.inboxStatus = '刷新中...';
 		try {
-			const inbox = await getTodayInbox();
+			const inbox: unknown = await getTodayInbox();
+			if (!isTodayInbox(inbox)) throw 'failed to read the today inbox: the answer is no inbox';
 			const count = inbox.records.length;
 			this.todayInbox = inbox;
 			this.inboxStatus = inboxCountStatus(count);

@@ -101,6 +101,25 @@ export function makeHome(name) {
   };
 }
 
+/**
+ * Writes a settings file for `home` as a person might keep it by hand: the save folder, the
+ * hotkeys, the tags and the AI part without a key, `fields` over those; the rest is left to the
+ * program's defaults.
+ */
+export function writeSettings(h, fields = {}) {
+  fs.mkdirSync(path.dirname(h.settingsPath), { recursive: true });
+  fs.writeFileSync(
+    h.settingsPath,
+    JSON.stringify({
+      save_dir: h.saveDir,
+      hotkeys: { show_capture: 'Ctrl+Alt+J', quick_append_clipboard: 'Ctrl+Alt+V' },
+      tags: [],
+      ai: { enabled: false, api_key: null, model: 'm', active_prompt_id: 'p', prompts: [] },
+      ...fields,
+    }),
+  );
+}
+
 export async function freePort() {
   return new Promise((resolve, reject) => {
     const s = net.createServer();
@@ -466,6 +485,66 @@ export async function makePng(file, { width = 8, height = 6, color = 'red' } = {
   return file;
 }
 
+// ---- a session bus of its own ----
+
+/** A process that has printed what `ready` looks for: resolves with {value, stop}, `value` what `ready` gave. */
+async function readyProcess(argv, procEnv, ready) {
+  const proc = spawn(argv[0], argv.slice(1), { env: procEnv, stdio: ['ignore', 'pipe', 'pipe'] });
+  let out = '';
+  proc.stdout.on('data', (b) => (out += b));
+  proc.stderr.on('data', (b) => (out += b));
+  const exited = new Promise((resolve) => proc.on('exit', resolve));
+  const stop = async () => {
+    if (proc.exitCode === null && proc.signalCode === null) {
+      proc.kill('SIGTERM');
+      await Promise.race([exited, sleep(3000)]);
+    }
+  };
+  try {
+    const value = await waitFor(`${argv.join(' ')} to be ready`, () => {
+      if (proc.exitCode !== null) throw new Error(`${argv.join(' ')} exited: ${out}`);
+      return ready(out);
+    });
+    return { value, stop };
+  } catch (e) {
+    await stop();
+    throw e;
+  }
+}
+
+/**
+ * A session bus of its own in `dir` that activates nothing: no keyring or notification service
+ * answers on it but those the scenario starts. Resolves with {address, stop}.
+ */
+export async function privateBus(dir) {
+  const config = path.join(dir, 'bus.conf');
+  fs.writeFileSync(
+    config,
+    `<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen><auth>EXTERNAL</auth>
+<policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/></policy>
+</busconfig>`,
+  );
+  const bus = await readyProcess(['dbus-daemon', `--config-file=${config}`, '--nofork', '--print-address=1'], process.env, (out) =>
+    out.split('\n').find((l) => l.startsWith('unix:')),
+  );
+  return { address: bus.value, stop: bus.stop };
+}
+
+/**
+ * A service owning `name` on the bus at `address` that never answers (env/hanging_service.py), or
+ * answers each call with an error `seconds` after it came. Resolves with its stop operation.
+ */
+export async function hangingService(address, name, seconds) {
+  const argv = ['/usr/bin/python3', path.join(here, '..', 'env', 'hanging_service.py'), name];
+  if (seconds !== undefined) argv.push(String(seconds));
+  const service = await readyProcess(argv, { ...process.env, DBUS_SESSION_BUS_ADDRESS: address }, (out) =>
+    out.includes('ready'),
+  );
+  return service.stop;
+}
+
 // ---- notifications, keyring ----
 
 export function notifications() {
@@ -559,12 +638,14 @@ export async function readNote(h, date) {
 
 /**
  * One call through a page's bridge object, as the pages make it: `kind` 'invoke' for a command of
- * the program, 'call' for one of the shell's own operations. Resolves with {ok, payload, ms}, `ms`
- * the time from the call to its answer as the page saw it.
+ * the program, 'call' for one of the shell's own operations. Resolves with {ok, payload, url, ms}:
+ * `payload` the JSON text of an answer that came through `answered`, `url` where an answer that
+ * came through `answeredAt` is held (it is not fetched), `ms` the time from the call to its answer
+ * as the page saw it. `id` is the call id (by default one no page of the program uses).
  */
-export async function bridgeCall(page, kind, name, args = {}) {
+export async function bridgeCall(page, kind, name, args = {}, { id } = {}) {
   return page.evaluate(
-    (kind, name, argsJson) => {
+    (kind, name, argsJson, id) => {
       // One channel of the test's own per page, with Qt's client script (the page's is inside its
       // bundle); from then on the page's own channel gets no answers.
       window.__fennickE2eShell ??= new Promise((resolve, reject) => {
@@ -580,21 +661,29 @@ export async function bridgeCall(page, kind, name, args = {}) {
       return window.__fennickE2eShell.then(
         (s) =>
           new Promise((resolve) => {
-            const id = 900000 + Math.floor(Math.random() * 99999);
+            const callId = id ?? 900000 + Math.floor(Math.random() * 99999);
             const started = performance.now();
-            const onAnswer = (callId, ok, payload) => {
-              if (callId !== id) return;
+            const finish = (answer) => {
               s.answered.disconnect(onAnswer);
-              resolve({ ok, payload, ms: performance.now() - started });
+              s.answeredAt.disconnect(onAnswerAt);
+              resolve({ ...answer, ms: performance.now() - started });
+            };
+            const onAnswer = (answerId, ok, payload) => {
+              if (answerId === callId) finish({ ok, payload });
+            };
+            const onAnswerAt = (answerId, ok, url) => {
+              if (answerId === callId) finish({ ok, url });
             };
             s.answered.connect(onAnswer);
-            s[kind](id, name, argsJson);
+            s.answeredAt.connect(onAnswerAt);
+            s[kind](callId, name, argsJson);
           }),
       );
     },
     kind,
     name,
     JSON.stringify(args),
+    id ?? null,
   );
 }
 

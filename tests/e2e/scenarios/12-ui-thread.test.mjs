@@ -2,9 +2,7 @@
 // shell's own operations and `greet` are answered at once, and the pending commands answer later.
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
 import fs from 'node:fs';
-import path from 'node:path';
 import * as h from '../lib/harness.mjs';
 
 const skip = h.skipReason();
@@ -12,21 +10,6 @@ const stops = [];
 after(async () => {
   for (const stop of stops.reverse()) await stop();
 });
-
-/** A process kept until the scenario ends; resolves once its standard output has `ready`. */
-async function helper(argv, env, ready) {
-  const proc = spawn(argv[0], argv.slice(1), { env, stdio: ['ignore', 'pipe', 'pipe'] });
-  let out = '';
-  proc.stdout.on('data', (b) => (out += b));
-  proc.stderr.on('data', (b) => (out += b));
-  stops.push(async () => {
-    if (proc.exitCode === null) proc.kill('SIGTERM');
-  });
-  return h.waitFor(`${argv[0]} to be ready`, () => {
-    if (proc.exitCode !== null) throw new Error(`${argv[0]} exited: ${out}`);
-    return ready(out);
-  });
-}
 
 /**
  * `greet` and two window operations, round after round while `pending()` holds (at most 8
@@ -63,37 +46,16 @@ function started(page, kind, name, args = {}) {
 test('a hanging credential store holds no other call', { skip, timeout: 120000 }, async () => {
   const home = h.makeHome('hanging-store');
   // Settings without a key in the file: every load asks the credential store.
-  fs.mkdirSync(path.dirname(home.settingsPath), { recursive: true });
-  fs.writeFileSync(
-    home.settingsPath,
-    JSON.stringify({
-      save_dir: home.saveDir,
-      hotkeys: { show_capture: 'Ctrl+Alt+J', quick_append_clipboard: 'Ctrl+Alt+V' },
-      tags: [],
-      ai: { enabled: false, api_key: null, model: 'm', active_prompt_id: 'p', prompts: [] } }),
-  );
+  h.writeSettings(home);
   // A session bus of its own that activates nothing, so that no keyring answers until the hanging
   // one below takes the name.
-  const config = path.join(home.home, 'bus.conf');
-  fs.writeFileSync(
-    config,
-    `<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen><auth>EXTERNAL</auth>
-<policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/></policy>
-</busconfig>`,
-  );
-  const address = await helper(['dbus-daemon', `--config-file=${config}`, '--nofork', '--print-address=1'], process.env, (out) =>
-    out.split('\n').find((l) => l.startsWith('unix:')),
-  );
-  const app = await h.launchApp(home, { label: 'hanging-store', extraEnv: { DBUS_SESSION_BUS_ADDRESS: address } });
+  const bus = await h.privateBus(home.home);
+  stops.push(bus.stop);
+  const app = await h.launchApp(home, { label: 'hanging-store', extraEnv: { DBUS_SESSION_BUS_ADDRESS: bus.address } });
   stops.push(() => app.stop());
   const page = await h.capturePage(app);
 
-  const service = path.join(path.dirname(new URL(import.meta.url).pathname), '..', 'env', 'hanging_secrets.py');
-  await helper(['/usr/bin/python3', service], { ...process.env, DBUS_SESSION_BUS_ADDRESS: address }, (out) =>
-    out.includes('ready'),
-  );
+  stops.push(await h.hangingService(bus.address, 'org.freedesktop.secrets'));
   const settings = started(page, 'invoke', 'get_settings');
   await h.sleep(300);
   const { slowest, answered } = await shellAnswersWhile(page, () => !settings.settled);
