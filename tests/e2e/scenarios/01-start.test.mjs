@@ -1,6 +1,6 @@
 // Start: the tray icon, the capture window at its size and place, the first status and tags; a
 // start that cannot see the running one (no session bus) goes on by itself, reports its refused
-// hotkeys and keeps running (a later start that can hands over: 13-single-instance).
+// hotkeys and keeps running (a later start that can hands over: 17-single-instance).
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import * as h from '../lib/harness.mjs';
