@@ -11,6 +11,7 @@
 
 #include "chat_test_server/chat_test_server.hpp"
 #include "commands/command_harness.hpp"
+#include "image_files.hpp"
 #include "settings/settings_json.hpp"
 #include "std_regex_matchers.hpp"
 
@@ -308,39 +309,34 @@ TEST_F(Dispatcher, FileCommandsWaitForNothingAndAnswerInCallOrder) {
     AppSettings changed = settings_with_notes();
     changed.tags = {"after-save"};
     const std::string image = (home.path / "in.png").string();
-    write_file(image, "not really a png");
+    write_file(image, image_bytes("png"));
     const std::pair<std::string, std::string> calls[] = {
         {"get_settings", "{}"},
         {"get_today_inbox", "{}"},
         {"save_settings", R"({"settings":)" + settings_response_body(changed) + "}"},
-        {"save_image_record", R"({"request":{"source_file_path":")" + image + R"(","note":"","tags":[]}})"},
+        {"save_image_record", R"({"request":{"source_file_path":)" + js(image) + R"(,"note":"","tags":[]}})"},
         {"get_settings", "{}"},
     };
-    std::vector<std::chrono::steady_clock::duration> took;
     auto dispatching = std::async(std::launch::async, [&] {
         for (int i = 0; const auto& [command, args] : calls) {
-            const auto start = std::chrono::steady_clock::now();
             dispatch_command({command, args,
                               [&, name = command + "#" + std::to_string(i++)](CommandAnswer a) {
                                   std::lock_guard lock(mutex);
                                   answers.emplace_back(name, std::move(a));
                               },
                               queue});
-            took.push_back(std::chrono::steady_clock::now() - start);
         }
-        const auto start = std::chrono::steady_clock::now();
         dispatch_command({"get_today_inbox", "{}",
                           [&](CommandAnswer a) {
                               std::lock_guard lock(mutex);
                               answers.emplace_back("other page", std::move(a));
                           },
                           other_page});
-        took.push_back(std::chrono::steady_clock::now() - start);
     });
-    const bool dispatched = dispatching.wait_for(std::chrono::seconds(1)) == std::future_status::ready;
-    const auto greet_start = std::chrono::steady_clock::now();
+    // The store is held until after these checks: dispatching that waited for it would never end
+    // here (the bound only keeps such a fault from hanging the run).
+    const bool dispatched = dispatching.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
     auto greeting = call("greet", R"({"name":"Ada"})");
-    const auto greet_took = std::chrono::steady_clock::now() - greet_start;
     {
         std::lock_guard lock(mutex);
         EXPECT_TRUE(answers.empty()) << "nothing answers before the store does";
@@ -349,9 +345,7 @@ TEST_F(Dispatcher, FileCommandsWaitForNothingAndAnswerInCallOrder) {
     dispatching.wait();
 
     EXPECT_TRUE(dispatched) << "dispatching waited for the credential store";
-    for (auto t : took) EXPECT_LT(t, std::chrono::milliseconds(100));
-    EXPECT_TRUE(greeting.answer.ok);
-    EXPECT_LT(greet_took, std::chrono::milliseconds(100));
+    EXPECT_TRUE(greeting.answered && greeting.answer.ok) << "greet waited for the credential store";
     for (int i = 0; i < 2000; ++i) {
         {
             std::lock_guard lock(mutex);
@@ -396,7 +390,7 @@ TEST_F(Dispatcher, AnAbandonedQueueDropsItsReadsAndKeepsItsSaves) {
     AppSettings changed = settings_with_notes();
     changed.tags = {"saved-by-a-gone-page"};
     const std::string image = (home.path / "in.png").string();
-    write_file(image, "not really a png");
+    write_file(image, image_bytes("png"));
     const std::pair<std::string, std::string> calls[] = {
         {"get_today_inbox", "{}"},
         {"save_settings", R"({"settings":)" + settings_response_body(changed) + "}"},
