@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """A Secret Service that never answers: it owns org.freedesktop.secrets on the session bus of
 DBUS_SESSION_BUS_ADDRESS and keeps every method call it gets unanswered (the callers wait for their
-D-Bus time-out), as a hung keyring daemon does. Prints "ready" once it owns the name.
+D-Bus time-out), as a hung keyring daemon does. Prints "ready" once it owns the name, then
+"held <interface>.<member>" for every call it keeps.
 """
 import sys
 
@@ -21,6 +22,7 @@ def main():
     def swallow(connection, message):
         if isinstance(message, dbus.lowlevel.MethodCallMessage):
             held.append(message)  # kept, never answered
+            print(f"held {message.get_interface()}.{message.get_member()}", flush=True)
             return dbus.lowlevel.HANDLER_RESULT_HANDLED
         return dbus.lowlevel.HANDLER_RESULT_NOT_YET_HANDLED
 

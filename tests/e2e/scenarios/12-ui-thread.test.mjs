@@ -13,7 +13,10 @@ after(async () => {
   for (const stop of stops.reverse()) await stop();
 });
 
-/** A process kept until the scenario ends; resolves once its standard output has `ready`. */
+/**
+ * A process kept until the scenario ends; resolves, once `ready(output)` gives a value, with
+ * {ready: that value, output: () => what it has written so far}.
+ */
 async function helper(argv, env, ready) {
   const proc = spawn(argv[0], argv.slice(1), { env, stdio: ['ignore', 'pipe', 'pipe'] });
   let out = '';
@@ -22,20 +25,22 @@ async function helper(argv, env, ready) {
   stops.push(async () => {
     if (proc.exitCode === null) proc.kill('SIGTERM');
   });
-  return h.waitFor(`${argv[0]} to be ready`, () => {
+  const value = await h.waitFor(`${argv[0]} to be ready`, () => {
     if (proc.exitCode !== null) throw new Error(`${argv[0]} exited: ${out}`);
     return ready(out);
   });
+  return { ready: value, output: () => out };
 }
 
 /**
- * `greet` and two window operations, round after round while `pending()` holds (at most 8
- * rounds): how many answers came meanwhile and the slowest of them in ms.
+ * `greet` and two window operations, round after round while `pending()` holds (at most `rounds`
+ * rounds), each call sent once the one before was answered: how many answers came meanwhile and
+ * the slowest of them in ms.
  */
-async function shellAnswersWhile(page, pending) {
+async function shellAnswersWhile(page, pending, rounds = Infinity) {
   let slowest = 0;
   let answered = 0;
-  for (let i = 0; i < 8 && pending(); i++) {
+  for (let i = 0; i < rounds && pending(); i++) {
     for (const [kind, name, args] of [
       ['invoke', 'greet', { name: 'e2e' }],
       ['call', 'window.list', {}],
@@ -47,7 +52,6 @@ async function shellAnswersWhile(page, pending) {
       slowest = Math.max(slowest, answer.ms);
       answered++;
     }
-    await h.sleep(50);
   }
   return { slowest, answered };
 }
@@ -83,20 +87,28 @@ test('a hanging credential store holds no other call', { skip, timeout: 120000 }
 <policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/></policy>
 </busconfig>`,
   );
-  const address = await helper(['dbus-daemon', `--config-file=${config}`, '--nofork', '--print-address=1'], process.env, (out) =>
-    out.split('\n').find((l) => l.startsWith('unix:')),
+  const { ready: address } = await helper(
+    ['dbus-daemon', `--config-file=${config}`, '--nofork', '--print-address=1'],
+    process.env,
+    (out) => out.split('\n').find((l) => l.startsWith('unix:')),
   );
   const app = await h.launchApp(home, { label: 'hanging-store', extraEnv: { DBUS_SESSION_BUS_ADDRESS: address } });
   stops.push(() => app.stop());
   const page = await h.capturePage(app);
 
   const service = path.join(path.dirname(new URL(import.meta.url).pathname), '..', 'env', 'hanging_secrets.py');
-  await helper(['/usr/bin/python3', service], { ...process.env, DBUS_SESSION_BUS_ADDRESS: address }, (out) =>
+  const store = await helper(['/usr/bin/python3', service], { ...process.env, DBUS_SESSION_BUS_ADDRESS: address }, (out) =>
     out.includes('ready'),
   );
   const settings = started(page, 'invoke', 'get_settings');
-  await h.sleep(300);
-  const { slowest, answered } = await shellAnswersWhile(page, () => !settings.settled);
+  // The store holds the call that get_settings waits for.
+  await h.waitFor('the credential store to hold a call', () =>
+    store
+      .output()
+      .split('\n')
+      .some((l) => l.startsWith('held ')),
+  );
+  const { slowest, answered } = await shellAnswersWhile(page, () => !settings.settled, 8);
   assert.ok(answered >= 6, `${answered} answers came while get_settings waited for the store`);
   assert.ok(slowest < 100, `the slowest answer took ${slowest.toFixed(1)} ms`);
   assert.ok(app.running());
