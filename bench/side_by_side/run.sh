@@ -77,7 +77,7 @@ if [ -x "$build/src/app/fennick" ] && [ -f "$root/bench/shell_bench.py" ]; then
   echo "side-by-side: application" >&2
   timeout 600 python3 "$root/bench/shell_bench.py" startup --build "$build" --runs 5 >"$out/app_startup.json" 2>/dev/null || true
   idle=${SIDE_BY_SIDE_IDLE_MINUTES:-10}
-  timeout $((1200 + idle * 60)) python3 "$root/bench/shell_bench.py" memory --build "$build" --runs 5 --idle-minutes "$idle" >"$out/app_memory.json" 2>/dev/null || true
+  timeout $((3600 + idle * 60)) python3 "$root/bench/shell_bench.py" memory --build "$build" --runs 5 --idle-minutes "$idle" >"$out/app_memory.json" 2>/dev/null || true
   timeout 600 python3 "$root/bench/shell_bench.py" hotkey --build "$build" --presses 10 >"$out/app_hotkey.json" 2>/dev/null || true
   timeout 900 python3 "$root/bench/shell_bench.py" today --build "$build" --runs 5 --records 50000 >"$out/app_today.json" 2>/dev/null || true
 fi

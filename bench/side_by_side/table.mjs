@@ -213,7 +213,7 @@ for (const [variant, what] of [
   if (!taken.length) continue;
   const m = (k) => med(taken.map((b) => b[k]));
   row(
-    `capture: save_text_record via dispatch_command, real Secret Service (private gnome-keyring), ${what}, ${taken[0].iterations} calls, medians of ${taken.length} run${taken.length > 1 ? "s" : ""}`,
+    `capture: save_text_record via dispatch_command, real Secret Service (private gnome-keyring), ${what}, ${taken[0].iterations} calls, medians of ${taken.length} run${taken.length > 1 ? 's' : ''}`,
     `p50 ${us(m('capture_p50_us'))}, p99 ${us(m('capture_p99_us'))}`,
     `durable plain append (open O_APPEND, write, fdatasync, close), call by call beside it: p50 ${us(m('plain_p50_us'))}, p99 ${us(m('plain_p99_us'))}`,
     `p50 ${x(m('ratio_p50'))}, p99 ${x(m('ratio_p99'))}`,
