@@ -39,8 +39,19 @@ void say(const QString& line) {
 
 void ready() { say(QStringLiteral("ready")); }
 
-// A window that says "ready" once it has been drawn, i.e. once it is mapped and exposed.
+// A plain coloured window of the helper's that says "ready" once it has been drawn, i.e. once it is
+// mapped and exposed.
 class ShownWidget : public QWidget {
+public:
+    ShownWidget(const char* title, QSize size, QColor colour) {
+        setWindowTitle(title);
+        setFixedSize(size);
+        setAutoFillBackground(true);
+        QPalette p = palette();
+        p.setColor(QPalette::Window, colour);
+        setPalette(p);
+    }
+
 protected:
     void paintEvent(QPaintEvent* event) override {
         QWidget::paintEvent(event);
@@ -64,14 +75,11 @@ protected:
 
 class DragSource : public ShownWidget {
 public:
-    DragSource(QList<QUrl> urls, bool free_at_end) : urls_(std::move(urls)), free_at_end_(free_at_end) {
-        setWindowTitle("fennick-e2e-drag-source");
+    DragSource(QList<QUrl> urls, bool free_at_end)
+        : ShownWidget("fennick-e2e-drag-source", QSize(120, 120), Qt::darkCyan),
+          urls_(std::move(urls)),
+          free_at_end_(free_at_end) {
         setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-        setFixedSize(120, 120);
-        setAutoFillBackground(true);
-        QPalette p = palette();
-        p.setColor(QPalette::Window, Qt::darkCyan);
-        setPalette(p);
     }
 
 protected:
@@ -146,14 +154,8 @@ int drag(int argc, char** argv) {
 
 class KeyWitness : public ShownWidget {
 public:
-    KeyWitness() {
-        setWindowTitle("fennick-e2e-key-witness");
+    KeyWitness() : ShownWidget("fennick-e2e-key-witness", QSize(120, 60), Qt::darkMagenta) {
         setFocusPolicy(Qt::StrongFocus);
-        setFixedSize(120, 60);
-        setAutoFillBackground(true);
-        QPalette p = palette();
-        p.setColor(QPalette::Window, Qt::darkMagenta);
-        setPalette(p);
     }
 
 protected:
