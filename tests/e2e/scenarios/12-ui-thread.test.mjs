@@ -33,14 +33,14 @@ async function helper(argv, env, ready) {
 }
 
 /**
- * `greet` and two window operations, round after round while `pending()` holds (at most `rounds`
- * rounds), each call sent once the one before was answered: how many answers came meanwhile and
- * the slowest of them in ms.
+ * `greet` and two window operations, round after round while `pending()` holds (at most 8
+ * rounds, two frames of the page apart): how many answers came meanwhile and the slowest of them
+ * in ms.
  */
-async function shellAnswersWhile(page, pending, rounds = Infinity) {
+async function shellAnswersWhile(page, pending) {
   let slowest = 0;
   let answered = 0;
-  for (let i = 0; i < rounds && pending(); i++) {
+  for (let i = 0; i < 8 && pending(); i++) {
     for (const [kind, name, args] of [
       ['invoke', 'greet', { name: 'e2e' }],
       ['call', 'window.list', {}],
@@ -52,6 +52,7 @@ async function shellAnswersWhile(page, pending, rounds = Infinity) {
       slowest = Math.max(slowest, answer.ms);
       answered++;
     }
+    await h.frames(page);
   }
   return { slowest, answered };
 }
@@ -108,7 +109,7 @@ test('a hanging credential store holds no other call', { skip, timeout: 120000 }
       .split('\n')
       .some((l) => l.startsWith('held ')),
   );
-  const { slowest, answered } = await shellAnswersWhile(page, () => !settings.settled, 8);
+  const { slowest, answered } = await shellAnswersWhile(page, () => !settings.settled);
   assert.ok(answered >= 6, `${answered} answers came while get_settings waited for the store`);
   assert.ok(slowest < 100, `the slowest answer took ${slowest.toFixed(1)} ms`);
   assert.ok(app.running());
