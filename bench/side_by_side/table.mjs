@@ -257,7 +257,7 @@ for (const [key, what] of [
     `bare page with our engine settings, window sizes and pages, ${windows}: ${whole(m.bare_like)}; bare page with the engine's defaults, ${windows}: ${whole(m.bare)}`,
     `above the bare page with our settings: ${above('bare_like')}; against the default bare page: ${above('bare')}`,
     loadText(mem.load),
-    "the engine settings (Qt Quick's software backend, one renderer per site, the allocator's threshold: any page can take them, and they put the program below the default bare page); the libraries other programs share (PSS); not the load",
+    "the engine settings (Qt Quick's software backend, one renderer per site, the allocator's threshold: any page can take them, and they put the program below the default bare page); for PSS, how much of the same libraries other programs map; not the load",
   );
 }
 if (mem?.hidden_idle) {
