@@ -3,8 +3,10 @@
 session bus, as in the integration tests).
 
   shell_bench.py startup  [--build DIR] [--runs N]   first paint of main and the tray icon, beside a bare page's first paint
-  shell_bench.py memory   [--build DIR] [--runs N] [--idle-minutes M]   PSS of the process tree beside a bare
-                          page in three states (medians of N paired runs), and the growth over M minutes hidden
+  shell_bench.py memory   [--build DIR] [--runs N] [--idle-minutes M]   memory of the process tree (PSS, private
+                          and distinct resident pages) beside two bare pages, one with the engine's defaults and
+                          one with the program's engine settings, window sizes and pages, in three states
+                          (medians of N runs, all three side by side), and the growth over M minutes hidden
   shell_bench.py cpu      [--build DIR] [--runs N] [--backends B,...]   CPU time of typing, scrolling the
                           today view (1,000 records) and opening the settings window, per rendering backend
   shell_bench.py hotkey   [--build DIR] [--presses N]   quick-append hotkey press to the record in the note
@@ -16,6 +18,7 @@ session bus, as in the integration tests).
 DIR is a CMake build folder with the application (default build/release).
 """
 import argparse
+import array
 import datetime
 import json
 import os
@@ -45,6 +48,16 @@ def free_port():
     with socket.socket() as sock:
         sock.bind(("127.0.0.1", 0))
         return sock.getsockname()[1]
+
+
+def load_now():
+    """The 1-minute load average: other work on the machine slows some measurements more than others."""
+    return os.getloadavg()[0]
+
+
+def load_summary(loads):
+    return {"median": round(statistics.median(loads), 1), "min": round(min(loads), 1),
+            "max": round(max(loads), 1)} if loads else None
 
 
 def wait_until(predicate, seconds, step=0.01):
@@ -165,11 +178,12 @@ def first_paint_of(desk, argv, port, url, env_extra=None, with_tray=False):
 def bench_startup(args):
     """Each run starts the program and a bare web view on a fresh desktop, one after the other (the
     order alternates), so that both see the same machine load."""
-    ours, bare, tray, ratios = [], [], [], []
+    ours, bare, tray, ratios, loads = [], [], [], [], []
     bare_binary = os.path.join(args.build, "tests/app/fennick_bare_page")
     for i in range(args.runs):
         desk = Desktop(args.build)
         try:
+            loads.append(load_now())
             measured = {}
             for which in (("bare", "app") if i % 2 else ("app", "bare")):
                 if which == "app":
@@ -191,6 +205,7 @@ def bench_startup(args):
     summary = lambda xs: {"median": round(statistics.median(xs)) if xs else None, "all": [round(x) for x in xs]}
     report = {
         "runs": args.runs,
+        "load": load_summary(loads),
         "first_paint_ms": summary(ours),
         "bare_first_paint_ms": summary(bare),
         "tray_icon_ms": summary(tray),
@@ -235,13 +250,46 @@ def process_kind(pid, root):
     return "other"
 
 
+PAGE = os.sysconf("SC_PAGE_SIZE")
+PFN_MASK = (1 << 55) - 1
+
+
+def resident_frames(pid):
+    """The physical page frames of the process's resident pages (root reads them from pagemap),
+    or None where they cannot be read."""
+    ranges = []
+    try:
+        with open(f"/proc/{pid}/smaps") as f:
+            start = end = None
+            for line in f:
+                head = line.split(None, 1)[0]
+                if "-" in head and not head.endswith(":"):
+                    start, end = (int(v, 16) for v in head.split("-"))
+                elif head == "Rss:" and int(line.split()[1]) > 0:
+                    ranges.append((start, end))
+        frames = set()
+        with open(f"/proc/{pid}/pagemap", "rb") as pagemap:
+            for start, end in ranges:
+                for chunk in range(start, end, PAGE * 65536):
+                    count = min(65536, (end - chunk) // PAGE)
+                    pagemap.seek(chunk // PAGE * 8)
+                    entries = array.array("Q", pagemap.read(count * 8))
+                    frames.update(e & PFN_MASK for e in entries if e >> 63)
+    except OSError:
+        return None
+    frames.discard(0)  # what an unprivileged reader gets for every page
+    return frames or None
+
+
 def tree_memory(pid):
-    """Memory of the process tree in MiB: PSS, private (unshared), anonymous and the PSS of shared
-    memory (what the processes allocated themselves, which other programs' use of the same
-    libraries does not move), in total and PSS by kind of process (browser, zygote, renderer, ...),
-    with the process count."""
+    """Memory of the process tree in MiB: PSS, private (pages no other process maps, summed over
+    the processes), distinct resident pages (every page any process of the tree maps, counted
+    once: pages its processes share among themselves count too), anonymous and the PSS of shared
+    memory, in total and PSS by kind of process (browser, zygote, renderer, ...), with the process
+    count."""
     total = {"pss": 0, "private": 0, "anon": 0, "shmem": 0}
     by_kind, count = {}, {}
+    frames = set()
     for p in descendants(pid):
         try:
             with open(f"/proc/{p}/smaps_rollup") as f:
@@ -263,25 +311,36 @@ def tree_memory(pid):
         count[kind] = count.get(kind, 0) + 1
         for k in total:
             total[k] += values[k] / 1024
+        if frames is not None:
+            own = resident_frames(p)
+            frames = None if own is None else frames | own
+    total["distinct"] = len(frames) * PAGE / 2**20 if frames is not None else None
     return total, by_kind, count
 
 
-MEASURES = ("pss", "private", "anon", "shmem")
+MEASURES = ("pss", "private", "distinct", "anon", "shmem")
+
+
+def median_or_none(values):
+    values = [v for v in values if v is not None]
+    return round(statistics.median(values), 1) if values else None
 
 
 def summarise(taken):
     kinds = sorted({k for t in taken for k in t[1]})
-    out = {m: round(statistics.median(t[0][m] for t in taken), 1) for m in MEASURES}
+    out = {m: median_or_none(t[0][m] for t in taken) for m in MEASURES}
     out["pss_by_kind"] = {k: round(statistics.median(t[1].get(k, 0) for t in taken), 1) for k in kinds}
     out["processes"] = {k: max(t[2].get(k, 0) for t in taken) for k in kinds}
     return out
 
 
-def memory_of(pids, samples=5):
+def memory_of(pids, samples=5, loads=None):
     """Medians over a few samples a second apart, the trees sampled together each time (other
-    programs on the machine move PSS)."""
+    programs on the machine move PSS); the load average of each sample goes to `loads`."""
     taken = [[] for _ in pids]
     for i in range(samples):
+        if loads is not None:
+            loads.append(load_now())
         for pid, into in zip(pids, taken):
             into.append(tree_memory(pid))
         if i + 1 < samples:
@@ -289,59 +348,93 @@ def memory_of(pids, samples=5):
     return [summarise(t) for t in taken]
 
 
-def close_window(desk, title):
-    wid = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"], env=desk.env,
+def visible_windows(desk, pid):
+    out = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid), "--name", ".*"], env=desk.env,
                          capture_output=True, text=True).stdout.split()
-    if wid:
-        subprocess.run(["xdotool", "windowactivate", "--sync", wid[0]], env=desk.env, capture_output=True)
+    shown = []
+    for wid in out:
+        info = subprocess.run(["xwininfo", "-id", wid], env=desk.env, capture_output=True, text=True).stdout
+        size = re.search(r"Width: (\d+)\s+Height: (\d+)", info.replace("\n", " "))
+        if "IsViewable" in info and size and int(size.group(1)) >= 100 and int(size.group(2)) >= 100:
+            shown.append(wid)
+    return shown
+
+
+def close_windows(desk, pid):
+    """Closes every window of the process through the window manager (Alt+F4 in openbox)."""
+    for wid in visible_windows(desk, pid):
+        subprocess.run(["xdotool", "windowactivate", "--sync", wid], env=desk.env, capture_output=True)
         subprocess.run(["xdotool", "key", "alt+F4"], env=desk.env)
-        time.sleep(1)
+    wait_until(lambda: not visible_windows(desk, pid), 10, 0.2)
 
 
 STATES = (("main_shown", 1), ("both_windows", 2), ("hidden_60s", 2))
+# The references: a bare page with the engine's defaults, and one with the program's engine
+# settings, window sizes and pages (tests/app/helpers/bare_page.cpp).
+REFERENCES = ("bare", "bare_like")
 
 
 def memory_run(args, run, idle_minutes):
-    """One paired run: the program and a bare page with as many windows, side by side on one
-    desktop, so that both see the same sharing of the engine's libraries."""
+    """One run: the program and both bare pages with as many windows, side by side on one desktop,
+    so that all three see the same sharing of the engine's libraries and the same machine load.
+    Every page runs with a DevTools endpoint, as the program does here."""
     desk = Desktop(args.build)
-    result = {}
+    result, loads = {}, []
+    bare_binary = os.path.join(args.build, "tests/app/fennick_bare_page")
+    frontend = os.path.join(ROOT, "frontend/build")
+
+    def references(windows):
+        ports = {"bare": free_port(), "bare_like": free_port()}
+        argv = {"bare": [bare_binary, str(windows)], "bare_like": [bare_binary, "--like-fennick", frontend, str(windows)]}
+        procs = {k: desk.spawn(argv[k], env=dict(desk.env, QTWEBENGINE_REMOTE_DEBUGGING=f"127.0.0.1:{ports[k]}"))
+                 for k in REFERENCES}
+        pages = {"bare": "about:blank", "bare_like": "fennick://localhost/settings" if windows > 1 else "fennick://localhost/"}
+        for k in REFERENCES:
+            wait_until(lambda: cdp_eval(ports[k], pages[k], "document.readyState === 'complete'"), 30, 0.2)
+        return procs
+
     try:
-        bare_binary = os.path.join(args.build, "tests/app/fennick_bare_page")
         port = free_port()
-        bare = desk.spawn([bare_binary, "1"])
+        refs = references(1)
         app = start_app(desk, port)
         wait_until(lambda: cdp_eval(port, "fennick://localhost/", "document.readyState === 'complete'"), 30, 0.2)
         time.sleep(8)
-        ours, theirs = memory_of([app.pid, bare.pid])
-        result["main_shown"] = {"fennick": ours, "bare": theirs}
-        stop(bare)
+        measured = memory_of([app.pid] + [refs[k].pid for k in REFERENCES], loads=loads)
+        result["main_shown"] = dict(zip(("fennick",) + REFERENCES, measured))
+        for p in refs.values():
+            stop(p)
 
-        bare = desk.spawn([bare_binary, "2"])
+        refs = references(2)
         cdp_eval(port, "fennick://localhost/",
                  "(() => { const a = [...document.querySelectorAll('a')].find((e) => e.textContent.trim() === 'Settings');"
                  " a.click(); return true })()")
+        wait_until(lambda: cdp_eval(port, "fennick://localhost/settings",
+                                    "document.readyState === 'complete'"), 30, 0.2)
         time.sleep(8)
-        ours, theirs = memory_of([app.pid, bare.pid])
-        result["both_windows"] = {"fennick": ours, "bare": theirs}
-        for title in ("Fennick Settings", "Fennick"):
-            close_window(desk, title)
+        measured = memory_of([app.pid] + [refs[k].pid for k in REFERENCES], loads=loads)
+        result["both_windows"] = dict(zip(("fennick",) + REFERENCES, measured))
+        for p in [app] + list(refs.values()):
+            close_windows(desk, p.pid)
         time.sleep(60)
-        ours, theirs = memory_of([app.pid, bare.pid])
-        result["hidden_60s"] = {"fennick": ours, "bare": theirs}
+        measured = memory_of([app.pid] + [refs[k].pid for k in REFERENCES], loads=loads)
+        result["hidden_60s"] = dict(zip(("fennick",) + REFERENCES, measured))
         idle = []
         for minute in range(idle_minutes):
             time.sleep(55)
-            idle.append(memory_of([app.pid])[0])
+            idle.append(memory_of([app.pid], loads=loads)[0])
         if idle:
             result["idle"] = idle
-        stop(bare)
+        for p in refs.values():
+            stop(p)
         stop(app)
     finally:
         desk.close()
     for case, _ in STATES:
-        for m in MEASURES:
-            result[case][f"own_share_{m}"] = round(result[case]["fennick"][m] - result[case]["bare"][m], 1)
+        for ref in REFERENCES:
+            for m in MEASURES:
+                ours, theirs = result[case]["fennick"][m], result[case][ref][m]
+                result[case][f"above_{ref}_{m}"] = round(ours - theirs, 1) if None not in (ours, theirs) else None
+    result["loads"] = loads
     return result
 
 
@@ -356,25 +449,28 @@ def slope_per_hour(values):
 
 def bench_memory(args):
     runs = [memory_run(args, i, args.idle_minutes if i == 0 else 0) for i in range(args.runs)]
-    med = lambda xs: round(statistics.median(xs), 1)
-    report = {"runs": args.runs, "unit": "MiB", "states": {}}
+    report = {"runs": args.runs, "unit": "MiB", "load": load_summary([l for r in runs for l in r["loads"]]),
+              "states": {}}
     for case, windows in STATES:
         state = {"bare_windows": windows}
-        for who in ("fennick", "bare"):
+        for who in ("fennick",) + REFERENCES:
             taken = [r[case][who] for r in runs]
             kinds = sorted({k for t in taken for k in t["pss_by_kind"]})
-            state[who] = {m: med([t[m] for t in taken]) for m in MEASURES}
-            state[who]["pss_by_kind"] = {k: med([t["pss_by_kind"].get(k, 0) for t in taken]) for k in kinds}
+            state[who] = {m: median_or_none([t[m] for t in taken]) for m in MEASURES}
+            state[who]["pss_by_kind"] = {k: median_or_none([t["pss_by_kind"].get(k, 0) for t in taken]) for k in kinds}
             state[who]["processes"] = {k: max(t["processes"].get(k, 0) for t in taken) for k in kinds}
-        for m in MEASURES:
-            shares = [r[case][f"own_share_{m}"] for r in runs]
-            state[f"own_share_{m}"] = {"median": med(shares), "all": shares}
+        for ref in REFERENCES:
+            for m in MEASURES:
+                above = [r[case][f"above_{ref}_{m}"] for r in runs]
+                state[f"above_{ref}_{m}"] = {"median": median_or_none(above), "all": above}
         report["states"][case] = state
     idle = runs[0].get("idle")
     if idle and len(idle) >= 2:
         report["hidden_idle"] = {"minutes": len(idle)}
         for m in MEASURES:
             values = [s[m] for s in idle]
+            if None in values:
+                continue
             report["hidden_idle"][f"{m}_per_minute"] = values
             report["hidden_idle"][f"{m}_growth_per_hour_extrapolated"] = slope_per_hour(values)
     print(json.dumps(report, indent=2))
@@ -479,7 +575,7 @@ def bench_cpu(args):
 
 def bench_hotkey(args):
     desk = Desktop(args.build)
-    latencies = []
+    latencies, loads = [], []
     try:
         port = free_port()
         app = start_app(desk, port)
@@ -498,6 +594,7 @@ def bench_hotkey(args):
                 except OSError:
                     return False
 
+            loads.append(load_now())
             t0 = time.perf_counter()
             subprocess.Popen(["xdotool", "key", "ctrl+alt+v"], env=desk.env)
             ok = wait_until(landed, 10, 0.001)
@@ -510,6 +607,7 @@ def bench_hotkey(args):
         desk.close()
     print(json.dumps({
         "presses": len(latencies),
+        "load": load_summary(loads),
         "p50_ms": round(statistics.median(latencies), 1) if latencies else None,
         "p90_ms": round(sorted(latencies)[int(len(latencies) * 0.9) - 1], 1) if latencies else None,
         "all_ms": [round(x, 1) for x in latencies],
@@ -595,11 +693,12 @@ def bench_today(args):
     """One fresh program per run: the today view opened on an empty note (the reference), then, with
     the note written, opened again on `records` records; the renderer's PSS with the empty view shown
     and with the records shown."""
-    runs = []
+    runs, loads = [], []
     for i in range(args.runs):
         desk = Desktop(args.build)
         try:
-            port = 33000 + i
+            loads.append(load_now())
+            port = free_port()
             app = start_app(desk, port)
             url = "fennick://localhost/"
             if not wait_until(lambda: cdp_eval(port, url, "!!document.querySelector('textarea.capture-input')"), 30, 0.2):
@@ -630,6 +729,7 @@ def bench_today(args):
 
     print(json.dumps({
         "records": args.records,
+        "load": load_summary(loads),
         "note_bytes": len(today_note_text(args.records).encode()),
         "runs": len(numbers),
         "open_ms_median": median("open_ms"),

@@ -1,4 +1,6 @@
 // Reading the today inbox of a 10,000-record note (about 3 MB) beside a plain read of the file.
+// Each is a benchmark of its own, timed over its own loop: a plain read never runs right after a
+// parse, on the heap a parse has just left (which makes a 0.2 ms read take milliseconds).
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>

@@ -2,9 +2,12 @@
 //   side_by_side inputs DIR   writes the HTML inputs (article, spreadsheet table, pathological; growth/)
 //   side_by_side html PATH... seconds per html_to_markdown conversion of every input (files, or the
 //                             .html files of a folder), then per conversion with the fragment picked first
-//   side_by_side inbox        a 10,000-record note: inbox build vs plain read vs memchr line count
+//   side_by_side inbox-parse DIR   seconds per today-inbox build (read and parse) of the note in DIR/inbox
+//   side_by_side inbox-read DIR    seconds per plain read, and per read and memchr line count, of that note
+//                             (each its own process, so that neither runs on the other's heap)
 //   side_by_side capture      save_text_record through dispatch_command vs a plain append, 10,000 each
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -97,8 +100,26 @@ std::string read_all(const fs::path& p) {
     return ss.str();
 }
 
+const std::string INBOX_DATE = "2026-01-02";
+
+// A 10,000-record day: one record in five in block form, the others single lines.
+std::string inbox_note() {
+    std::string note;
+    for (int i = 0; i < 10000; ++i) {
+        fennick::NoteRecord r;
+        r.time = "09:" + std::to_string(10 + i % 50);
+        r.tags = {"tag" + std::to_string(i % 7)};
+        r.content = i % 5 == 0 ? "first line of capture " + std::to_string(i) + "\nsecond line\nthird line"
+                               : "a short capture number " + std::to_string(i) + " about something";
+        note += fennick::format_record(r);
+    }
+    return note;
+}
+
 int write_inputs(const fs::path& dir) {
     fs::create_directories(dir);
+    fs::create_directories(dir / "inbox");
+    write(fennick::note_path((dir / "inbox").string(), INBOX_DATE), inbox_note());
     write(dir / "article-200k.html", article(200 * 1000));
     write(dir / "spreadsheet-1m.html", spreadsheet(1000 * 1000));
     write(dir / "pathological-1m.html", pathological(1000 * 1000));
@@ -147,60 +168,54 @@ int time_html(const std::vector<fs::path>& paths) {
     return 0;
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 double percentile(std::vector<double> v, double p) {
     std::sort(v.begin(), v.end());
     return v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())))];
 }
 
+// What any program does to have a file in memory: its size, one buffer, reads until the end.
 std::string plain_read(const fs::path& p) {
     const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
     std::string out;
-    char buf[1 << 16];
-    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+        if (fd >= 0) ::close(fd);
+        return out;
+    }
+    out.resize(static_cast<size_t>(st.st_size));
+    size_t done = 0;
+    for (ssize_t n; done < out.size() && (n = ::read(fd, out.data() + done, out.size() - done)) > 0;)
+        done += static_cast<size_t>(n);
     ::close(fd);
+    out.resize(done);
     return out;
 }
 
-int time_inbox() {
-    fennick::testing::TempDir dir;
-    const std::string date = "2026-01-02";
-    std::string note;
-    for (int i = 0; i < 10000; ++i) {
-        fennick::NoteRecord r;
-        r.time = "09:" + std::to_string(10 + i % 50);
-        r.tags = {"tag" + std::to_string(i % 7)};
-        r.content = i % 5 == 0 ? "first line of capture " + std::to_string(i) + "\nsecond line\nthird line"
-                               : "a short capture number " + std::to_string(i) + " about something";
-        note += fennick::format_record(r);
-    }
-    const fs::path path = fennick::note_path(dir.path.string(), date);
-    write(path, note);
-    std::vector<double> parse, read, lines;
-    size_t records = 0, count = 0;
-    for (int rep = 0; rep < 15; ++rep) {
-        auto t = Clock::now();
-        auto inbox = fennick::build_today_inbox_for(dir.path.string(), date);
-        parse.push_back(seconds_since(t));
+int time_inbox_parse(const fs::path& dir) {
+    const std::string save = (dir / "inbox").string();
+    size_t records = 0;
+    const double parse = seconds_per_call([&] {
+        auto inbox = fennick::build_today_inbox_for(save, INBOX_DATE);
         records = inbox ? inbox->records.size() : 0;
-        t = Clock::now();
+    });
+    std::printf("inbox_bytes\t%zu\ninbox_records\t%zu\ninbox_parse\t%.9f\n",
+                static_cast<size_t>(fs::file_size(fennick::note_path(save, INBOX_DATE))), records, parse);
+    return records == 10000 ? 0 : 1;
+}
+
+int time_inbox_read(const fs::path& dir) {
+    const fs::path path = fennick::note_path((dir / "inbox").string(), INBOX_DATE);
+    const double read = seconds_per_call([&] { (void)plain_read(path); });
+    size_t count = 0;
+    const double lines = seconds_per_call([&] {
         const std::string text = plain_read(path);
-        read.push_back(seconds_since(t));
-        t = Clock::now();
-        const std::string again = plain_read(path);
         count = 0;
-        for (const char *p = again.data(), *end = p + again.size();
+        for (const char *p = text.data(), *end = p + text.size();
              (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)))) != nullptr; ++p)
             ++count;
-        lines.push_back(seconds_since(t));
-    }
-    std::printf("inbox_bytes\t%zu\ninbox_records\t%zu\ninbox_lines\t%zu\n", note.size(), records, count);
-    std::printf("inbox_parse\t%.9f\ninbox_read\t%.9f\ninbox_memchr\t%.9f\n", median(parse), median(read),
-                median(lines));
-    return records == 10000 ? 0 : 1;
+    });
+    std::printf("inbox_lines\t%zu\ninbox_read\t%.9f\ninbox_memchr\t%.9f\n", count, read, lines);
+    return 0;
 }
 
 fennick::CommandAnswer call(const std::string& command, const std::string& args) {
@@ -256,8 +271,10 @@ int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "inputs" && argc == 3) return write_inputs(argv[2]);
     if (mode == "html" && argc >= 3) return time_html(std::vector<fs::path>(argv + 2, argv + argc));
-    if (mode == "inbox") return time_inbox();
+    if (mode == "inbox-parse" && argc == 3) return time_inbox_parse(argv[2]);
+    if (mode == "inbox-read" && argc == 3) return time_inbox_read(argv[2]);
     if (mode == "capture") return time_capture();
-    std::fprintf(stderr, "usage: side_by_side inputs DIR | html PATH... | inbox | capture\n");
+    std::fprintf(stderr,
+                 "usage: side_by_side inputs DIR | html PATH... | inbox-parse DIR | inbox-read DIR | capture\n");
     return 2;
 }

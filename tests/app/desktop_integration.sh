@@ -73,7 +73,10 @@ check "the navigate event moves it to /prompts without a new window" wait_for 20
 
 # --- a file dropped onto main reaches the page with its path, which saves it ------------------
 swid=$(xdotool search --onlyvisible --name '^Fennick Settings$' | head -1)
-if [ -n "$swid" ]; then xdotool windowactivate --sync "$swid" >/dev/null 2>&1; xdotool key alt+F4; sleep 0.5; fi
+if [ -n "$swid" ]; then
+  xdotool windowactivate --sync "$swid" >/dev/null 2>&1; xdotool key alt+F4
+  wait_for 10 bash -c "[ -z \"\$(xdotool search --onlyvisible --name '^Fennick Settings\$')\" ]"
+fi
 mkdir -p "$work/dropped"
 convert -size 3x3 xc:green "$work/dropped/photo one.png"
 convert -size 3x3 xc:blue "$work/dropped/neighbour.png"
@@ -82,17 +85,34 @@ convert -size 3x3 xc:blue "$work/dropped/neighbour.png"
 drag_pid=$!
 children+=($drag_pid)
 wait_for 10 grep -q ready "$work/drag.out"
-src=$(xdotool search --onlyvisible --name '^drag source$' | head -1)
+drag_source_window() { xdotool search --onlyvisible --name '^drag source$' | head -1; }
+wait_for 10 bash -c "[ -n \"\$(xdotool search --onlyvisible --name '^drag source\$')\" ]"
+src=$(drag_source_window)
 dst=$(main_window)
+# The pointer is moved only where it is not already (xdotool's --sync waits for good otherwise).
+pointer_to() {
+  eval "$(xdotool getmouselocation --shell)"
+  [ "$X" = "$1" ] && [ "$Y" = "$2" ] || xdotool mousemove --sync "$1" "$2"
+}
 if [ -n "$src" ] && [ -n "$dst" ]; then
   xdotool windowactivate --sync "$dst" >/dev/null 2>&1
   eval "$(xdotool getwindowgeometry --shell "$src")"; sx=$((X + WIDTH / 2)) sy=$((Y + HEIGHT / 2))
   eval "$(xdotool getwindowgeometry --shell "$dst")"; dx=$((X + WIDTH / 2)) dy=$((Y + HEIGHT / 2))
-  xdotool mousemove --sync "$sx" "$sy" mousedown 1
+  pointer_to "$sx" "$sy"
+  xdotool mousedown 1
   for i in 1 2 3 4 5 6 7 8; do
-    xdotool mousemove --sync $((sx + (dx - sx) * i / 8)) $((sy + (dy - sy) * i / 8)); sleep 0.1
+    pointer_to $((sx + (dx - sx) * i / 8)) $((sy + (dy - sy) * i / 8))
   done
-  sleep 0.3
+  # The target answers one position at a time; each nudge asks it again until it accepts.
+  accepted() {
+    local last
+    last=$(grep '^accepted ' "$work/drag.out" | tail -1)
+    [ -n "$last" ] && [ "$last" != 'accepted 0' ]
+  }
+  for i in $(seq 100); do
+    wait_for 1 accepted && break
+    pointer_to $((dx + i % 2)) "$dy"
+  done
   xdotool mouseup 1
 fi
 check "the drop is accepted by the window" wait_for 10 grep -q 'drag ended 1' "$work/drag.out"
@@ -209,7 +229,9 @@ settings_notify=$(timeout 20 node --experimental-websocket "$here/cdp.mjs" "$por
 check "channel: settings may not notify ($settings_notify)" grep -qF '["settings",false,"\"notification.show not allowed on window settings\""]' <<<"$settings_notify"
 pages=$(curl -s "http://127.0.0.1:$port/json" | grep -c '"type": "page"')
 check "channel: window.open opens nothing ($pages pages)" [ "$pages" = 2 ]
-nav=$(cdp "(async () => { location.href = 'https://example.com/'; await new Promise((r) => setTimeout(r, 800)); return location.href; })()")
+# The page's navigation away ends (the frame stops loading) before its address is read.
+nav=$(timeout 20 node --experimental-websocket "$here/cdp.mjs" "$port" "fennick://localhost/" \
+  "location.href = 'https://example.com/'" 15 Page.frameStoppedLoading "location.href")
 check "navigation away from the program is cancelled ($nav)" [ "$nav" = '"fennick://localhost/"' ]
 
 # --- closing hides; the show hotkey brings main back ------------------------------------------
@@ -232,8 +254,14 @@ check "show hotkey works with NumLock on" wait_for 10 main_visible
 # --- a left click on the tray icon brings main up when the button is released -----------------
 close_main
 read -r tx ty <<<"$(tray_icon_position)"
-xdotool mousemove "$tx" "$ty" mousedown 1
-sleep 0.7
+pointer_to "$tx" "$ty"
+xdotool mousedown 1
+# The quick-append hotkey, pressed while the button is held, reaches the program after the press:
+# once its record is written, the press has had whatever effect it has.
+printf 'while the button is held %s' "$RANDOM" >"$work/held.txt"
+xclip -selection clipboard -i "$work/held.txt"
+xdotool key ctrl+alt+v
+wait_for 15 note_contains "$(cat "$work/held.txt")"
 check "pressing the left button on the tray icon does nothing yet" main_hidden
 xdotool mouseup 1
 check "releasing it brings main up" wait_for 10 main_visible
@@ -286,10 +314,12 @@ if [ -n "${tx:-}" ]; then
       awk '$1 >= 60 && $2 < 200 { found = 1 } END { exit !found }'
   }
   check "right click opens the tray menu" wait_for 5 menu_shown
-  sleep 0.3
-  xdotool key Up
-  sleep 0.2
-  xdotool key Return
+  # The keys go to the menu's own window: a Qt pop-up takes every key its program gets, grab or
+  # not; Return alone as a press, since the menu's window goes with it. Up from the top is Quit.
+  menu=$(xwininfo -root -children | sed -n 's/^ *\(0x[0-9a-f]*\) "fennick": ("fennick" "fennick")  \([0-9]*\)x\([0-9]*\)+.*/\1 \2 \3/p' |
+    awk '$2 >= 60 && $3 < 200 { print $1; exit }')
+  xdotool key --window "$menu" Up
+  xdotool keydown --window "$menu" Return
 fi
 code=timeout
 for _ in $(seq 100); do
@@ -334,9 +364,10 @@ children+=($sni_app)
 check "with a StatusNotifierItem host the window appears" wait_for 20 main_visible
 check "the tray icon registers with the host" wait_for 20 test -s "$work/sni_items.txt"
 item=$(head -1 "$work/sni_items.txt" 2>/dev/null)
-sni_call() { dbus-send --session --type=method_call --dest="$item" /StatusNotifierItem "org.kde.StatusNotifierItem.$1" int32:10 int32:10; }
+# Each call returns once the program has handled it.
+sni_call() { dbus-send --session --print-reply --dest="$item" /StatusNotifierItem "org.kde.StatusNotifierItem.$1" int32:10 int32:10 >/dev/null; }
 close_main
-sni_call SecondaryActivate; sleep 1
+sni_call SecondaryActivate
 check "a middle click reported by the host does not bring main up" main_hidden
 sni_call Activate
 check "a click reported by the host brings main up" wait_for 10 main_visible
@@ -355,13 +386,19 @@ while IFS='|' read -r name show quick line; do
   hk_app=$!
   children+=($hk_app)
   wait_for 20 main_visible
-  sleep 1
+  wait_for 20 grep -qxF -- "$line" "$work/hk-$name.err"
+  close_main
+  # Pressed until the grab is in place; a press before it reaches no window of the program. Once
+  # the hotkey works, set-up has written every line it writes.
+  shown=1
+  for _ in $(seq 20); do
+    xdotool key ctrl+alt+j
+    wait_for 1 main_visible && { shown=0; break; }
+  done
+  check "hotkeys $name: Ctrl+Alt+J shows main" [ $shown = 0 ]
   # (no tray host runs here any more: its own line is left out of the count)
   check "hotkeys $name: one line on standard error" \
     bash -c "[ \"\$(grep -v '^failed to show tray icon' '$work/hk-$name.err' | grep -c '^failed to')\" = 1 ] && grep -qxF -- '$line' '$work/hk-$name.err'"
-  close_main
-  xdotool key ctrl+alt+j
-  check "hotkeys $name: Ctrl+Alt+J shows main" wait_for 10 main_visible
   kill "$hk_app" 2>/dev/null; wait "$hk_app" 2>/dev/null
 done <<'CASES'
 bad_show|Ctrl+Alt+Nope|Ctrl+Alt+K|failed to parse configured hotkeys, using defaults: unknown key `Nope` in hotkey `Ctrl+Alt+Nope`

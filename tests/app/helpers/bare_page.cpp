@@ -1,21 +1,136 @@
-// A bare Qt WebEngine page (one or two windows on about:blank) to measure beside the program.
-// Usage: fennick_bare_page [windows]
+// A bare Qt WebEngine page to measure beside the program, in one of two kinds:
+//   fennick_bare_page [windows]
+//       one or two windows of 540 x 560 on a small page, with the engine's defaults;
+//   fennick_bare_page --like-fennick DIR [windows]
+//       the program's engine settings (its command-line flags, its Qt Quick backend, its allocator
+//       setting, a named profile), its window sizes and flags, and its pages, served from the
+//       built front-end in DIR: the capture page, then the settings page. No web channel, no
+//       commands, no tray: what the program adds to such a page is the difference.
 #include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QQuickWindow>
+#include <QWebEngineProfile>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+#include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
 
+#include <malloc.h>
+
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
-int main(int argc, char** argv) {
+namespace {
+
+// The built front-end's files by path; any other path is a route of the page and gets its frame.
+class FrontendFiles : public QWebEngineUrlSchemeHandler {
+public:
+    FrontendFiles(QString dir, QObject* parent) : QWebEngineUrlSchemeHandler(parent), dir_(std::move(dir)) {}
+
+    void requestStarted(QWebEngineUrlRequestJob* job) override {
+        QString path = QDir::cleanPath(job->requestUrl().path());
+        if (path.isEmpty() || path == QLatin1String("/") || path.contains(QLatin1String("..")) ||
+            !QFile::exists(dir_ + path))
+            path = QStringLiteral("/index.html");
+        auto* file = new QFile(dir_ + path, job);
+        if (!file->open(QIODevice::ReadOnly)) {
+            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+            return;
+        }
+        job->reply(type_of(path), file);
+    }
+
+private:
+    static QByteArray type_of(const QString& path) {
+        if (path.endsWith(QLatin1String(".html"))) return "text/html;charset=utf-8";
+        if (path.endsWith(QLatin1String(".js"))) return "text/javascript;charset=utf-8";
+        if (path.endsWith(QLatin1String(".css"))) return "text/css;charset=utf-8";
+        if (path.endsWith(QLatin1String(".json"))) return "application/json";
+        if (path.endsWith(QLatin1String(".png"))) return "image/png";
+        if (path.endsWith(QLatin1String(".svg"))) return "image/svg+xml";
+        return "application/octet-stream";
+    }
+
+    QString dir_;
+};
+
+// Closing hides the window, as the program's windows do: the page and its renderer stay.
+class View : public QWebEngineView {
+protected:
+    void closeEvent(QCloseEvent* event) override {
+        event->ignore();
+        hide();
+    }
+};
+
+struct Window {
+    const char* path;
+    int width;
+    int height;
+    bool framed;
+};
+// As the program shows them once their pages have sized them.
+constexpr Window PROGRAM_WINDOWS[] = {{"/", 540, 560, true}, {"/settings", 960, 680, false}};
+
+int bare(int argc, char** argv, int count) {
     QApplication app(argc, argv);
-    const int count = argc > 1 ? std::atoi(argv[1]) : 1;
-    std::vector<std::unique_ptr<QWebEngineView>> views;
+    std::vector<std::unique_ptr<View>> views;
     for (int i = 0; i < count; ++i) {
-        views.push_back(std::make_unique<QWebEngineView>());
+        views.push_back(std::make_unique<View>());
         views.back()->resize(540, 560);
         views.back()->setHtml(QStringLiteral("<!doctype html><title>bare</title><p>bare page</p>"));
         views.back()->show();
     }
     return app.exec();
+}
+
+int like_fennick(const char* name, const QString& frontend, int count) {
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    QWebEngineUrlScheme scheme("fennick");
+    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+    scheme.setFlags(QWebEngineUrlScheme::SecureScheme);
+    QWebEngineUrlScheme::registerScheme(scheme);
+
+    static char engine_args[] = "--webEngineArgs";
+    static char per_site[] = "--process-per-site";
+    char* args[] = {const_cast<char*>(name), engine_args, per_site, nullptr};
+    int args_count = 3;
+    QApplication app(args_count, args);
+    QApplication::setApplicationName(QStringLiteral("fennick-bare-page"));
+    auto* profile = new QWebEngineProfile(QStringLiteral("bare"), &app);
+    profile->installUrlSchemeHandler("fennick", new FrontendFiles(frontend, profile));
+
+    std::vector<std::unique_ptr<View>> views;
+    for (int i = 0; i < count && i < int(std::size(PROGRAM_WINDOWS)); ++i) {
+        const Window& w = PROGRAM_WINDOWS[i];
+        auto view = std::make_unique<View>();
+        auto* page = new QWebEnginePage(profile, view.get());
+        view->setPage(page);
+        if (!w.framed) {
+            view->setWindowFlag(Qt::FramelessWindowHint, true);
+            view->setAttribute(Qt::WA_TranslucentBackground, true);
+            page->setBackgroundColor(Qt::transparent);
+        }
+        view->resize(w.width, w.height);
+        page->load(QUrl(QStringLiteral("fennick://localhost") + QLatin1String(w.path)));
+        view->show();
+        views.push_back(std::move(view));
+    }
+    const int code = app.exec();
+    views.clear();
+    delete profile;
+    return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc >= 3 && std::strcmp(argv[1], "--like-fennick") == 0)
+        return like_fennick(argv[0], QString::fromLocal8Bit(argv[2]), argc > 3 ? std::atoi(argv[3]) : 1);
+    return bare(argc, argv, argc > 1 ? std::atoi(argv[1]) : 1);
 }

@@ -1,5 +1,6 @@
 // A window that starts a file drag (XDND) of the given paths when the left button goes down in it,
-// so that xdotool can carry the drag onto the program's window.
+// so that xdotool can carry the drag onto the program's window. Prints "ready", then "accepted
+// <action>" whenever the target's answer changes and "drag ended <action>" when the drag ends.
 // Usage: fennick_test_drag_source <path>...
 #include <QApplication>
 #include <QDrag>
@@ -23,6 +24,10 @@ protected:
         auto* data = new QMimeData;
         data->setUrls(urls_);
         drag->setMimeData(data);
+        QObject::connect(drag, &QDrag::actionChanged, this, [](Qt::DropAction action) {
+            std::printf("accepted %d\n", static_cast<int>(action));
+            std::fflush(stdout);
+        });
         const Qt::DropAction action = drag->exec(Qt::CopyAction);
         std::printf("drag ended %d\n", static_cast<int>(action));
         std::fflush(stdout);

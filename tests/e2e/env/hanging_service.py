@@ -3,7 +3,8 @@
 
 It owns NAME on the session bus of DBUS_SESSION_BUS_ADDRESS and keeps every method call it gets
 unanswered, as a hung daemon does (the callers wait for their D-Bus time-out); given SECONDS, it
-answers each call that long after it came, with an error. Prints "ready" once it owns the name.
+answers each call that long after it came, with an error. Prints "ready" once it owns the name,
+then "held <interface>.<member>" for every call it keeps.
 """
 import sys
 
@@ -28,6 +29,7 @@ def main():
 
     def swallow(connection, message):
         if isinstance(message, dbus.lowlevel.MethodCallMessage):
+            print(f"held {message.get_interface()}.{message.get_member()}", flush=True)
             if delay_ms is None:
                 held.append(message)  # kept, never answered
             else:

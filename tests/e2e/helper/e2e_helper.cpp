@@ -1,23 +1,32 @@
 // Test helper for the end-to-end suite: owns the clipboard with several targets at once
-// (xclip serves one), and starts a real XDND drag of files.
+// (xclip serves one), starts a real XDND drag of files, records how windows are shown, and
+// witnesses the keys nobody grabbed.
 //
 //   e2e_helper clip [--text T] [--html H] [--png FILE] [--mime TYPE DATA]
 //       takes the clipboard, prints "ready", serves it until killed or until it loses ownership.
 //   e2e_helper drag [--free-at-end] X Y FILE...
-//       shows a 120 x 120 window at X,Y, prints "ready"; a mouse press in it starts the drag;
-//       prints "dropped <action>" when the drag ends, then exits after 5 s. With --free-at-end it
-//       exits at once, so its drag data is gone as soon as the drop has been sent (as some
-//       sources do).
+//       shows a 120 x 120 window at X,Y, prints "ready" once it is on the screen; a mouse press
+//       in it starts the drag; prints "accepted <action>" whenever the target's answer changes,
+//       "served <type>" whenever the target fetches the data, "dropped <action>" when the drag
+//       ends, then exits after 5 s. With --free-at-end it exits at once, so its drag data is gone
+//       as soon as the drop has been sent (as some sources do).
 //   e2e_helper watch
 //       prints "ready", then one line per event of a top-level window (or of one that a window
 //       manager's frame holds) until killed: "create|map|unmap|configure ID WxH+X+Y" and
 //       "reparent ID PARENT" (ids in hex; positions relative to the parent), so that a test can
 //       tell every size and place a window was shown at.
+//   e2e_helper keys X Y
+//       shows a small window at X,Y, prints "ready" once it is on the screen, then "focus in" and
+//       "focus out" as it gains and loses the keyboard focus and "key <combination>" (Qt's
+//       portable text, e.g. "Ctrl+Alt+K") for every key pressed while it has the focus: a key
+//       combination that no other program grabs lands here.
 #include <QApplication>
 #include <QClipboard>
 #include <QDrag>
 #include <QFile>
 #include <QImage>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QTimer>
@@ -33,29 +42,64 @@
 
 namespace {
 
-void ready() {
-    std::puts("ready");
+void say(const QString& line) {
+    std::puts(line.toUtf8().constData());
     std::fflush(stdout);
 }
 
-class DragSource : public QWidget {
+void ready() { say(QStringLiteral("ready")); }
+
+// A plain coloured window of the helper's that says "ready" once it has been drawn, i.e. once it is
+// mapped and exposed.
+class ShownWidget : public QWidget {
 public:
-    DragSource(QList<QUrl> urls, bool free_at_end) : urls_(std::move(urls)), free_at_end_(free_at_end) {
-        setWindowTitle("fennick-e2e-drag-source");
-        setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-        setFixedSize(120, 120);
+    ShownWidget(const char* title, QSize size, QColor colour) {
+        setWindowTitle(title);
+        setFixedSize(size);
         setAutoFillBackground(true);
         QPalette p = palette();
-        p.setColor(QPalette::Window, Qt::darkCyan);
+        p.setColor(QPalette::Window, colour);
         setPalette(p);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QWidget::paintEvent(event);
+        if (shown_) return;
+        shown_ = true;
+        ready();
+    }
+
+private:
+    bool shown_ = false;
+};
+
+// Data whose every fetch by the drop target is reported.
+class ReportedMimeData : public QMimeData {
+protected:
+    QVariant retrieveData(const QString& type, QMetaType meta) const override {
+        say(QStringLiteral("served ") + type);
+        return QMimeData::retrieveData(type, meta);
+    }
+};
+
+class DragSource : public ShownWidget {
+public:
+    DragSource(QList<QUrl> urls, bool free_at_end)
+        : ShownWidget("fennick-e2e-drag-source", QSize(120, 120), Qt::darkCyan),
+          urls_(std::move(urls)),
+          free_at_end_(free_at_end) {
+        setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     }
 
 protected:
     void mousePressEvent(QMouseEvent*) override {
         auto* drag = new QDrag(this);
-        auto* mime = new QMimeData;
+        auto* mime = new ReportedMimeData;
         mime->setUrls(urls_);
         drag->setMimeData(mime);
+        QObject::connect(drag, &QDrag::actionChanged, this,
+                         [](Qt::DropAction action) { say(QStringLiteral("accepted %1").arg(int(action))); });
         Qt::DropAction action = drag->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::CopyAction);
         std::printf("dropped %d\n", int(action));
         std::fflush(stdout);
@@ -115,7 +159,36 @@ int drag(int argc, char** argv) {
     DragSource w(urls, free_at_end);
     w.move(std::atoi(argv[first]), std::atoi(argv[first + 1]));
     w.show();
-    QTimer::singleShot(300, [] { ready(); });
+    return QApplication::exec();
+}
+
+class KeyWitness : public ShownWidget {
+public:
+    KeyWitness() : ShownWidget("fennick-e2e-key-witness", QSize(120, 60), Qt::darkMagenta) {
+        setFocusPolicy(Qt::StrongFocus);
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        switch (event->key()) {
+            case Qt::Key_Control:
+            case Qt::Key_Alt:
+            case Qt::Key_Shift:
+            case Qt::Key_Meta: return;  // the parts of a combination, not the combination
+            default:
+                say(QStringLiteral("key ") +
+                    QKeySequence(event->keyCombination()).toString(QKeySequence::PortableText));
+        }
+    }
+    void focusInEvent(QFocusEvent*) override { say(QStringLiteral("focus in")); }
+    void focusOutEvent(QFocusEvent*) override { say(QStringLiteral("focus out")); }
+};
+
+int keys(int argc, char** argv) {
+    if (argc < 4) return 2;
+    KeyWitness w;
+    w.move(std::atoi(argv[2]), std::atoi(argv[3]));
+    w.show();
     return QApplication::exec();
 }
 
@@ -201,6 +274,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "clip") == 0) return clip(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "drag") == 0) return drag(argc, argv);
-    std::fprintf(stderr, "usage: e2e_helper clip|drag|watch ...\n");
+    if (argc >= 2 && std::strcmp(argv[1], "keys") == 0) return keys(argc, argv);
+    std::fprintf(stderr, "usage: e2e_helper clip|drag|watch|keys ...\n");
     return 2;
 }

@@ -187,6 +187,23 @@ export async function launchApp(h, { label = 'app', connect = true, extraEnv = {
     stdout: () => out,
     running: () => running,
     browser: null,
+    /** Connects puppeteer once the DevTools endpoint answers. */
+    async connect() {
+      await waitFor(
+        'the DevTools endpoint',
+        async () => {
+          if (!running) throw new Error(`the application exited early:\n${err}`);
+          const r = await fetch(`http://127.0.0.1:${port}/json/version`);
+          return r.ok;
+        },
+        { timeout: 30000, interval: 200 },
+      );
+      this.browser = await within(
+        15000,
+        'puppeteer.connect',
+        puppeteer.connect({ browserURL: `http://127.0.0.1:${port}`, defaultViewport: null, protocolTimeout: 20000 }),
+      );
+    },
     async stop() {
       if (this.browser) {
         try {
@@ -204,20 +221,7 @@ export async function launchApp(h, { label = 'app', connect = true, extraEnv = {
   };
   if (connect) {
     try {
-      await waitFor(
-        'the DevTools endpoint',
-        async () => {
-          if (!running) throw new Error(`the application exited early:\n${err}`);
-          const r = await fetch(`http://127.0.0.1:${port}/json/version`);
-          return r.ok;
-        },
-        { timeout: 30000, interval: 200 },
-      );
-      app.browser = await within(
-        15000,
-        'puppeteer.connect',
-        puppeteer.connect({ browserURL: `http://127.0.0.1:${port}`, defaultViewport: null, protocolTimeout: 20000 }),
-      );
+      await app.connect();
     } catch (e) {
       await app.stop();
       throw e;
@@ -271,6 +275,17 @@ export async function capturePage(app) {
   await page.waitForSelector('textarea.capture-input', { timeout: 20000 });
   return page;
 }
+
+/** Resolves once the page has drawn `count` more frames: what was changed before is laid out and painted. */
+export const frames = (page, count = 2) =>
+  page.evaluate(
+    (count) =>
+      new Promise((resolve) => {
+        const step = (left) => (left ? requestAnimationFrame(() => step(left - 1)) : resolve());
+        step(count);
+      }),
+    count,
+  );
 
 export const text = (page, selector) => page.$eval(selector, (e) => e.textContent.trim());
 export const headerStatus = (page) => text(page, '.app-header .status');
@@ -349,6 +364,13 @@ export async function closeWindow(id) {
   await xdotool('key', '--clearmodifiers', 'alt+F4');
 }
 
+/** Moves the pointer and resolves once it is there (xdotool's --sync waits for good when it is there already). */
+export async function pointerTo(px, py) {
+  const at = await xdotool('getmouselocation', '--shell');
+  if (new RegExp(`^X=${px}$`, 'm').test(at) && new RegExp(`^Y=${py}$`, 'm').test(at)) return;
+  await xdotool('mousemove', '--sync', String(px), String(py));
+}
+
 /** The windows embedded in trayer's panel: the tray icons. */
 export async function trayIcons() {
   const tree = await x('xwininfo', '-root', '-tree');
@@ -375,20 +397,115 @@ export async function clickTray(button) {
   });
   // The innermost embedded window is the icon itself.
   const icon = icons[icons.length - 1];
-  await xdotool('mousemove', String(icon.absX + Math.floor(icon.width / 2)), String(icon.absY + Math.floor(icon.height / 2)));
-  await sleep(150);
+  const cx = icon.absX + Math.floor(icon.width / 2);
+  const cy = icon.absY + Math.floor(icon.height / 2);
+  await pointerTo(cx, cy);
   await xdotool('click', String(button));
 }
 
-/** Opens the tray menu with a right click and activates its entry `index` (0 Show, 1 Open Capture, 2 Quit). */
-export async function trayMenu(index) {
-  await clickTray(3);
-  await sleep(600);
-  for (let i = 0; i <= index; i++) {
-    await xdotool('key', 'Down');
-    await sleep(80);
+/**
+ * The menus of the process on the screen: its top-level override-redirect windows, mapped, that
+ * are not tool tips (Qt gives a tray menu no menu type and the program's name as its name).
+ */
+async function menusOf(pid, name) {
+  const tree = await x('xwininfo', '-root', '-children');
+  const out = [];
+  for (const [, id] of tree.matchAll(new RegExp(`^\\s+(0x[0-9a-f]+) "${name}":`, 'gm'))) {
+    const info = await x('xwininfo', '-id', id).catch(() => '');
+    if (!/Map State: IsViewable/.test(info) || !/Override Redirect State: yes/.test(info)) continue;
+    const props = await x('xprop', '-id', id, '_NET_WM_PID', '_NET_WM_WINDOW_TYPE').catch(() => '');
+    if (new RegExp(`_NET_WM_PID\\(CARDINAL\\) = ${pid}$`, 'm').test(props) && !/_NET_WM_WINDOW_TYPE_TOOLTIP/.test(props))
+      out.push(id);
   }
-  await xdotool('key', 'Return');
+  return out;
+}
+
+/**
+ * Opens the tray menu of the application with a right click and activates its entry `index`
+ * (0 Show, 1 Open Capture, 2 Quit). The keys are sent to the menu's own window: a Qt pop-up takes
+ * every key its program gets, so they reach it whether or not its keyboard grab is in place yet.
+ * Return goes as a press alone: the menu's window is gone with the press, before a release could
+ * reach it.
+ */
+export async function trayMenu(app, index) {
+  const before = new Set(await menusOf(app.proc.pid, 'fennick'));
+  await clickTray(3);
+  const [menu] = await waitFor('the tray menu on the screen', async () => {
+    const shown = (await menusOf(app.proc.pid, 'fennick')).filter((id) => !before.has(id));
+    return shown.length ? shown : false;
+  });
+  await xdotool('key', '--window', menu, ...Array(index + 1).fill('Down'));
+  await xdotool('keydown', '--window', menu, 'Return');
+}
+
+// ---- keys nobody grabbed ----
+
+const comboParts = (combo) =>
+  combo
+    .toLowerCase()
+    .split('+')
+    .map((k) => (k === 'super' ? 'meta' : k))
+    .sort()
+    .join('+');
+
+/**
+ * A small window of the helper's that takes the keyboard focus when asked and reports every key
+ * combination it gets: a combination that no program has grabbed lands there.
+ */
+export async function keyWitness({ left = 0, top = 700 } = {}) {
+  const proc = await helperProcess(['keys', String(left), String(top)], 'the key witness');
+  const [id] = await waitFor('the key witness window', async () => {
+    const ids = (await xdotool('search', '--onlyvisible', '--name', '^fennick-e2e-key-witness$').catch(() => ''))
+      .split('\n')
+      .filter(Boolean);
+    return ids.length ? ids : false;
+  });
+  // Out of the way of the program's windows (and of their screenshots), wherever the window
+  // manager put it.
+  await xdotool('windowmove', '--sync', id, String(left), String(top));
+  const lines = () => proc.output().split('\n').filter(Boolean);
+  return {
+    id,
+    keys: () =>
+      lines()
+        .filter((l) => l.startsWith('key '))
+        .map((l) => comboParts(l.slice(4))),
+    async focus() {
+      await xdotool('windowactivate', '--sync', id);
+      await waitFor('the key witness to have the focus', () =>
+        lines()
+          .filter((l) => l.startsWith('focus '))
+          .at(-1) === 'focus in',
+      );
+    },
+    stop: () => proc.stop(),
+  };
+}
+
+/**
+ * Presses a key combination (xdotool's names: "ctrl+alt+v") with the witness focused. Resolves
+ * with 'free' once the witness got the press (no program grabbed it) or with 'taken' once
+ * `taken()` holds. With `untilTaken` a free press (the program's grab is not in place yet) is
+ * pressed again, until `taken()` holds.
+ */
+export async function pressKeys(witness, keys, { taken = () => false, untilTaken = false, timeout = 15000 } = {}) {
+  const want = comboParts(keys);
+  const end = Date.now() + timeout;
+  for (;;) {
+    await witness.focus();
+    const mark = witness.keys().length;
+    await xdotool('key', '--clearmodifiers', keys);
+    const outcome = await waitFor(
+      `${keys} to reach the witness or be taken`,
+      async () => {
+        if (witness.keys().slice(mark).includes(want)) return 'free';
+        return (await taken()) ? 'taken' : false;
+      },
+      { timeout: Math.max(1000, end - Date.now()) },
+    );
+    if (outcome === 'taken' || !untilTaken) return outcome;
+    if (Date.now() > end) throw new Error(`${keys} was never taken within ${timeout} ms`);
+  }
 }
 
 // ---- clipboard, drag source ----
@@ -439,11 +556,14 @@ export async function clipboardTargets() {
 }
 
 /**
- * Drags the files from a helper window at (fromX, fromY) onto the screen point (toX, toY), through
- * a real XDND exchange carried by xdotool's pointer. With `freeAtEnd` the source exits as soon as
- * it has sent the drop, so its data cannot be read any more.
+ * Drags the files from a helper window onto the screen point (toX, toY), through a real XDND
+ * exchange carried by xdotool's pointer, and lets go once the target has accepted the drop. With
+ * `freeAtEnd` the source exits as soon as it has sent the drop, so its data cannot be read any
+ * more; otherwise it answers for its data until `whileServing()` (awaited after the drop, its
+ * value returned as `result`) is done. Resolves with {output, result}, `output` what the source
+ * reported.
  */
-export async function dragFiles(files, { fromX = 40, fromY = 600, toX, toY, freeAtEnd = false }) {
+export async function dragFiles(files, { fromX = 40, fromY = 600, toX, toY, freeAtEnd = false, whileServing }) {
   const args = ['drag', ...(freeAtEnd ? ['--free-at-end'] : []), String(fromX), String(fromY), ...files];
   const source = await helperProcess(args, 'the drag source');
   try {
@@ -457,23 +577,31 @@ export async function dragFiles(files, { fromX = 40, fromY = 600, toX, toY, free
     const g = await geometry(id);
     const sx = g.x + Math.floor(g.width / 2);
     const sy = g.y + Math.floor(g.height / 2);
-    await xdotool('mousemove', String(sx), String(sy));
-    await sleep(200);
+    await pointerTo(sx, sy);
     await xdotool('mousedown', '1');
-    await sleep(200);
     const steps = 12;
     for (let i = 1; i <= steps; i++) {
       const px = Math.round(sx + ((toX - sx) * i) / steps);
       const py = Math.round(sy + ((toY - sy) * i) / steps);
-      await xdotool('mousemove', String(px), String(py));
-      await sleep(60);
+      await pointerTo(px, py);
     }
-    await sleep(300);
+    // The target answers one position at a time; each nudge asks it again until it accepts.
+    let nudge = 0;
+    await waitFor(
+      'the drop target to accept the drag',
+      async () => {
+        const answers = source.output().match(/^accepted \d+$/gm) ?? [];
+        if (answers.length && answers.at(-1) !== 'accepted 0') return true;
+        nudge = 1 - nudge;
+        await pointerTo(toX + nudge, toY);
+        return false;
+      },
+      { timeout: 15000, interval: 100 },
+    );
     await xdotool('mouseup', '1');
     await waitFor('the drag to end', () => source.output().includes('dropped'), { timeout: 10000 });
-    // The target fetches the dropped data after the drop; the source answers until it exits.
-    await sleep(2500);
-    return source.output();
+    const result = whileServing ? await whileServing() : undefined;
+    return { output: source.output(), result };
   } finally {
     await source.stop();
   }
@@ -505,7 +633,7 @@ async function readyProcess(argv, procEnv, ready) {
       if (proc.exitCode !== null) throw new Error(`${argv.join(' ')} exited: ${out}`);
       return ready(out);
     });
-    return { value, stop };
+    return { value, stop, output: () => out };
   } catch (e) {
     await stop();
     throw e;
@@ -542,7 +670,8 @@ export async function hangingService(address, name, seconds) {
   const service = await readyProcess(argv, { ...process.env, DBUS_SESSION_BUS_ADDRESS: address }, (out) =>
     out.includes('ready'),
   );
-  return service.stop;
+  // Stops the service; its output() says which calls it holds ("held <interface>.<member>").
+  return Object.assign(service.stop, { output: service.output });
 }
 
 // ---- notifications, keyring ----

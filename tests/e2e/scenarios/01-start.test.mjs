@@ -63,25 +63,32 @@ test('window sizes beyond the screen are fitted to its available area', { skip, 
   const screen = await h.screenSize();
   const mainGeometry = async () => h.geometry((await h.windowsOf(app.proc.pid, 'Fennick'))[0]);
   const fits = (g) => g.width <= screen.width && g.height <= screen.height;
+  const fitting = async () => {
+    // Sizes that fit are kept exactly.
+    await h.bridgeCall(page, 'call', 'window.set_size', { label: 'main', width: 540, height: 560 });
+    await h.waitFor('main back at 540 x 560', async () => {
+      const g = await mainGeometry();
+      return g.width === 540 && g.height === 560;
+    });
+  };
   // width, height asked of window.set_size
   for (const [width, height] of [
     [3000, 2500],
     [1e9, 1e9],
     [100000, 300],
   ]) {
+    // From a known size, so that the new one shows once it is applied.
+    await fitting();
     const answer = await h.bridgeCall(page, 'call', 'window.set_size', { label: 'main', width, height });
     assert.deepEqual([answer.ok, answer.payload], [true, 'null'], `set_size ${width} x ${height}`);
-    await h.sleep(500);
-    const g = await mainGeometry();
+    const g = await h.waitFor(`main resized for set_size ${width} x ${height}`, async () => {
+      const now = await mainGeometry();
+      return now.width !== 540 || now.height !== 560 ? now : false;
+    });
     assert.ok(fits(g), `set_size ${width} x ${height} gave ${JSON.stringify(g)} on ${JSON.stringify(screen)}`);
     assert.ok(app.running(), 'the program survives the size');
   }
-  // Sizes that fit are kept exactly.
-  await h.bridgeCall(page, 'call', 'window.set_size', { label: 'main', width: 540, height: 560 });
-  await h.waitFor('main back at 540 x 560', async () => {
-    const g = await mainGeometry();
-    return g.width === 540 && g.height === 560;
-  });
+  await fitting();
 
   // The settings window created larger than the screen, with a minimum larger than the screen: its
   // page's own 960 x 680 is then held up by the fitted minimum.
@@ -95,12 +102,18 @@ test('window sizes beyond the screen are fitted to its available area', { skip, 
     min_height: 1e9,
   });
   assert.deepEqual([created.ok, created.payload], [true, 'null']);
-  await h.pageAt(app, '/settings');
-  await h.sleep(1500);
+  // The page asks for its own size as it mounts; an answer to a later call of that page comes
+  // after the shell has handled it, and a window manager's answer to a later request after the
+  // window manager has applied it.
+  const settings = await h.pageAt(app, '/settings');
+  await h.waitForText(settings, '.actions .status', '准备就绪');
+  const listed = await h.bridgeCall(settings, 'call', 'window.list');
+  assert.equal(listed.ok, true, listed.payload);
   const [settingsId] = await h.waitFor('the settings window', async () => {
     const w = await h.windowsOf(app.proc.pid, 'Fennick Settings');
     return w.length ? w : false;
   });
+  await h.xdotool('windowactivate', '--sync', settingsId);
   const g = await h.geometry(settingsId);
   assert.ok(fits(g), `the settings window is ${JSON.stringify(g)} on ${JSON.stringify(screen)}`);
   assert.ok(g.width > 960 && g.height > 680, `its minimum, fitted to the screen, holds: ${JSON.stringify(g)}`);
@@ -123,7 +136,9 @@ test('a start without a session bus reports the refused hotkeys and keeps runnin
     { timeout: 20000 },
   );
   assert.ok(line.length > 'failed to register global hotkeys: '.length, line);
-  await h.sleep(2000);
+  // What comes after the refusal: the second instance goes on to show its capture page.
+  await second.connect();
+  await h.capturePage(second);
   assert.ok(second.running(), 'the second instance is still running');
   assert.ok(app.running(), 'the first instance is still running');
 });

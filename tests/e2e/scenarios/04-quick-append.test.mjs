@@ -9,6 +9,7 @@ const skip = h.skipReason();
 let app;
 let home;
 let owner;
+let witness;
 
 before(async () => {
   if (skip) return;
@@ -16,16 +17,21 @@ before(async () => {
   home = h.makeHome('quick');
   app = await h.launchApp(home, { label: 'quick' });
   await h.capturePage(app);
-  // Start-up has registered the hotkeys once the page is there; give the grab a moment.
-  await h.sleep(500);
+  witness = await h.keyWitness();
 });
 after(async () => {
   await owner?.stop();
+  await witness?.stop();
   await app?.stop();
 });
 
-async function press() {
-  await h.xdotool('key', '--clearmodifiers', 'ctrl+alt+v');
+/**
+ * The quick-append hotkey, until the program takes it: a press that reaches the witness came
+ * before the program's key grab and did nothing, so it is pressed again. Every press the program
+ * takes is answered by a notification.
+ */
+async function press(mark) {
+  await h.pressKeys(witness, 'ctrl+alt+v', { untilTaken: true, taken: () => h.notificationsSince(mark).length > 0 });
 }
 
 const HTML =
@@ -38,7 +44,7 @@ test('HTML on the clipboard becomes a Markdown record', { skip, timeout: 60000 }
   assert.ok(targets.includes('text/html') && targets.some((t) => t.startsWith('text/plain')), targets.join(','));
   const mark = h.notificationMark();
   const before = new Date();
-  await press();
+  await press(mark);
   const n = await h.waitForNotification(mark, '已追加到今日记录');
   assert.equal(n.summary, 'Fennick');
   const note = await h.readNote(home);
@@ -66,7 +72,7 @@ test('an image on the clipboard becomes a PNG attachment with its thumbnail', { 
   owner = await h.ownClipboard({ png: source });
   const lengthBefore = (await h.readNote(home)).length;
   const mark = h.notificationMark();
-  await press();
+  await press(mark);
   await h.waitForNotification(mark, '已追加到今日记录');
   const added = (await h.readNote(home)).slice(lengthBefore);
   const date = h.localDate();
@@ -98,7 +104,7 @@ test('a clipboard with nothing usable is reported', { skip, timeout: 60000 }, as
   const before = await h.readNote(home);
   owner = await h.ownClipboard({ mime: ['application/x-fennick-e2e', 'nothing to see'] });
   const mark = h.notificationMark();
-  await press();
+  await press(mark);
   const n = await h.waitFor(
     'a notification',
     () => h.notificationsSince(mark)[0],
@@ -106,6 +112,16 @@ test('a clipboard with nothing usable is reported', { skip, timeout: 60000 }, as
   );
   assert.equal(n.summary, 'Fennick');
   assert.equal(n.body, '剪贴板里没有可追加的文字或图片');
-  await h.sleep(500);
   assert.equal(await h.readNote(home), before, 'the note is unchanged');
+  await owner.stop();
+
+  // The next press with usable text appends exactly its own record: the empty one wrote nothing,
+  // not even late.
+  owner = await h.ownClipboard({ text: '之后的剪贴', html: '<p>之后的剪贴</p>' });
+  const next = h.notificationMark();
+  await press(next);
+  await h.waitForNotification(next, '已追加到今日记录');
+  const note = await h.readNote(home);
+  assert.ok(note.startsWith(before), 'the note grew at its end only');
+  assert.match(note.slice(before.length), /^- \d\d:\d\d #剪贴板 之后的剪贴\n$/);
 });

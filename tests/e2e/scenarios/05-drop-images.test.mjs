@@ -34,8 +34,10 @@ test('two images and a text file: two records', { skip, timeout: 90000 }, async 
   const textFile = path.join(dir, 'notes.txt');
   fs.writeFileSync(textFile, 'not an image\n');
 
-  await h.dragFiles([first, textFile, second], target);
-  await h.waitForText(page, '.app-header .status', '已保存 2 张图片，未进行文字处理', 20000);
+  await h.dragFiles([first, textFile, second], {
+    ...target,
+    whileServing: () => h.waitForText(page, '.app-header .status', '已保存 2 张图片，未进行文字处理', 20000),
+  });
 
   const note = await h.readNote(home);
   const date = h.localDate();
@@ -50,28 +52,35 @@ test('two images and a text file: two records', { skip, timeout: 90000 }, async 
   assert.equal(attachments.length, 2, attachments.join(','));
 });
 
+let refused;
 test('a text file alone is refused with its status', { skip, timeout: 60000 }, async () => {
   const before = await h.readNote(home);
   const textFile = path.join(home.home, 'only.txt');
   fs.writeFileSync(textFile, 'text\n');
-  await h.dragFiles([textFile], target);
-  await h.waitForText(page, '.app-header .status', '只支持图片文件', 15000);
+  await h.dragFiles([textFile], {
+    ...target,
+    whileServing: () => h.waitForText(page, '.app-header .status', '只支持图片文件', 15000),
+  });
   assert.equal(await h.readNote(home), before);
+  refused = before;
 });
 
+// After the refused drop, the next drop through the same path: exactly its two records follow.
 test('a source that frees its data when the drag ends: both images are still saved', { skip, timeout: 90000 }, async () => {
   const before = await h.readNote(home);
+  if (refused !== undefined) assert.equal(before, refused, 'the refused drop wrote nothing');
   assert.notEqual(await h.headerStatus(page), '已保存 2 张图片，未进行文字处理', 'the status before the drop');
   const dir = path.join(home.home, 'Pictures', 'short-lived source');
   fs.mkdirSync(dir, { recursive: true });
   const first = await h.makePng(path.join(dir, 'a.png'), { color: 'blue' });
   const second = await h.makePng(path.join(dir, 'b.png'), { width: 4, height: 4 });
 
-  const out = await h.dragFiles([first, second], { ...target, freeAtEnd: true });
-  assert.match(out, /dropped [1-9]/, 'the drop was accepted');
+  const { output } = await h.dragFiles([first, second], { ...target, freeAtEnd: true });
+  assert.match(output, /dropped [1-9]/, 'the drop was accepted');
   await h.waitForText(page, '.app-header .status', '已保存 2 张图片，未进行文字处理', 20000);
 
   const added = (await h.readNote(home)).slice(before.length);
+  assert.match(added, /^(- \d\d:\d\d !\[\[attachments\/[^\]]+\.png\]\]\n){2}$/, 'two records and nothing else');
   const links = [...added.matchAll(/^- \d\d:\d\d !\[\[(attachments\/[^\]]+\.png)\]\]$/gm)].map((m) => m[1]);
   assert.equal(links.length, 2, `added: ${JSON.stringify(added)}`);
   assert.deepEqual(fs.readFileSync(path.join(home.saveDir, links[0])), fs.readFileSync(first), 'first copy');

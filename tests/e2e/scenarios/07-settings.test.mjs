@@ -10,13 +10,17 @@ import * as h from '../lib/harness.mjs';
 const skip = h.skipReason();
 let app;
 let home;
+let witness;
 
 before(async () => {
   if (skip) return;
   await h.clearKeyring();
   home = h.makeHome('settings');
 });
-after(async () => app?.stop());
+after(async () => {
+  await witness?.stop();
+  await app?.stop();
+});
 
 const KEYS = ['save_dir', 'hotkeys', 'tags', 'ai', 'processors', 'daily_summary'];
 
@@ -135,12 +139,15 @@ test('the changed hotkey takes effect after a restart', { skip, timeout: 120000 
     await h.waitFor('main to be hidden', async () => !(await mainVisible()));
   };
 
+  // A combination the program does not grab lands in the witness window; one it grabs shows main.
+  witness = await h.keyWitness();
+  const press = (keys, options) => h.pressKeys(witness, keys, { taken: mainVisible, ...options });
+
   // Still the old hotkeys in this run.
   await hideMain();
-  await h.xdotool('key', '--clearmodifiers', 'ctrl+alt+k');
-  await h.sleep(1500);
+  assert.equal(await press('ctrl+alt+k'), 'free', 'nobody takes Ctrl+Alt+K');
   assert.equal(await mainVisible(), false, 'Ctrl+Alt+K does nothing before the restart');
-  await h.xdotool('key', '--clearmodifiers', 'ctrl+alt+j');
+  assert.equal(await press('ctrl+alt+j'), 'taken');
   await h.waitFor('Ctrl+Alt+J to show main', mainVisible);
 
   await app.stop();
@@ -157,11 +164,12 @@ test('the changed hotkey takes effect after a restart', { skip, timeout: 120000 
   const note = fs.readFileSync(path.join(home.home, 'Notes', `${h.localDate()}.md`), 'utf8');
   assert.match(note, /^- \d\d:\d\d 新目录里的记录\n$/);
   assert.equal(fs.existsSync(home.notePath()), false, 'nothing in the old folder');
-  await h.sleep(500);
+  // The grabs are in place once the new hotkey has shown main.
   await hideMain();
-  await h.xdotool('key', '--clearmodifiers', 'ctrl+alt+j');
-  await h.sleep(1500);
+  assert.equal(await press('ctrl+alt+k', { untilTaken: true }), 'taken');
+  await hideMain();
+  assert.equal(await press('ctrl+alt+j'), 'free', 'nobody takes Ctrl+Alt+J');
   assert.equal(await mainVisible(), false, 'Ctrl+Alt+J no longer shows main');
-  await h.xdotool('key', '--clearmodifiers', 'ctrl+alt+k');
+  assert.equal(await press('ctrl+alt+k'), 'taken');
   await h.waitFor('Ctrl+Alt+K to show main', mainVisible);
 });

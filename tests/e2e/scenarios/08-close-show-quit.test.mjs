@@ -46,11 +46,12 @@ test('close hides, Show brings main back, Quit exits 0 during a hanging AI call'
     const b = await h.windowsOf(app.proc.pid, 'Fennick Settings');
     return a.length === 0 && b.length === 0;
   });
-  await h.sleep(500);
   assert.ok(app.running(), 'closing windows does not end the program');
 
-  await h.trayMenu(0); // Show
+  // The program still answers after the windows closed: the tray's Show brings main back.
+  await h.trayMenu(app, 0); // Show
   await h.waitFor('main shown again', async () => (await h.windowsOf(app.proc.pid, 'Fennick')).length === 1);
+  assert.ok(app.running(), 'the program runs on with main shown again');
   assert.equal(await main.$eval('textarea.capture-input', (t) => t.value), '还没写完的草稿');
   assert.equal((await h.windowsOf(app.proc.pid, 'Fennick Settings')).length, 0, 'settings stays hidden');
 
@@ -67,7 +68,7 @@ test('close hides, Show brings main back, Quit exits 0 during a hanging AI call'
   await h.waitForText(main, '.app-header .status', '已保存，AI 正在整理');
   await h.waitFor('the hanging request', () => service.requests.length === 1, { timeout: 20000 });
 
-  await h.trayMenu(2); // Quit
+  await h.trayMenu(app, 2); // Quit
   const exit = await h.within(10000, 'the exit after Quit', app.exited);
   assert.deepEqual(exit, { code: 0, signal: null });
   const note = await h.readNote(home);

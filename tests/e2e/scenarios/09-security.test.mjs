@@ -86,13 +86,12 @@ test('links to file: URLs are refused; web links go to the system opener', { ski
   });
   await page.click('#e2e-file-blank');
   await page.click('#e2e-file-self');
-  await h.sleep(1500);
-  assert.equal(page.url(), start, 'the page did not navigate to the file');
-  assert.ok(await page.$('textarea.capture-input'), 'the capture page is still there');
-
+  // The clicks are handled in their order: once the web link has reached the opener, the two
+  // before it have had their answer.
   await page.click('#e2e-web');
   await h.waitFor('the web link handed to the system opener', () => fs.existsSync(openLog), { timeout: 10000 });
-  await h.sleep(500);
+  assert.equal(page.url(), start, 'the page did not navigate to the file');
+  assert.ok(await page.$('textarea.capture-input'), 'the capture page is still there');
   const opened = fs.readFileSync(openLog, 'utf8').split('\n').filter(Boolean);
   assert.deepEqual(opened, ['https://example.com/e2e'], 'only the web link was opened');
   assert.equal(app.browser.targets().filter((t) => t.type() === 'page').length <= targetsBefore, true, 'no new page');
@@ -133,11 +132,13 @@ try {
   await new Promise((r) => server.listen(0, '127.0.0.1', r));
   const url = `http://127.0.0.1:${server.address().port}/other.html`;
 
+  // Settles with the navigation: refused, or loaded with the other origin's script run.
   await page.goto(url, { timeout: 10000 }).catch(() => {});
-  await h.sleep(3000);
   const where = page.url();
   if (where.startsWith('http://127.0.0.1')) {
-    const outcome = await page.evaluate(() => window.__e2e);
+    const outcome = await h.waitFor('the other origin to try', () =>
+      page.evaluate(() => (window.__e2e === 'start' ? false : window.__e2e)),
+    );
     t.diagnostic(`the other origin loaded; its attempt ended as: ${outcome}`);
     assert.ok(
       ['no-transport', 'no-shell', 'invoked'].includes(outcome) || JSON.parse(outcome).ok === false,
@@ -149,4 +150,13 @@ try {
     assert.match(where, /^fennick:/);
   }
   assert.equal(fs.existsSync(home.notePath()), false, 'no record was written');
+
+  // The program's own page, through the same command, writes its record, and only that one.
+  if (!page.url().startsWith('fennick:')) await page.goto('fennick://localhost/', { timeout: 10000 });
+  const capture = await h.capturePage(app);
+  await capture.select('#processor', 'none');
+  await capture.type('textarea.capture-input', 'from the program itself');
+  await capture.click('.save-button');
+  await h.waitForText(capture, '.app-header .status', '已保存');
+  assert.match(await h.readNote(home), /^- \d\d:\d\d from the program itself\n$/);
 });

@@ -45,7 +45,7 @@ test('a long day shows its cards newest first with only those in view in the pag
     'the oldest record at the bottom of the list',
     async () => {
       await page.$eval('.record-list', (l) => (l.scrollTop = l.scrollHeight));
-      await h.sleep(100);
+      await h.frames(page);
       const end = await atEnd();
       return end.last === 'record 0' && end.inView;
     },

@@ -17,13 +17,18 @@ async function openSettings(page) {
   await page.click('.nav-links a[href="/settings"]');
   const settings = await h.pageAt(app, '/settings');
   await h.waitForText(settings, '.actions .status', '准备就绪');
+  return settings;
 }
 
 test('both windows share one renderer and standard error carries no engine banner', { skip, timeout: 90000 }, async () => {
   app = await h.launchApp(h.makeHome('engine'), { label: 'engine' });
   const page = await h.capturePage(app);
-  await openSettings(page);
-  await h.sleep(1000);
+  const settings = await openSettings(page);
+  // One more page served into the settings window after both are up: a renderer the engine
+  // starts late for the second window would be there by the time this one is shown.
+  await settings.click('.settings-nav a[href="/prompts"]');
+  const prompts = await h.pageAt(app, '/prompts');
+  await h.waitForText(prompts, '.actions .status', '准备就绪');
   assert.equal(h.renderProcesses(app).length, 1, 'render processes');
   const err = app.stderr();
   assert.ok(!/qt\.webenginecontext|GL Type:|Init Parameters:/.test(err), `standard error: ${err}`);

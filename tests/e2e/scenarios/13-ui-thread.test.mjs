@@ -13,7 +13,8 @@ after(async () => {
 
 /**
  * `greet` and two window operations, round after round while `pending()` holds (at most 8
- * rounds): how many answers came meanwhile and the slowest of them in ms.
+ * rounds, two frames of the page apart): how many answers came meanwhile and the slowest of them
+ * in ms.
  */
 async function shellAnswersWhile(page, pending) {
   let slowest = 0;
@@ -30,7 +31,7 @@ async function shellAnswersWhile(page, pending) {
       slowest = Math.max(slowest, answer.ms);
       answered++;
     }
-    await h.sleep(50);
+    await h.frames(page);
   }
   return { slowest, answered };
 }
@@ -55,9 +56,16 @@ test('a hanging credential store holds no other call', { skip, timeout: 120000 }
   stops.push(() => app.stop());
   const page = await h.capturePage(app);
 
-  stops.push(await h.hangingService(bus.address, 'org.freedesktop.secrets'));
+  const store = await h.hangingService(bus.address, 'org.freedesktop.secrets');
+  stops.push(store);
   const settings = started(page, 'invoke', 'get_settings');
-  await h.sleep(300);
+  // The store holds the call that get_settings waits for.
+  await h.waitFor('the credential store to hold a call', () =>
+    store
+      .output()
+      .split('\n')
+      .some((l) => l.startsWith('held ')),
+  );
   const { slowest, answered } = await shellAnswersWhile(page, () => !settings.settled);
   assert.ok(answered >= 6, `${answered} answers came while get_settings waited for the store`);
   assert.ok(slowest < 100, `the slowest answer took ${slowest.toFixed(1)} ms`);
