@@ -54,7 +54,7 @@ test('quitting with calls in flight exits 0 every time', { skip, timeout: 240000
       timeout: 30000,
     });
 
-    await h.trayMenu(2); // Quit
+    await h.trayMenu(app, 2); // Quit
     const exit = await h.within(20000, `the exit after Quit, round ${round}`, app.exited);
     assert.deepEqual(exit, { code: 0, signal: null }, `round ${round}:\n${app.stderr().slice(-3000)}`);
     assert.doesNotMatch(app.stderr(), /AddressSanitizer|runtime error|Segmentation/, `round ${round}`);

@@ -198,6 +198,6 @@ test('main was first shown at 540 x 560, centred, and stayed there', { skip, tim
   // at the very place it was first shown at.
   await h.xdotool('windowmove', '--sync', id, '20', '60');
   await h.waitFor('the frame moved', () => frameEvents().slice(mapAt).some((e) => e.x < 100));
-  await h.trayMenu(0);
+  await h.trayMenu(app, 0); // Show
   await h.waitFor('main back where it was first shown', () => box(frameEvents().at(-1)) === shown[0]);
 });
