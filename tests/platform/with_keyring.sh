@@ -3,7 +3,16 @@
 # throw-away password, so the user's real keyrings are never touched.
 set -euo pipefail
 home=$(mktemp -d)
-trap 'rm -rf "$home"' EXIT
+# The bus may have started a keyring daemon of its own, which can outlive the bus and hold the
+# test runner's output open: every keyring daemon of this home goes with the test.
+stop_keyrings() {
+  local pid
+  for pid in $(pgrep -f gnome-keyring-daemon || true); do
+    if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "HOME=$home"; then kill "$pid" 2>/dev/null || true; fi
+  done
+  rm -rf "$home"
+}
+trap stop_keyrings EXIT
 export HOME="$home"
 export XDG_DATA_HOME="$home/.local/share" XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache"
 export XDG_RUNTIME_DIR="$home/run"
