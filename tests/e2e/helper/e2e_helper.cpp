@@ -38,6 +38,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <set>
 #include <vector>
 
 namespace {
@@ -197,8 +199,11 @@ void print_window(const char* what, xcb_window_t id, int w, int h, int x, int y)
     std::fflush(stdout);
 }
 
-// The root's children are announced at creation; each is then watched itself, so its map and
-// every later change reach us also once the window manager has reparented it.
+// A child of the root (a client before the window manager frames it, and every frame) is reported
+// from the root's own stream of its events: that stream has them all, in order, from the window's
+// creation on. A window that asked for its own events only when its creation was announced can miss
+// what happens at once after it (a frame is sized and mapped right away). A framed client is
+// reported from its own events, asked for at its creation, long before it is framed and mapped.
 int watch() {
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(c)) return 2;
@@ -207,6 +212,8 @@ int watch() {
     xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &root_mask);
     // Windows that exist already (and those the window manager framed) are watched as well.
     const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    std::set<xcb_window_t> root_children;
+    std::map<xcb_window_t, xcb_window_t> parent_of;
     std::vector<xcb_window_t> todo{root};
     for (int depth = 0; depth < 2; ++depth) {
         std::vector<xcb_window_t> next;
@@ -217,6 +224,8 @@ int watch() {
             for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
                 xcb_change_window_attributes(c, kids[i], XCB_CW_EVENT_MASK, &mask);
                 next.push_back(kids[i]);
+                parent_of[kids[i]] = w;
+                if (w == root) root_children.insert(kids[i]);
             }
             std::free(tree);
         }
@@ -224,19 +233,32 @@ int watch() {
     }
     xcb_flush(c);
     ready();
+    // Each event comes once from the root's stream and once more from the window's own: one of the two is said.
+    const auto from_its_stream = [&](xcb_window_t event, xcb_window_t window) {
+        return root_children.count(window) ? event == root : event == window;
+    };
     while (xcb_generic_event_t* e = xcb_wait_for_event(c)) {
         switch (e->response_type & 0x7f) {
             case XCB_CREATE_NOTIFY: {
                 auto* ev = reinterpret_cast<xcb_create_notify_event_t*>(e);
-                const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+                if (ev->parent != root) break;
+                root_children.insert(ev->window);
+                parent_of[ev->window] = root;
                 xcb_change_window_attributes(c, ev->window, XCB_CW_EVENT_MASK, &mask);
                 xcb_flush(c);
                 print_window("create", ev->window, ev->width, ev->height, ev->x, ev->y);
                 break;
             }
+            case XCB_DESTROY_NOTIFY: {
+                auto* ev = reinterpret_cast<xcb_destroy_notify_event_t*>(e);
+                if (ev->event != root) break;
+                root_children.erase(ev->window);
+                parent_of.erase(ev->window);
+                break;
+            }
             case XCB_MAP_NOTIFY: {
                 auto* ev = reinterpret_cast<xcb_map_notify_event_t*>(e);
-                if (ev->event != ev->window) break;  // the root's copy; each window reports its own
+                if (!from_its_stream(ev->event, ev->window)) break;
                 xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, ev->window), nullptr);
                 if (g) print_window("map", ev->window, g->width, g->height, g->x, g->y);
                 std::free(g);
@@ -244,20 +266,28 @@ int watch() {
             }
             case XCB_UNMAP_NOTIFY: {
                 auto* ev = reinterpret_cast<xcb_unmap_notify_event_t*>(e);
-                if (ev->event == ev->window) print_window("unmap", ev->window, 0, 0, 0, 0);
+                if (from_its_stream(ev->event, ev->window)) print_window("unmap", ev->window, 0, 0, 0, 0);
                 break;
             }
             case XCB_CONFIGURE_NOTIFY: {
                 auto* ev = reinterpret_cast<xcb_configure_notify_event_t*>(e);
-                if (ev->event == ev->window) print_window("configure", ev->window, ev->width, ev->height, ev->x, ev->y);
+                if (from_its_stream(ev->event, ev->window))
+                    print_window("configure", ev->window, ev->width, ev->height, ev->x, ev->y);
                 break;
             }
             case XCB_REPARENT_NOTIFY: {
+                // Both copies (the window's and the old or new parent's) say the same move: the
+                // first one to arrive is said.
                 auto* ev = reinterpret_cast<xcb_reparent_notify_event_t*>(e);
-                if (ev->event == ev->window) {
-                    std::printf("reparent 0x%x 0x%x\n", ev->window, ev->parent);
-                    std::fflush(stdout);
-                }
+                auto [at, added] = parent_of.try_emplace(ev->window, ev->parent);
+                if (!added && at->second == ev->parent) break;
+                at->second = ev->parent;
+                if (ev->parent == root)
+                    root_children.insert(ev->window);
+                else
+                    root_children.erase(ev->window);
+                std::printf("reparent 0x%x 0x%x\n", ev->window, ev->parent);
+                std::fflush(stdout);
                 break;
             }
             default: break;
