@@ -2,7 +2,7 @@ import { fireEvent, render, screen, waitFor } from '@testing-library/svelte';
 import { tick } from 'svelte';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { deferred, fake, reset } from '$lib/testing/fake-bridge';
-import { processor, settings } from '$lib/testing/fixtures';
+import { processor, processorOf, settings } from '$lib/testing/fixtures';
 import type { AppSettings } from '$lib/types';
 import Page from './+page.svelte';
 
@@ -146,7 +146,7 @@ describe('saving', () => {
 		await fireEvent.input(el('api-key'), { target: { value: '  sk-1  ' } });
 		const fresh = settings();
 		fresh.ai.prompts.push({ id: 'other', name: 'O', description: null, body: '' });
-		fresh.processors.items[2].prompt = 'changed elsewhere';
+		processorOf(fresh, 'thought_card').prompt = 'changed elsewhere';
 		b.getSettings.mockResolvedValue(fresh);
 		await save();
 		expect(headerStatus()).toBe('已保存');
@@ -155,7 +155,7 @@ describe('saving', () => {
 		expect(stored.tags).toEqual(['甲，乙', '丙']);
 		expect(stored.ai.api_key).toBe('sk-1');
 		expect(stored.ai.prompts).toHaveLength(2);
-		expect(stored.processors.items[2].prompt).toBe('changed elsewhere');
+		expect(processorOf(stored, 'thought_card').prompt).toBe('changed elsewhere');
 		expect(el<HTMLTextAreaElement>('tags').value).toBe('甲，乙, 丙');
 		expect(el<HTMLInputElement>('api-key').value).toBe('sk-1');
 		expect(el<HTMLTextAreaElement>('processor-prompt').value).toBe('changed elsewhere');
@@ -186,7 +186,7 @@ describe('saving', () => {
 		await save();
 		const stored = lastSaved();
 		expect(stored.processors.default_manual_processor_id).toBe('auto');
-		expect(stored.processors.items[2]).toMatchObject({ enabled: false, prompt: 'new prompt' });
+		expect(processorOf(stored, 'thought_card')).toMatchObject({ enabled: false, prompt: 'new prompt' });
 	});
 
 	it('keeps the prompt text of a processor when another is chosen', async () => {
@@ -196,7 +196,7 @@ describe('saving', () => {
 		expect(el<HTMLTextAreaElement>('processor-prompt').value).toBe('prompt of method_summary');
 		b.getSettings.mockResolvedValue(settings());
 		await save();
-		expect(lastSaved().processors.items[2].prompt).toBe('edited first');
+		expect(processorOf(lastSaved(), 'thought_card').prompt).toBe('edited first');
 	});
 
 	it('keeps every edit after a failed save and sends them again', async () => {
