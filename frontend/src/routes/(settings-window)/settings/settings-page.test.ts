@@ -4,6 +4,7 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { deferred, fake, reset } from '$lib/testing/fake-bridge';
 import { processor, processorOf, settings } from '$lib/testing/fixtures';
 import type { AppSettings } from '$lib/types';
+import Framed from '$lib/testing/Framed.svelte';
 import Page from './+page.svelte';
 
 vi.mock('$lib/bridge', async (real) => (await import('$lib/testing/fake-bridge')).bridgeModule(real));
@@ -15,7 +16,7 @@ const keyChip = (id: string) => el(id).querySelector('.key-chip.primary')!.textC
 
 async function mount(stored: AppSettings = settings()) {
 	b.getSettings.mockResolvedValue(stored);
-	render(Page);
+	render(Framed, { page: Page });
 	await waitFor(() => expect(document.querySelector('.settings-form')).not.toBeNull());
 	await tick();
 }
@@ -44,7 +45,7 @@ describe('loading', () => {
 	it('shows the loading line, then the form with the stored values', async () => {
 		const answer = deferred<AppSettings>();
 		b.getSettings.mockReturnValue(answer.promise);
-		render(Page);
+		render(Framed, { page: Page });
 		expect(document.querySelector('.loading-status')!.textContent).toBe('加载中...');
 		expect(b.fitSettingsWindow).toHaveBeenCalled();
 		expect(b.listenNavigate).toHaveBeenCalled();
@@ -58,7 +59,7 @@ describe('loading', () => {
 
 	it('stays on the loading line with the error text', async () => {
 		b.getSettings.mockRejectedValue('cannot parse /c/settings.json');
-		render(Page);
+		render(Framed, { page: Page });
 		await waitFor(() => expect(document.querySelector('.loading-status')!.textContent).toBe('cannot parse /c/settings.json'));
 		expect(document.querySelector('.settings-form')).toBeNull();
 	});

@@ -4,6 +4,7 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { fake, reset } from '$lib/testing/fake-bridge';
 import { processor, processorOf, settings } from '$lib/testing/fixtures';
 import type { AppSettings } from '$lib/types';
+import Framed from '$lib/testing/Framed.svelte';
 import Page from './+page.svelte';
 
 vi.mock('$lib/bridge', async (real) => (await import('$lib/testing/fake-bridge')).bridgeModule(real));
@@ -18,7 +19,7 @@ const entryButton = (title: string) => entryButtons().find((e) => e.querySelecto
 
 async function mount(stored: AppSettings = settings()) {
 	b.getSettings.mockResolvedValue(stored);
-	render(Page);
+	render(Framed, { page: Page });
 	await waitFor(() => expect(document.querySelector('.prompt-panel')).not.toBeNull());
 	await tick();
 }
