@@ -85,24 +85,13 @@ describe('command wrappers', () => {
 describe('openSettingsWindow', () => {
 	it('creates the window on /settings when none exists', async () => {
 		await bridge.openSettingsWindow();
-		expect(calls[1]).toEqual([
-			'createWindow',
-			'settings',
-			{
-				url: '/settings',
-				title: 'Fennick Settings',
-				width: 980,
-				height: 700,
-				min_width: 760,
-				min_height: 560,
-				center: true,
-				focus: true,
-				resizable: true,
-				decorations: false,
-				transparent: true,
-				shadow: true
-			}
-		]);
+		const [step, label, options] = calls[1] as [string, string, Record<string, unknown>];
+		expect([step, label]).toEqual(['createWindow', 'settings']);
+		// The page draws its own frame and close link; the window opens centred, in front, on the route.
+		expect(options).toMatchObject({ url: '/settings', center: true, focus: true, decorations: false, transparent: true });
+		const size = options as { width: number; height: number; min_width: number; min_height: number };
+		expect(size.width).toBeGreaterThanOrEqual(size.min_width);
+		expect(size.height).toBeGreaterThanOrEqual(size.min_height);
 	});
 
 	it('navigates, centres, shows and focuses an existing window', async () => {

@@ -1,8 +1,7 @@
 // Pure rules of the capture page and its today view.
+import { defaultTags } from './defaults';
 import { baseProcessorChoices } from './settings-form';
 import type { Choice, InboxAttachment, InboxRecord, TodayInbox } from './types';
-
-export const defaultCaptureTags: readonly string[] = ['思想', '方法', '行为', '表达', '技巧', '科研'];
 
 export function normaliseTag(text: string): string | null {
 	const tag = text.trim().replace(/^#+/, '');
@@ -45,7 +44,7 @@ export interface CaptureChoices {
 }
 
 export const fallbackChoices = (): CaptureChoices => ({
-	tagChoices: [...defaultCaptureTags],
+	tagChoices: [...defaultTags],
 	processorChoices: baseProcessorChoices.map((choice) => ({ ...choice })),
 	processorId: 'auto'
 });
@@ -61,7 +60,7 @@ export function captureChoices(settings: unknown): CaptureChoices {
 	if (!s || !Array.isArray(s.tags) || !Array.isArray(items) || typeof wantedId !== 'string') {
 		return fallbackChoices();
 	}
-	const tagChoices = s.tags.length > 0 ? s.tags.map((tag) => String(tag)) : [...defaultCaptureTags];
+	const tagChoices = s.tags.length > 0 ? s.tags.map((tag) => String(tag)) : [...defaultTags];
 	const processorChoices = baseProcessorChoices.map((choice) => ({ ...choice }));
 	for (const item of items as { id?: unknown; name?: unknown; enabled?: unknown }[]) {
 		if (!item || item.enabled !== true || typeof item.id !== 'string') continue;

@@ -16,7 +16,6 @@ import { shell, type DragDropEvent } from '$lib/shell';
 import {
 	captureChoices,
 	collectTags,
-	defaultCaptureTags,
 	fallbackChoices,
 	imagesSavedStatus,
 	inboxCountStatus,
@@ -25,6 +24,7 @@ import {
 	tagsAfterSave,
 	textAfterSave
 } from '$lib/capture';
+import { defaultTags } from '$lib/defaults';
 import type { Choice, TodayInbox } from '$lib/types';
 
 // Actions are fields holding arrow functions, so that the page can hand them on as callbacks.
@@ -32,7 +32,7 @@ export class CaptureState {
 	view = $state<'capture' | 'inbox'>('capture');
 	captureText = $state('');
 	selectedTags = $state<string[]>([]);
-	tagChoices = $state<string[]>([...defaultCaptureTags]);
+	tagChoices = $state<string[]>([...defaultTags]);
 	processorChoices = $state<Choice[]>(fallbackChoices().processorChoices);
 	processorId = $state('auto');
 	status = $state('准备记录');

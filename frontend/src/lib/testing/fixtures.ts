@@ -43,6 +43,13 @@ export function settings(overrides: Partial<AppSettings> = {}): AppSettings {
 	};
 }
 
+/** A processor of a settings record, found by its id. */
+export function processorOf(s: AppSettings, id: string): ProcessorTemplate {
+	const found = s.processors.items.find((item) => item.id === id);
+	if (!found) throw new Error(`no processor ${id}`);
+	return found;
+}
+
 export function record(id: string, overrides: Partial<InboxRecord> = {}): InboxRecord {
 	return {
 		id,

@@ -2,8 +2,9 @@ import { fireEvent, render, screen, waitFor } from '@testing-library/svelte';
 import { tick } from 'svelte';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { deferred, fake, reset } from '$lib/testing/fake-bridge';
-import { processor, settings } from '$lib/testing/fixtures';
+import { processor, processorOf, settings } from '$lib/testing/fixtures';
 import type { AppSettings } from '$lib/types';
+import Framed from '$lib/testing/Framed.svelte';
 import Page from './+page.svelte';
 
 vi.mock('$lib/bridge', async (real) => (await import('$lib/testing/fake-bridge')).bridgeModule(real));
@@ -15,7 +16,7 @@ const keyChip = (id: string) => el(id).querySelector('.key-chip.primary')!.textC
 
 async function mount(stored: AppSettings = settings()) {
 	b.getSettings.mockResolvedValue(stored);
-	render(Page);
+	render(Framed, { page: Page });
 	await waitFor(() => expect(document.querySelector('.settings-form')).not.toBeNull());
 	await tick();
 }
@@ -44,7 +45,7 @@ describe('loading', () => {
 	it('shows the loading line, then the form with the stored values', async () => {
 		const answer = deferred<AppSettings>();
 		b.getSettings.mockReturnValue(answer.promise);
-		render(Page);
+		render(Framed, { page: Page });
 		expect(document.querySelector('.loading-status')!.textContent).toBe('加载中...');
 		expect(b.fitSettingsWindow).toHaveBeenCalled();
 		expect(b.listenNavigate).toHaveBeenCalled();
@@ -58,7 +59,7 @@ describe('loading', () => {
 
 	it('stays on the loading line with the error text', async () => {
 		b.getSettings.mockRejectedValue('cannot parse /c/settings.json');
-		render(Page);
+		render(Framed, { page: Page });
 		await waitFor(() => expect(document.querySelector('.loading-status')!.textContent).toBe('cannot parse /c/settings.json'));
 		expect(document.querySelector('.settings-form')).toBeNull();
 	});
@@ -146,7 +147,7 @@ describe('saving', () => {
 		await fireEvent.input(el('api-key'), { target: { value: '  sk-1  ' } });
 		const fresh = settings();
 		fresh.ai.prompts.push({ id: 'other', name: 'O', description: null, body: '' });
-		fresh.processors.items[2].prompt = 'changed elsewhere';
+		processorOf(fresh, 'thought_card').prompt = 'changed elsewhere';
 		b.getSettings.mockResolvedValue(fresh);
 		await save();
 		expect(headerStatus()).toBe('已保存');
@@ -155,7 +156,7 @@ describe('saving', () => {
 		expect(stored.tags).toEqual(['甲，乙', '丙']);
 		expect(stored.ai.api_key).toBe('sk-1');
 		expect(stored.ai.prompts).toHaveLength(2);
-		expect(stored.processors.items[2].prompt).toBe('changed elsewhere');
+		expect(processorOf(stored, 'thought_card').prompt).toBe('changed elsewhere');
 		expect(el<HTMLTextAreaElement>('tags').value).toBe('甲，乙, 丙');
 		expect(el<HTMLInputElement>('api-key').value).toBe('sk-1');
 		expect(el<HTMLTextAreaElement>('processor-prompt').value).toBe('changed elsewhere');
@@ -186,7 +187,7 @@ describe('saving', () => {
 		await save();
 		const stored = lastSaved();
 		expect(stored.processors.default_manual_processor_id).toBe('auto');
-		expect(stored.processors.items[2]).toMatchObject({ enabled: false, prompt: 'new prompt' });
+		expect(processorOf(stored, 'thought_card')).toMatchObject({ enabled: false, prompt: 'new prompt' });
 	});
 
 	it('keeps the prompt text of a processor when another is chosen', async () => {
@@ -196,7 +197,7 @@ describe('saving', () => {
 		expect(el<HTMLTextAreaElement>('processor-prompt').value).toBe('prompt of method_summary');
 		b.getSettings.mockResolvedValue(settings());
 		await save();
-		expect(lastSaved().processors.items[2].prompt).toBe('edited first');
+		expect(processorOf(lastSaved(), 'thought_card').prompt).toBe('edited first');
 	});
 
 	it('keeps every edit after a failed save and sends them again', async () => {

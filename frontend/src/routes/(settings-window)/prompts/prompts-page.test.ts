@@ -2,8 +2,9 @@ import { fireEvent, render, screen, waitFor, within } from '@testing-library/sve
 import { tick } from 'svelte';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { fake, reset } from '$lib/testing/fake-bridge';
-import { processor, settings } from '$lib/testing/fixtures';
+import { processor, processorOf, settings } from '$lib/testing/fixtures';
 import type { AppSettings } from '$lib/types';
+import Framed from '$lib/testing/Framed.svelte';
 import Page from './+page.svelte';
 
 vi.mock('$lib/bridge', async (real) => (await import('$lib/testing/fake-bridge')).bridgeModule(real));
@@ -14,10 +15,11 @@ const headerStatus = () => document.querySelector('.header-status')!.textContent
 const heading = () => document.querySelector('.prompt-editor-header h2')!.textContent;
 const kind = () => document.querySelector('.template-kind')!.textContent;
 const entryButtons = () => within(screen.getByRole('group', { name: 'Prompts' })).getAllByRole('button');
+const entryButton = (title: string) => entryButtons().find((e) => e.querySelector('.entry-title')!.textContent === title)!;
 
 async function mount(stored: AppSettings = settings()) {
 	b.getSettings.mockResolvedValue(stored);
-	render(Page);
+	render(Framed, { page: Page });
 	await waitFor(() => expect(document.querySelector('.prompt-panel')).not.toBeNull());
 	await tick();
 }
@@ -95,8 +97,8 @@ describe('editing and saving', () => {
 		const fresh = settings({ save_dir: '/fresh' });
 		const sent = await save(fresh);
 		expect(sent.save_dir).toBe('/fresh');
-		expect(sent.processors.items[2]).toMatchObject({ name: '新名字', prompt: 'P {{content}}', model: 'deepseek-v4-pro' });
-		expect(sent.processors.items[0]).toEqual(fresh.processors.items[0]);
+		expect(processorOf(sent, 'thought_card')).toMatchObject({ name: '新名字', prompt: 'P {{content}}', model: 'deepseek-v4-pro' });
+		expect(processorOf(sent, 'none')).toEqual(processorOf(fresh, 'none'));
 	});
 
 	it('rewrites the tags field only when the list changes', async () => {
@@ -107,7 +109,7 @@ describe('editing and saving', () => {
 		await fireEvent.input(field, { target: { value: '思想,#读书' } });
 		expect(field.value).toBe('思想, 读书');
 		const sent = await save();
-		expect(sent.processors.items[2].default_tags).toEqual(['思想', '读书']);
+		expect(processorOf(sent, 'thought_card').default_tags).toEqual(['思想', '读书']);
 	});
 
 	it('counts a tags input that keeps the list as a processor edit', async () => {
@@ -118,16 +120,16 @@ describe('editing and saving', () => {
 		fresh.processors.default_manual_processor_id = 'method_summary';
 		const sent = await save(fresh);
 		expect(sent.processors.default_manual_processor_id).toBe('auto');
-		expect(sent.processors.items[2].default_tags).toEqual(['思想']);
+		expect(processorOf(sent, 'thought_card').default_tags).toEqual(['思想']);
 	});
 
 	it('leaves processors as stored when only templates changed', async () => {
 		await mount();
-		await fireEvent.click(entryButtons()[2]);
+		await fireEvent.click(entryButton('长内容整理'));
 		await fireEvent.input(el('prompt-description'), { target: { value: '   ' } });
 		await fireEvent.input(el('prompt-body'), { target: { value: 'new body' } });
 		const fresh = settings();
-		fresh.processors.items[2].prompt = 'stored elsewhere';
+		processorOf(fresh, 'thought_card').prompt = 'stored elsewhere';
 		const sent = await save(fresh);
 		expect(sent.processors).toEqual(fresh.processors);
 		expect(sent.ai.prompts[0]).toEqual({
@@ -140,7 +142,7 @@ describe('editing and saving', () => {
 
 	it('stores a described template as typed', async () => {
 		await mount();
-		await fireEvent.click(entryButtons()[2]);
+		await fireEvent.click(entryButton('长内容整理'));
 		await fireEvent.input(el('prompt-description'), { target: { value: ' 说明' } });
 		const sent = await save();
 		expect(sent.ai.prompts[0].description).toBe(' 说明');
@@ -153,19 +155,19 @@ describe('editing and saving', () => {
 		await fireEvent.click(el('processor-enabled'));
 		const sent = await save(s);
 		expect(sent.processors.default_quick_append_processor_id).toBe('auto');
-		expect(sent.processors.items[2].enabled).toBe(false);
+		expect(processorOf(sent, 'thought_card').enabled).toBe(false);
 	});
 
 	it('keeps the copy and the selection after a failed save', async () => {
 		await mount();
-		await fireEvent.click(entryButtons()[1]);
+		await fireEvent.click(entryButton('方法论总结'));
 		await fireEvent.input(el('processor-name'), { target: { value: 'kept' } });
 		b.getSettings.mockRejectedValue('cannot read /c/settings.json');
 		await fireEvent.click(screen.getByRole('button', { name: '保存' }));
 		await waitFor(() => expect(headerStatus()).toBe('cannot read /c/settings.json'));
 		expect(el<HTMLInputElement>('processor-name').value).toBe('kept');
 		const sent = await save();
-		expect(sent.processors.items[3].name).toBe('kept');
+		expect(processorOf(sent, 'method_summary').name).toBe('kept');
 	});
 
 	it('fixes an active id that names no template on entry', async () => {
