@@ -36,7 +36,6 @@ constexpr auto OBJECTS = json::Forms::object_only;
 
 }  // namespace
 
-
 const json::Record<LabelArgs>& record_table(std::type_identity<LabelArgs>) {
     static const json::Record<LabelArgs> table{"arguments", "", OBJECTS, {field<&LabelArgs::label>("label")}};
     return table;

@@ -19,7 +19,8 @@ void bring_window_up(std::string_view label, std::string_view name) {
         if (auto r = platform::window_unminimize(label); !r)
             report_line("failed to unminimize " + what + ": " + r.error().message());
     }
-    if (auto r = platform::window_center(label); !r) report_line("failed to center " + what + ": " + r.error().message());
+    if (auto r = platform::window_center(label); !r)
+        report_line("failed to center " + what + ": " + r.error().message());
     if (auto r = platform::window_show(label); !r) {
         report_line("failed to show " + what + ": " + r.error().message());
         return;

@@ -53,9 +53,9 @@ TEST(OpenedFiles, WhatIsMissingIsToldFromWhatIsRefused) {
         fs::path path;
         OpenFault fault;
     };
-    for (const Case& c : {Case{dir / "none.txt", OpenFault::missing_folder},
-                          Case{dir / "no/such/folder.txt", OpenFault::missing_folder},
-                          Case{dir / "folder", OpenFault::other}}) {
+    for (const Case& c :
+         {Case{dir / "none.txt", OpenFault::missing_folder},
+          Case{dir / "no/such/folder.txt", OpenFault::missing_folder}, Case{dir / "folder", OpenFault::other}}) {
         OpenFault fault = OpenFault::none;
         EXPECT_FALSE(open_file(c.path, OpenMode::read_no_follow, &fault)) << c.path;
         EXPECT_EQ(fault, c.fault) << c.path;
