@@ -16,7 +16,6 @@ AppContext build_app_context(EmbeddedAssets frontend) {
     context.main_window.min_height = 300;
     context.permissions = default_permission_set();
     context.frontend = frontend;
-    context.icon = &default_window_icon();
     return context;
 }
 

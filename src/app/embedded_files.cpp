@@ -3,6 +3,7 @@
 #include <QResource>
 #include <QString>
 
+#include "app/percent_decoding.hpp"
 #include "common/text.hpp"
 
 namespace fennick::app {
@@ -34,13 +35,6 @@ QResource resource_of(const EmbeddedAssets& assets, std::string_view key) {
 // A folder is a valid resource too, but without data.
 bool is_file(const QResource& r) { return r.isValid() && r.data() != nullptr; }
 
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // "/" followed by the components of `candidate` (split on "/" or "\", empty ones dropped).
 std::string key_of(std::string_view candidate) {
     std::string key;
@@ -67,23 +61,6 @@ Result<QByteArray> read_embedded(const EmbeddedAssets& assets, std::string_view 
     QByteArray bytes = r.uncompressedData();
     if (bytes.size() != r.uncompressedSize()) return fail("cannot decode embedded file " + std::string(key));
     return bytes;
-}
-
-std::string percent_decode(std::string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '%' && i + 2 < s.size()) {
-            int hi = hex_value(s[i + 1]), lo = hex_value(s[i + 2]);
-            if (hi >= 0 && lo >= 0) {
-                out += static_cast<char>(hi * 16 + lo);
-                i += 2;
-                continue;
-            }
-        }
-        out += s[i];
-    }
-    return out;
 }
 
 std::optional<std::string> resolve_app_path(const EmbeddedAssets& assets, std::string_view encoded_path) {

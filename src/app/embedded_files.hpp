@@ -25,9 +25,6 @@ bool has_embedded(const EmbeddedAssets& assets, std::string_view key);
 // The file's bytes as built; an error when it is missing or its stream does not decode.
 Result<QByteArray> read_embedded(const EmbeddedAssets& assets, std::string_view key);
 
-// Percent-decoding of a URL path; invalid escapes are kept as written.
-std::string percent_decode(std::string_view s);
-
 // The key served for a request path (as it appears in the URL, percent-encoded): the path, then
 // the path + ".html", the path + "/index.html", and finally "/index.html".
 std::optional<std::string> resolve_app_path(const EmbeddedAssets& assets, std::string_view encoded_path);

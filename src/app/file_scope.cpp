@@ -1,12 +1,11 @@
 #include "app/file_scope.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <QByteArray>
 
 #include <algorithm>
-#include <cerrno>
 #include <string>
+
+#include "app/percent_decoding.hpp"
 
 namespace fennick::app {
 
@@ -22,48 +21,11 @@ bool matches_attachments(const fs::path& p) {
     return false;
 }
 
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// Strict: a "%" that does not start an escape makes the path unusable.
-bool strict_percent_decode(std::string_view s, std::string& out) {
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] != '%') {
-            out += s[i];
-            continue;
-        }
-        if (i + 2 >= s.size()) return false;
-        int hi = hex_value(s[i + 1]), lo = hex_value(s[i + 2]);
-        if (hi < 0 || lo < 0) return false;
-        out += static_cast<char>(hi * 16 + lo);
-        i += 2;
-    }
-    return true;
-}
-
-// The path of the file an open descriptor refers to, as the system resolved it when opening.
-bool own_path(int fd, fs::path& out) {
-    std::error_code ec;
-    out = fs::read_symlink("/proc/self/fd/" + std::to_string(fd), ec);
-    return !ec && out.is_absolute();
-}
-
 }  // namespace
 
-OpenFile& OpenFile::operator=(OpenFile&& o) noexcept {
-    if (this != &o) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = std::exchange(o.fd_, -1);
-    }
-    return *this;
-}
-
-OpenFile::~OpenFile() {
-    if (fd_ >= 0) ::close(fd_);
+FileScope& local_file_scope() {
+    static FileScope scope;
+    return scope;
 }
 
 void add_dropped_path(FileScope& scope, const fs::path& path) {
@@ -91,41 +53,28 @@ LocalFileAnswer resolve_local_file(FileScope& scope, std::string_view encoded_pa
 
     // Opened first, a link at the last component refused, without waiting on a FIFO or device;
     // then judged by what was opened.
-    OpenFile file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
-    if (file.get() < 0) {
-        const int err = errno;
+    file_io::OpenFault fault = file_io::OpenFault::none;
+    auto file = file_io::open_file(fs::path(path), file_io::OpenMode::read_no_follow, &fault);
+    if (!file) {
         std::error_code ec;
         // A missing file is only "not found" when its place would be in the scope.
         fs::path weak = fs::weakly_canonical(fs::path(path), ec);
-        if ((err == ENOENT || err == ENOTDIR) && !ec && scope_allows(scope, weak))
+        if (fault == file_io::OpenFault::missing_folder && !ec && scope_allows(scope, weak))
             answer.refusal = LocalFileRefusal::not_found;
         return answer;
     }
-    struct stat st {};
-    if (::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) return answer;
-    fs::path opened;
-    if (!own_path(file.get(), opened) || !scope_allows(scope, opened)) return answer;
-    answer.file = std::move(file);
-    answer.path = std::move(opened);
+    auto opened = file_io::opened_path(*file);
+    if (!opened || !scope_allows(scope, *opened)) return answer;
+    answer.file = std::move(*file);
+    answer.path = std::move(*opened);
     answer.served = true;
     return answer;
 }
 
 std::string local_file_url(std::string_view absolute_path) {
-    static const char hex[] = "0123456789ABCDEF";
-    std::string url = "fennick-file://localhost/";
-    for (unsigned char c : absolute_path) {
-        bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                    std::string_view("-_.!~*'()").find(static_cast<char>(c)) != std::string_view::npos;
-        if (keep) {
-            url += static_cast<char>(c);
-        } else {
-            url += '%';
-            url += hex[c >> 4];
-            url += hex[c & 15];
-        }
-    }
-    return url;
+    // Every byte but the unreserved ones and those encodeURIComponent keeps: !*'()
+    const QByteArray path(absolute_path.data(), static_cast<qsizetype>(absolute_path.size()));
+    return "fennick-file://localhost/" + path.toPercentEncoding("!*'()").toStdString();
 }
 
 }  // namespace fennick::app

@@ -8,10 +8,10 @@
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "common/result.hpp"
+#include "platform/file_io.hpp"
 
 namespace fennick::app {
 
@@ -19,6 +19,9 @@ struct FileScope {
     std::mutex mutex;  // drops arrive on the UI thread, requests on the engine's IO thread
     std::vector<std::filesystem::path> dropped_files;
 };
+
+// The process's one local-file scope, shared by every window and the local-file protocol.
+FileScope& local_file_scope();
 
 // Drops extend the scope for the life of the process, by regular files only: a dropped folder
 // (even "/") would open everything below it to the pages. A path that does not resolve adds nothing.
@@ -29,24 +32,8 @@ bool scope_allows(FileScope& scope, const std::filesystem::path& canonical);
 
 enum class LocalFileRefusal { not_found, denied };
 
-// An open file descriptor, closed with its holder.
-class OpenFile {
-public:
-    OpenFile() = default;
-    explicit OpenFile(int fd) : fd_(fd) {}
-    OpenFile(OpenFile&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
-    OpenFile& operator=(OpenFile&& o) noexcept;
-    OpenFile(const OpenFile&) = delete;
-    ~OpenFile();
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_ = -1;
-};
-
 struct LocalFileAnswer {
-    OpenFile file;               // set when served: serve from this descriptor
+    file_io::File file;          // set when served: serve from this file
     std::filesystem::path path;  // set when served: the opened file's own path, checked against the scope
     LocalFileRefusal refusal = LocalFileRefusal::denied;
     bool served = false;

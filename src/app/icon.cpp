@@ -1,22 +1,15 @@
 #include "app/icon.hpp"
 
-#include <QImage>
+#include <QImageReader>
 #include <QPixmap>
-
-#include "app/app_context.hpp"
-#include "app/file_scope_global.hpp"
 
 namespace fennick::app {
 
-QIcon default_qicon() {
-    const DefaultIcon& rgba = default_window_icon();
-    QImage image(rgba.data(), 16, 16, 16 * 4, QImage::Format_RGBA8888);
-    return QIcon(QPixmap::fromImage(image.copy()));
+QImage default_icon_image() {
+    QImageReader reader(QStringLiteral(":/icon.ico"));
+    return reader.read();
 }
 
-FileScope& local_file_scope() {
-    static FileScope scope;
-    return scope;
-}
+QIcon default_qicon() { return QIcon(QPixmap::fromImage(default_icon_image())); }
 
 }  // namespace fennick::app

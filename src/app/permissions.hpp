@@ -12,9 +12,9 @@ struct Grant {
     std::vector<std::string> operations;  // shell operation names ("window.show", ...)
 };
 
+// Which URLs url.open may open is the link policy's (is_external_link_allowed).
 struct PermissionSet {
     std::vector<Grant> grants;
-    std::vector<std::string> url_open_patterns;  // "mailto:*", "tel:*", "http://*", "https://*"
 };
 
 PermissionSet default_permission_set();

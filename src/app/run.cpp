@@ -15,11 +15,12 @@
 
 #include "app/app_context.hpp"
 #include "app/engine_setup.hpp"
-#include "app/file_scope_global.hpp"
+#include "app/file_scope.hpp"
 #include "app/icon.hpp"
 #include "app/link_policy.hpp"
 #include "app/schemes.hpp"
 #include "app/setup.hpp"
+#include "app/shell_ops.hpp"
 #include "app/shell_window.hpp"
 #include "app/single_instance.hpp"
 #include "common/diagnostics.hpp"
@@ -115,7 +116,7 @@ void run() {
     auto* profile = new QWebEngineProfile(QStringLiteral("fennick"), app);
     profile->installUrlSchemeHandler(APP_SCHEME, new AppSchemeHandler(app_context().frontend, profile));
     profile->installUrlSchemeHandler(FILE_SCHEME, new LocalFileSchemeHandler(local_file_scope(), profile));
-    set_window_profile(profile);
+    set_window_profile(profile, run_shell_operation);
     building_application = false;
 
     // The ready event: the configured window, then the setup hook.
@@ -123,9 +124,7 @@ void run() {
         auto main_window = create_window(app_context().main_window);
         if (!main_window) fatal("failed to set up fennick: " + main_window.error().message());
         main_window_created();
-        once_loading_started(**main_window, [] {
-            if (auto r = setup_app(); !r) fatal("failed to set up fennick: " + r.error().message());
-        });
+        once_loading_started(**main_window, setup_app);
     });
 
     const int code = app->exec();

@@ -5,9 +5,7 @@
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 
-#include <unistd.h>
-
-#include "app/answer_bodies.hpp"
+#include "app/held_answers.hpp"
 #include "app/link_policy.hpp"
 #include "common/diagnostics.hpp"
 
@@ -52,7 +50,7 @@ void serve_answer(QWebEngineUrlRequestJob* job, std::string_view token) {
         job->fail(QWebEngineUrlRequestJob::RequestDenied);
         return;
     }
-    auto body = answer_bodies().take(token);
+    auto body = held_answers().take(token);
     if (!body) {
         job->fail(QWebEngineUrlRequestJob::UrlNotFound);
         return;
@@ -105,9 +103,9 @@ void LocalFileSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
     }
     // Served from the descriptor whose own path was checked, never opened again by name.
     auto* file = new QFile(job);
-    const int fd = answer.file.release();
-    if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
+    if (!file_io::hand_over_descriptor(answer.file, [file](int fd) {
+            return file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
+        })) {
         job->fail(QWebEngineUrlRequestJob::RequestFailed);
         return;
     }

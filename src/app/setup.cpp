@@ -34,8 +34,8 @@ Result<ParsedPair> parse_pair(const HotkeySettings& hotkeys) {
 
 }  // namespace
 
-Result<void> setup_app() {
-    FENNICK_TRY(build_tray());
+void setup_app() {
+    build_tray();
 
     HotkeySettings hotkeys = load_hotkey_settings();
     auto parsed = parse_pair(hotkeys);
@@ -58,7 +58,6 @@ Result<void> setup_app() {
     }
 
     start_daily_summary_scheduler();
-    return {};
 }
 
 }  // namespace fennick::app

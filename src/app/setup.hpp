@@ -1,10 +1,10 @@
 #pragma once
-#include "common/result.hpp"
 
 namespace fennick::app {
 
 // The setup hook, once on the UI thread after `main` exists: the tray, both hotkeys with their one
-// handler, then the daily-summary scheduler. Only a tray failure makes it fail.
-Result<void> setup_app();
+// handler, then the daily-summary scheduler. Nothing in it stops start-up: each failure is a line
+// on standard error.
+void setup_app();
 
 }  // namespace fennick::app

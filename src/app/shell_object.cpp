@@ -5,7 +5,6 @@
 #include <QWebEnginePage>
 
 #include "app/link_policy.hpp"
-#include "app/shell_ops.hpp"
 #include "commands/dispatcher.hpp"
 #include "common/json.hpp"
 
@@ -20,10 +19,11 @@ DocumentId new_document_id() {
 
 }  // namespace
 
-ShellObject::ShellObject(QString label, QWebEnginePage* page, QObject* parent)
+ShellObject::ShellObject(QString label, QWebEnginePage* page, OperationRunner operations, QObject* parent)
     : QObject(parent),
       label_(std::move(label)),
       page_(page),
+      operations_(operations),
       target_(std::make_shared<Target>()),
       document_(new_document_id()) {
     target_->object = this;
@@ -35,12 +35,12 @@ ShellObject::~ShellObject() {
         target_->object = nullptr;
     }
     queue_->abandon();
-    answer_bodies().drop_document(document_.load());
+    held_answers().drop_document(document_.load());
 }
 
 bool ShellObject::page_is_ours() const { return page_ && is_app_url(page_->url()); }
 
-ShellObject::Reply ShellObject::reply_for(int callId) const {
+Reply ShellObject::reply_for(int callId) const {
     return [target = target_, callId, document = document_.load()](bool ok, std::string json) {
         std::lock_guard lock(target->mutex);
         if (target->object) target->object->deliver(callId, ok, std::move(json), document);
@@ -50,20 +50,19 @@ ShellObject::Reply ShellObject::reply_for(int callId) const {
 void ShellObject::deliver(int callId, bool ok, std::string json, DocumentId document) {
     if (document != document_.load()) return;
     if (json.size() > ANSWER_BY_URL_ABOVE) {
-        auto token = answer_bodies().put(std::move(json), document);
+        auto token = held_answers().put(std::move(json), document);
         if (token) {
             const QString url = app_url_for_path(QString::fromStdString(answer_path(*token))).toString();
             QMetaObject::invokeMethod(
                 this,
                 [this, callId, ok, document, url, token = std::move(*token)] {
                     if (document != document_.load()) {
-                        answer_bodies().take(token);
+                        held_answers().take(token);
                         return;
                     }
                     emit answeredAt(callId, ok, url);
                     // Dropped then if never fetched, whether or not another answer comes.
-                    QTimer::singleShot(AnswerBodies::KEEP_FOR, Qt::PreciseTimer, this,
-                                       [] { answer_bodies().expire(); });
+                    QTimer::singleShot(HeldAnswers::KEEP_FOR, Qt::PreciseTimer, this, [] { held_answers().expire(); });
                 },
                 Qt::QueuedConnection);
             return;
@@ -84,7 +83,7 @@ void ShellObject::begin_new_document() {
     // After the change: the rejections of the dropped reads find their document gone.
     queue_->abandon();
     queue_ = std::make_shared<SerialQueue>();
-    answer_bodies().drop_document(gone);
+    held_answers().drop_document(gone);
 }
 
 void ShellObject::invoke(int callId, const QString& command, const QString& argsJson) {
@@ -103,7 +102,13 @@ void ShellObject::call(int callId, const QString& op, const QString& argsJson) {
         answer(callId, false, json::quote(op.toStdString() + " not allowed: not a page of the program"));
         return;
     }
-    run_shell_operation(*this, callId, op.toStdString(), argsJson.toStdString());
+    const std::string name = op.toStdString();
+    if (!operations_) {
+        answer(callId, false, json::quote("unknown shell operation " + name));
+        return;
+    }
+    if (auto a = operations_(ShellCall{label_.toStdString(), name, argsJson.toStdString(), reply_for(callId)}))
+        answer(callId, a->ok, std::move(a->json));
 }
 
 }  // namespace fennick::app

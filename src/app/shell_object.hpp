@@ -11,7 +11,8 @@
 #include <mutex>
 #include <string>
 
-#include "app/answer_bodies.hpp"
+#include "app/held_answers.hpp"
+#include "app/shell_call.hpp"
 #include "runtime/serial_queue.hpp"
 
 class QWebEnginePage;
@@ -22,7 +23,8 @@ class ShellObject : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString label READ label CONSTANT)
 public:
-    ShellObject(QString label, QWebEnginePage* page, QObject* parent);
+    // `operations` runs the shell operations the page calls (none: every operation is unknown).
+    ShellObject(QString label, QWebEnginePage* page, OperationRunner operations, QObject* parent);
     ~ShellObject() override;
     QString label() const { return label_; }
 
@@ -37,7 +39,6 @@ public:
     // delivered on the UI thread unless that document or this object is gone by then (call ids of
     // a gone document mean nothing to the next one, which numbers its calls from 1 again). A long
     // answer is held for the page to fetch (answeredAt) instead of passing the channel.
-    using Reply = std::function<void(bool ok, std::string json)>;
     Reply reply_for(int callId) const;
     // reply_for(callId) at once (UI thread).
     void answer(int callId, bool ok, std::string json) { reply_for(callId)(ok, std::move(json)); }
@@ -65,6 +66,7 @@ private:
 
     QString label_;
     QWebEnginePage* page_;
+    OperationRunner operations_;
     std::shared_ptr<Target> target_;
     std::atomic<DocumentId> document_;
     // The document's file commands run here, off the UI thread, answered in the order of its

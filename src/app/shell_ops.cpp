@@ -4,167 +4,24 @@
 #include <QTimer>
 #include <QUrl>
 
-#include <cmath>
-#include <optional>
-
 #include "app/app_context.hpp"
+#include "app/event_listeners.hpp"
 #include "app/link_policy.hpp"
+#include "app/shell_notification.hpp"
 #include "app/shell_object.hpp"
+#include "app/shell_op_args.hpp"
 #include "app/shell_window.hpp"
-#include "common/json_record.hpp"
+#include "common/json.hpp"
 #include "platform/app_windows.hpp"
-#include "platform/notifications.hpp"
-#include "runtime/runtime.hpp"
 
 namespace fennick::app {
 
 namespace {
 
-struct Listener {
-    int id;
-    std::string label;  // the window it listens on
-    std::string event;
-};
-
-std::vector<Listener>& listeners() {
-    static std::vector<Listener> list;
-    return list;
-}
-int next_listener_id = 1;
-
-// A whole number of a size a window may have; JSON writes it as any number.
-Result<void> read_int(const json::Value& v, int& out) {
-    if (v.kind != json::Kind::Number) return json::invalid_type(v, "an integer");
-    const double d = std::strtod(v.text.c_str(), nullptr);
-    if (!std::isfinite(d) || d != std::floor(d) || d < -1e9 || d > 1e9) return json::invalid_type(v, "an integer");
-    out = static_cast<int>(d);
-    return {};
-}
-
-// An absent size keeps the window's default; null is no size.
-Result<void> read_optional_int(const json::Value& v, std::optional<int>& out) {
-    int n = 0;
-    FENNICK_TRY(read_int(v, n));
-    out = n;
-    return {};
-}
-
-Result<void> read_any(const json::Value& v, json::Value& out) {
-    out = v;
-    return {};
-}
-
-using json::Absent;
-using json::field;
-
-// The arguments of each operation, as sent; pages send them as objects.
-struct LabelArgs {
-    std::string label;
-};
-struct SizeArgs {
-    std::string label;
-    int width = 0;
-    int height = 0;
-};
-struct CreateArgs {
-    std::string label;
-    std::optional<std::string> url, title;
-    std::optional<int> width, height, min_width, min_height;
-    std::optional<bool> center, focus, resizable, decorations, transparent, shadow;
-};
-struct ListenArgs {
-    std::string event;
-};
-struct UnlistenArgs {
-    int id = 0;
-};
-struct EmitArgs {
-    std::string target;
-    std::string event;
-    json::Value payload;  // any value, null when absent
-};
-struct UrlArgs {
-    std::string url;
-};
-struct NotifyArgs {
-    std::optional<std::string> title;
-    std::string body;
-};
-
-constexpr auto OBJECTS = json::Forms::object_only;
-
-const json::Record<LabelArgs>& record_table(std::type_identity<LabelArgs>) {
-    static const json::Record<LabelArgs> table{"arguments", "", OBJECTS, {field<&LabelArgs::label>("label")}};
-    return table;
-}
-
-const json::Record<SizeArgs>& record_table(std::type_identity<SizeArgs>) {
-    static const json::Record<SizeArgs> table{
-        "arguments",
-        "",
-        OBJECTS,
-        {field<&SizeArgs::label>("label"), field<&SizeArgs::width, read_int>("width"),
-         field<&SizeArgs::height, read_int>("height")}};
-    return table;
-}
-
-const json::Record<CreateArgs>& record_table(std::type_identity<CreateArgs>) {
-    static const json::Record<CreateArgs> table{
-        "arguments",
-        "",
-        OBJECTS,
-        {field<&CreateArgs::label>("label"), field<&CreateArgs::url>("url", Absent::optional),
-         field<&CreateArgs::title>("title", Absent::optional),
-         field<&CreateArgs::width, read_optional_int>("width", Absent::optional),
-         field<&CreateArgs::height, read_optional_int>("height", Absent::optional),
-         field<&CreateArgs::min_width, read_optional_int>("min_width", Absent::optional),
-         field<&CreateArgs::min_height, read_optional_int>("min_height", Absent::optional),
-         field<&CreateArgs::center>("center", Absent::optional), field<&CreateArgs::focus>("focus", Absent::optional),
-         field<&CreateArgs::resizable>("resizable", Absent::optional),
-         field<&CreateArgs::decorations>("decorations", Absent::optional),
-         field<&CreateArgs::transparent>("transparent", Absent::optional),
-         field<&CreateArgs::shadow>("shadow", Absent::optional)}};
-    return table;
-}
-
-const json::Record<ListenArgs>& record_table(std::type_identity<ListenArgs>) {
-    static const json::Record<ListenArgs> table{"arguments", "", OBJECTS, {field<&ListenArgs::event>("event")}};
-    return table;
-}
-
-const json::Record<UnlistenArgs>& record_table(std::type_identity<UnlistenArgs>) {
-    static const json::Record<UnlistenArgs> table{"arguments", "", OBJECTS, {field<&UnlistenArgs::id, read_int>("id")}};
-    return table;
-}
-
-const json::Record<EmitArgs>& record_table(std::type_identity<EmitArgs>) {
-    static const json::Record<EmitArgs> table{"arguments",
-                                              "",
-                                              OBJECTS,
-                                              {field<&EmitArgs::target>("target"), field<&EmitArgs::event>("event"),
-                                               field<&EmitArgs::payload, read_any>("payload", Absent::optional)}};
-    return table;
-}
-
-const json::Record<UrlArgs>& record_table(std::type_identity<UrlArgs>) {
-    static const json::Record<UrlArgs> table{"arguments", "", OBJECTS, {field<&UrlArgs::url>("url")}};
-    return table;
-}
-
-const json::Record<NotifyArgs>& record_table(std::type_identity<NotifyArgs>) {
-    static const json::Record<NotifyArgs> table{
-        "arguments",
-        "",
-        OBJECTS,
-        {field<&NotifyArgs::title>("title", Absent::optional), field<&NotifyArgs::body>("body")}};
-    return table;
-}
-
 // One call of an operation: who asked, and the arguments (an object).
 struct OpCall {
-    ShellObject& caller;
-    int call_id;
-    std::string label;  // the caller's window
+    const ShellCall& call;
+    const std::string& label;  // the caller's window
     const json::Value& args;
 };
 
@@ -235,15 +92,13 @@ Result<std::string> window_create(const OpCall& call) {
 }
 
 Result<std::string> event_listen(const OpCall& call) {
-    FENNICK_TRY_ASSIGN(const ListenArgs args, json::read_record<ListenArgs>(call.args));
-    const int id = next_listener_id++;
-    listeners().push_back({id, call.label, args.event});
-    return std::to_string(id);
+    FENNICK_TRY_ASSIGN(ListenArgs args, json::read_record<ListenArgs>(call.args));
+    return std::to_string(add_listener(call.label, std::move(args.event)));
 }
 
 Result<std::string> event_unlisten(const OpCall& call) {
     FENNICK_TRY_ASSIGN(const UnlistenArgs args, json::read_record<UnlistenArgs>(call.args));
-    std::erase_if(listeners(), [&](const Listener& l) { return l.id == args.id && l.label == call.label; });
+    remove_listener(call.label, args.id);
     return std::string("null");
 }
 
@@ -251,12 +106,11 @@ Result<std::string> event_emit(const OpCall& call) {
     FENNICK_TRY_ASSIGN(const EmitArgs args, json::read_record<EmitArgs>(call.args));
     const QString payload_json = QString::fromStdString(json::to_compact(json::to_json(args.payload)));
     // Delivered after the emitter's answer, to every listener of that label and name.
-    for (const Listener& l : listeners()) {
-        if (l.label != args.target || l.event != args.event) continue;
-        ShellView* w = find_window(l.label);
+    for (const int id : listeners_of(args.target, args.event)) {
+        ShellView* w = find_window(args.target);
         if (!w) continue;
         QTimer::singleShot(0, w->shell(),
-                           [shell = w->shell(), id = l.id, name = QString::fromStdString(args.event), payload_json] {
+                           [shell = w->shell(), id, name = QString::fromStdString(args.event), payload_json] {
                                emit shell->event(id, name, payload_json);
                            });
     }
@@ -273,79 +127,57 @@ Result<std::string> url_open(const OpCall& call) {
 
 Result<std::string> notification_show(const OpCall& call) {
     FENNICK_TRY_ASSIGN(NotifyArgs args, json::read_record<NotifyArgs>(call.args));
-    // The service may be slow: waited for on the pool, answered through the reply, which outlives
-    // the window.
-    const bool started = run_on_blocking_pool([reply = call.caller.reply_for(call.call_id),
-                                               title = args.title.value_or("Fennick"), body = std::move(args.body)] {
-        const Result<void> shown = platform::show_notification(title, body);
-        if (shown)
-            reply(true, "null");
-        else
-            reply(false, json::quote(shown.error().message()));
-    });
-    if (!started) return fail("cannot show the notification: no thread to wait for the service");
+    FENNICK_TRY(show_notification_later(args.title.value_or("Fennick"), std::move(args.body), call.call.reply));
     return std::string();
 }
 
 // How an operation is answered: with the handler's result, or by the handler itself later.
-enum class Reply { result, later };
+enum class Answered { at_once, later };
 
 struct Operation {
     std::string_view name;
-    Reply reply;
+    Answered answered;
     Result<std::string> (*run)(const OpCall&);
 };
 
 constexpr Operation OPERATIONS[] = {
-    {"window.list", Reply::result, list_windows},
-    {"window.show", Reply::result, window_op<platform::window_show>},
-    {"window.hide", Reply::result, window_op<platform::window_hide>},
-    {"window.center", Reply::result, window_op<platform::window_center>},
-    {"window.focus", Reply::result, window_op<platform::window_focus>},
-    {"window.unminimize", Reply::result, window_op<platform::window_unminimize>},
-    {"window.is_minimized", Reply::result, window_is_minimized},
-    {"window.set_size", Reply::result, window_set_size},
-    {"window.create", Reply::result, window_create},
-    {"event.listen", Reply::result, event_listen},
-    {"event.unlisten", Reply::result, event_unlisten},
-    {"event.emit", Reply::result, event_emit},
-    {"url.open", Reply::result, url_open},
-    {"notification.show", Reply::later, notification_show},
+    {"window.list", Answered::at_once, list_windows},
+    {"window.show", Answered::at_once, window_op<platform::window_show>},
+    {"window.hide", Answered::at_once, window_op<platform::window_hide>},
+    {"window.center", Answered::at_once, window_op<platform::window_center>},
+    {"window.focus", Answered::at_once, window_op<platform::window_focus>},
+    {"window.unminimize", Answered::at_once, window_op<platform::window_unminimize>},
+    {"window.is_minimized", Answered::at_once, window_is_minimized},
+    {"window.set_size", Answered::at_once, window_set_size},
+    {"window.create", Answered::at_once, window_create},
+    {"event.listen", Answered::at_once, event_listen},
+    {"event.unlisten", Answered::at_once, event_unlisten},
+    {"event.emit", Answered::at_once, event_emit},
+    {"url.open", Answered::at_once, url_open},
+    {"notification.show", Answered::later, notification_show},
 };
 
 }  // namespace
 
-void forget_listeners(std::string_view label) {
-    std::erase_if(listeners(), [&](const Listener& l) { return l.label == label; });
-}
-
-void run_shell_operation(ShellObject& caller, int call_id, const std::string& op, const std::string& args_json) {
-    const std::string label = caller.label().toStdString();
-    if (!permitted(app_context().permissions, label, op)) {
-        caller.answer(call_id, false, json::quote(refusal_text(label, op)));
-        return;
-    }
+std::optional<ShellAnswer> run_shell_operation(const ShellCall& call) {
+    const std::string& label = call.label;
+    const std::string& op = call.op;
+    if (!permitted(app_context().permissions, label, op))
+        return ShellAnswer{false, json::quote(refusal_text(label, op))};
     const Operation* operation = nullptr;
     for (const Operation& o : OPERATIONS) {
         if (o.name == op) operation = &o;
     }
-    auto args = json::parse(args_json.empty() ? "{}" : args_json);
+    auto args = json::parse(call.args_json.empty() ? "{}" : call.args_json);
     if (args) {
         if (auto r = json::expect_object(*args, "arguments"); !r) args = std::move(r).error();
     }
-    if (!args) {
-        caller.answer(call_id, false, json::quote("invalid args for " + op + ": " + args.error().message()));
-        return;
-    }
-    if (!operation) {
-        caller.answer(call_id, false, json::quote("unknown shell operation " + op));
-        return;
-    }
-    auto result = operation->run(OpCall{caller, call_id, label, *args});
-    if (!result)
-        caller.answer(call_id, false, json::quote(result.error().message()));
-    else if (operation->reply == Reply::result)
-        caller.answer(call_id, true, *result);
+    if (!args) return ShellAnswer{false, json::quote("invalid args for " + op + ": " + args.error().message())};
+    if (!operation) return ShellAnswer{false, json::quote("unknown shell operation " + op)};
+    auto result = operation->run(OpCall{call, label, *args});
+    if (!result) return ShellAnswer{false, json::quote(result.error().message())};
+    if (operation->answered == Answered::later) return std::nullopt;
+    return ShellAnswer{true, std::move(*result)};
 }
 
 }  // namespace fennick::app

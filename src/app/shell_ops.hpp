@@ -1,16 +1,13 @@
 #pragma once
 // The shell's own operations that pages may call (windows, events, notifications, URL opening),
 // each checked against the permission set for the calling window.
-#include <string>
-#include <string_view>
+#include <optional>
+
+#include "app/shell_call.hpp"
 
 namespace fennick::app {
 
-class ShellObject;
-
-void run_shell_operation(ShellObject& caller, int call_id, const std::string& op, const std::string& args_json);
-
-// Drops the event listeners of a window's page (its document is gone).
-void forget_listeners(std::string_view label);
+// The answer to the call, or none when the operation answers later through the call's reply.
+std::optional<ShellAnswer> run_shell_operation(const ShellCall& call);
 
 }  // namespace fennick::app

@@ -1,5 +1,6 @@
 #include "app/shell_window.hpp"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDragEnterEvent>
@@ -11,26 +12,32 @@
 #include <QWebEngineNewWindowRequest>
 #include <QWebEngineProfile>
 
-#include <map>
+#include <algorithm>
 
-#include "app/file_scope_global.hpp"
+#include "app/event_listeners.hpp"
+#include "app/file_scope.hpp"
 #include "app/icon.hpp"
 #include "app/link_policy.hpp"
 #include "app/shell_object.hpp"
-#include "app/shell_ops.hpp"
-#include "app/window_events.hpp"
 #include "common/diagnostics.hpp"
 #include "common/json.hpp"
 #include "platform/app_windows.hpp"
+#include "platform/qt/app_windows.hpp"
 
 namespace fennick::app {
 
 namespace {
 
 QWebEngineProfile* window_profile = nullptr;
-std::map<std::string, ShellView*, std::less<>>& windows() {
-    static std::map<std::string, ShellView*, std::less<>> map;
-    return map;
+OperationRunner window_operations = nullptr;
+
+std::vector<ShellView*> all_windows() {
+    std::vector<ShellView*> views;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* view = qobject_cast<ShellView*>(w)) views.push_back(view);
+    std::sort(views.begin(), views.end(),
+              [](const ShellView* a, const ShellView* b) { return a->label() < b->label(); });
+    return views;
 }
 
 // A size no larger than the screen's available area (less the window's frame where it has one):
@@ -60,11 +67,12 @@ bool ShellPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool is
     return true;
 }
 
-ShellView::ShellView(const WindowOptions& options, QWebEngineProfile* profile) : label_(options.label) {
+ShellView::ShellView(const WindowOptions& options, QWebEngineProfile* profile, OperationRunner operations)
+    : label_(options.label) {
     setObjectName(QString::fromStdString(label_));  // how the windows seam finds it
     page_ = new ShellPage(profile, this);
     channel_ = new QWebChannel(page_);
-    shell_ = new ShellObject(QString::fromStdString(label_), page_, this);
+    shell_ = new ShellObject(QString::fromStdString(label_), page_, operations, this);
     channel_->registerObject(QStringLiteral("shell"), shell_);
     page_->setWebChannel(channel_);
     setPage(page_);
@@ -109,7 +117,11 @@ void ShellView::document_gone() {
     forget_listeners(label_);
 }
 
-void ShellView::closeEvent(QCloseEvent* event) { hide_on_close(*this, *event); }
+void ShellView::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    if (auto r = platform::window_hide(label_); !r)
+        report_line("failed to hide window on close: " + r.error().message());
+}
 
 namespace {
 
@@ -170,16 +182,16 @@ void ShellView::dropEvent(QDropEvent* event) {
     send_drag_event("drop", &paths, event->position());
 }
 
-void set_window_profile(QWebEngineProfile* profile) { window_profile = profile; }
-
-ShellView* find_window(std::string_view label) {
-    auto it = windows().find(label);
-    return it == windows().end() ? nullptr : it->second;
+void set_window_profile(QWebEngineProfile* profile, OperationRunner operations) {
+    window_profile = profile;
+    window_operations = operations;
 }
+
+ShellView* find_window(std::string_view label) { return qobject_cast<ShellView*>(platform::window_widget(label)); }
 
 std::vector<std::string> window_labels() {
     std::vector<std::string> labels;
-    for (const auto& [label, view] : windows()) labels.push_back(label);
+    for (const ShellView* view : all_windows()) labels.push_back(view->label());
     return labels;
 }
 
@@ -188,8 +200,7 @@ Result<ShellView*> create_window(const WindowOptions& options) {
     if (!app_url_for_path(QString::fromStdString(options.url)).isValid())
         return fail("not an application path: " + options.url);
     if (!window_profile) return fail("the web engine profile is not ready");
-    auto* view = new ShellView(options, window_profile);
-    windows().emplace(options.label, view);
+    auto* view = new ShellView(options, window_profile, window_operations);
     if (options.center) (void)platform::window_center(options.label);
     if (options.visible) {
         view->show();
@@ -199,9 +210,7 @@ Result<ShellView*> create_window(const WindowOptions& options) {
 }
 
 void destroy_windows() {
-    auto all = std::move(windows());
-    windows().clear();
-    for (auto& [label, view] : all) delete view;
+    for (ShellView* view : all_windows()) delete view;
 }
 
 Result<void> set_size(ShellView& w, int width, int height) {

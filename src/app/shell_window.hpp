@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_context.hpp"
+#include "app/shell_call.hpp"
 #include "common/result.hpp"
 
 class QWebEngineProfile;
@@ -17,6 +17,22 @@ class QWebChannel;
 namespace fennick::app {
 
 class ShellObject;
+
+// Options of a window; sizes are logical pixels.
+struct WindowOptions {
+    std::string label;
+    std::string url;  // an application path, "/" for the front-end's root
+    std::string title;
+    int width = 800, height = 600;
+    int min_width = 0, min_height = 0;
+    bool center = false;
+    bool focus = true;
+    bool resizable = true;
+    bool decorations = true;
+    bool transparent = false;
+    bool shadow = true;
+    bool visible = true;
+};
 
 // Navigation stays inside the program's origin; new windows are never opened inside the program.
 class ShellPage : public QWebEnginePage {
@@ -37,11 +53,12 @@ protected:
 class ShellView : public QWebEngineView {
     Q_OBJECT
 public:
-    ShellView(const WindowOptions& options, QWebEngineProfile* profile);
+    ShellView(const WindowOptions& options, QWebEngineProfile* profile, OperationRunner operations);
     const std::string& label() const { return label_; }
     ShellObject* shell() const { return shell_; }
 
 protected:
+    // Closing a window of the program only hides it: the process ends through the tray's "Quit".
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -65,11 +82,12 @@ private:
     QStringList entered_paths_;
 };
 
-// The profile and the file scope that every window shares; set once at start-up.
-void set_window_profile(QWebEngineProfile* profile);
+// The profile and the shell operations that every window shares; set once at start-up.
+void set_window_profile(QWebEngineProfile* profile, OperationRunner operations);
 
+// The windows are Qt's top-level widgets, found by label (platform/qt/app_windows.hpp).
 ShellView* find_window(std::string_view label);
-std::vector<std::string> window_labels();
+std::vector<std::string> window_labels();  // sorted
 Result<ShellView*> create_window(const WindowOptions& options);
 // Destroys every window (orderly teardown before exit).
 void destroy_windows();

@@ -11,7 +11,7 @@
 
 #include "app/icon.hpp"
 #include "common/diagnostics.hpp"
-#include "platform/app_windows.hpp"
+#include "hotkeys/bring_up.hpp"
 
 namespace fennick::app {
 
@@ -49,7 +49,7 @@ constexpr MenuItem MENU_ITEMS[] = {
 
 }  // namespace
 
-Result<void> build_tray() {
+void build_tray() {
     // Owned by the application for its lifetime; the program keeps no handle.
     auto* menu = new QMenu();
     for (const MenuItem& item : MENU_ITEMS) {
@@ -77,7 +77,6 @@ Result<void> build_tray() {
     QObject::connect(qApp, &QObject::destroyed, menu, [menu] { delete menu; });
     if (!QSystemTrayIcon::isSystemTrayAvailable()) report_line("failed to show tray icon: no system tray is available");
     tray->show();
-    return {};
 }
 
 void handle_tray_icon_event(QSystemTrayIcon::ActivationReason reason) {
@@ -92,24 +91,6 @@ void handle_tray_menu_event(std::string_view id) {
         QApplication::exit(0);
 }
 
-void show_main_window() {
-    constexpr std::string_view main = "main";
-    if (!platform::window_exists(main)) {
-        report_line("failed to show main window: main window not found");
-        return;
-    }
-    if (auto m = platform::window_is_minimized(main); !m) {
-        report_line("failed to read main window minimized state: " + m.error().message());
-    } else if (*m) {
-        if (auto r = platform::window_unminimize(main); !r)
-            report_line("failed to unminimize main window: " + r.error().message());
-    }
-    if (auto r = platform::window_center(main); !r) report_line("failed to center main window: " + r.error().message());
-    if (auto r = platform::window_show(main); !r) {
-        report_line("failed to show main window: " + r.error().message());
-    } else if (auto f = platform::window_focus(main); !f) {
-        report_line("failed to focus main window: " + f.error().message());
-    }
-}
+void show_main_window() { bring_window_up("main", "main window"); }
 
 }  // namespace fennick::app

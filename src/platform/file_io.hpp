@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -15,9 +16,10 @@
 namespace fennick::file_io {
 
 enum class OpenMode {
-    read,        // an existing regular file (or a link to one)
-    append,      // created when absent; every write lands at the end, also past another program's
-    create_new,  // a new file: anything already at the name, a link too, is refused and not followed
+    read,            // an existing regular file (or a link to one)
+    read_no_follow,  // an existing regular file, never through a link at its name (refused, not followed)
+    append,          // created when absent; every write lands at the end, also past another program's
+    create_new,      // a new file: anything already at the name, a link too, is refused and not followed
 };
 
 // Why an open failed, for callers that can do something about it.
@@ -45,6 +47,8 @@ public:
     ~File() { (void)close(); }
 
     Handle handle() const { return handle_; }
+    // Gives the handle up: closing it is the caller's now.
+    Handle release() { return std::exchange(handle_, invalid); }
     OpenMode mode() const { return mode_; }
     // The open made the file: its folder's entry needs a flush too.
     bool created() const { return created_; }
@@ -62,6 +66,15 @@ private:
 // ("not a regular file") instead of blocking the caller, who may hold the note lock. The error
 // text is the system's.
 Result<File> open_file(const std::filesystem::path& path, OpenMode mode, OpenFault* fault = nullptr);
+
+// The path of an open file as the system resolved it when opening it: what was opened, whatever
+// links or renames the path it was opened by went through.
+Result<std::filesystem::path> opened_path(File& file);
+
+// Hands an open file to an API that takes a C runtime descriptor (QFile::open): `take` is given
+// one and answers whether it took it over. When it did, `file` no longer holds the file; when
+// not, the file is closed.
+bool hand_over_descriptor(File& file, const std::function<bool(int descriptor)>& take);
 
 // Writes every byte, retrying interrupted and short writes; a write that takes nothing is an error.
 // `written` (when given) counts the bytes that went out, also on failure.

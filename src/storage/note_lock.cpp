@@ -15,7 +15,7 @@ namespace {
 
 using file_io::File;
 
-thread_local const NoteWriteLock* current_lock = nullptr;
+// The lock file of the NoteWriteLock this thread holds, if any.
 thread_local const std::string* current_lock_file = nullptr;
 
 void warn(const std::string& lock_file, const char* what, const Error& e) {
@@ -89,14 +89,11 @@ NoteWriteLock::NoteWriteLock(const std::filesystem::path& note_path) : process_l
     CachedLockFile& cached = cached_lock_file(note_path);
     lock_file_ = cached.lock_file;
     if (lock_fd(cached.file, lock_file_)) locked_ = &cached.file;
-    previous_ = current_lock;
-    current_lock = this;
     current_lock_file = &lock_file_;
 }
 
 NoteWriteLock::~NoteWriteLock() {
-    current_lock = previous_;
-    current_lock_file = previous_ ? &previous_->lock_file_ : nullptr;
+    current_lock_file = nullptr;
     if (locked_) file_io::unlock_file(*locked_);  // the file stays open in the cache
 }
 

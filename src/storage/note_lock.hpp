@@ -16,7 +16,8 @@ namespace fennick {
 extern std::mutex NOTE_FILE_LOCK;
 
 // Holds NOTE_FILE_LOCK and the cross-process lock of one note until destroyed.
-// Acquiring never fails: when the lock file cannot be used the process lock alone is held.
+// Acquiring never fails: when the lock file cannot be used the process lock alone is held. Never
+// nested: NOTE_FILE_LOCK is not recursive, so a second one on the same thread would deadlock.
 class NoteWriteLock {
 public:
     explicit NoteWriteLock(const std::filesystem::path& note_path);
@@ -31,7 +32,6 @@ private:
     std::unique_lock<std::mutex> process_lock_;
     std::string lock_file_;
     file_io::File* locked_ = nullptr;  // the cached lock file, while this holds its lock
-    const NoteWriteLock* previous_ = nullptr;
 };
 
 // The cross-process part alone, for a writer whose caller holds NOTE_FILE_LOCK but no

@@ -37,12 +37,14 @@ struct Fixture {
 };
 
 // What is left to read from a served descriptor.
-std::string read_all(const OpenFile& file) {
+std::string read_all(file_io::File& file) {
     std::string out;
     char buffer[256];
-    ssize_t n;
-    while ((n = ::pread(file.get(), buffer, sizeof buffer, static_cast<off_t>(out.size()))) > 0) out.append(buffer, n);
-    return out;
+    while (true) {
+        auto n = file_io::read_some(file, buffer, sizeof buffer);
+        if (!n || *n == 0) return out;
+        out.append(buffer, *n);
+    }
 }
 
 TEST(LocalFiles, ServesAttachmentsOnly) {

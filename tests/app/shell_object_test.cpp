@@ -11,7 +11,7 @@
 #include <tuple>
 #include <vector>
 
-#include "app/answer_bodies.hpp"
+#include "app/held_answers.hpp"
 #include "app/shell_object.hpp"
 
 namespace fennick::app {
@@ -40,7 +40,7 @@ using Signal = std::tuple<int, bool, QString>;
 struct Page {
     std::unique_ptr<ShellObject> shell;
     std::vector<Signal> answered, answered_at;
-    Page() : shell((qt_app(), std::make_unique<ShellObject>("main", nullptr, nullptr))) {
+    Page() : shell((qt_app(), std::make_unique<ShellObject>("main", nullptr, nullptr, nullptr))) {
         QObject::connect(shell.get(), &ShellObject::answered,
                          [this](int id, bool ok, const QString& json) { answered.emplace_back(id, ok, json); });
         QObject::connect(shell.get(), &ShellObject::answeredAt,
@@ -52,7 +52,7 @@ struct Page {
 // dropped, given before or after the new document's and whatever its size, and nothing of it is held.
 TEST(ShellObject, AnswersReachOnlyTheDocumentThatAsked) {
     Page page;
-    const size_t held_before = answer_bodies().held_bytes();
+    const size_t held_before = held_answers().held_bytes();
     auto old_small = page.shell->reply_for(1);
     auto old_large = page.shell->reply_for(2);
     page.shell->begin_new_document();
@@ -63,13 +63,13 @@ TEST(ShellObject, AnswersReachOnlyTheDocumentThatAsked) {
     ASSERT_TRUE(events_until([&] { return !page.answered.empty(); }));
     EXPECT_EQ(page.answered, (std::vector<Signal>{{1, true, "\"new\""}}));
     EXPECT_TRUE(page.answered_at.empty());
-    EXPECT_EQ(answer_bodies().held_bytes(), held_before);
+    EXPECT_EQ(held_answers().held_bytes(), held_before);
 }
 
 // A long answer is held for its document; the document's going drops it.
 TEST(ShellObject, ALongAnswerIsHeldUntilItsDocumentGoes) {
     Page page;
-    const size_t held_before = answer_bodies().held_bytes();
+    const size_t held_before = held_answers().held_bytes();
     const std::string body = '"' + std::string(ANSWER_BY_URL_ABOVE + 10, 'y') + '"';
     page.shell->reply_for(3)(true, body);
     ASSERT_TRUE(events_until([&] { return !page.answered_at.empty(); }));
@@ -77,9 +77,9 @@ TEST(ShellObject, ALongAnswerIsHeldUntilItsDocumentGoes) {
     EXPECT_EQ(id, 3);
     EXPECT_TRUE(ok);
     EXPECT_TRUE(url.startsWith("fennick://localhost/_answers/")) << url.toStdString();
-    EXPECT_EQ(answer_bodies().held_bytes(), held_before + body.size());
+    EXPECT_EQ(held_answers().held_bytes(), held_before + body.size());
     page.shell->begin_new_document();
-    EXPECT_EQ(answer_bodies().held_bytes(), held_before);
+    EXPECT_EQ(held_answers().held_bytes(), held_before);
 }
 
 // Jobs answer from their own threads, also after the window (and its object) is gone: nothing is
@@ -92,7 +92,7 @@ TEST(ShellObject, RepliesOutliveTheObject) {
     ASSERT_TRUE(events_until([&] { return !page.answered.empty(); }));
     EXPECT_EQ(page.answered, (std::vector<Signal>{{5, true, "null"}}));
 
-    const size_t held_before = answer_bodies().held_bytes();
+    const size_t held_before = held_answers().held_bytes();
     page.shell.reset();
     std::thread([&] {
         late(true, "null");
@@ -100,7 +100,7 @@ TEST(ShellObject, RepliesOutliveTheObject) {
     }).join();
     QCoreApplication::processEvents();
     EXPECT_EQ(page.answered.size(), 1u);
-    EXPECT_EQ(answer_bodies().held_bytes(), held_before);
+    EXPECT_EQ(held_answers().held_bytes(), held_before);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -29,6 +30,7 @@ OpenFault fault_of(int err) {
 int open_flags(OpenMode mode) {
     switch (mode) {
         case OpenMode::read: return O_RDONLY;
+        case OpenMode::read_no_follow: return O_RDONLY | O_NOFOLLOW | O_NOCTTY;
         case OpenMode::append: return O_WRONLY | O_APPEND | O_CREAT;
         case OpenMode::create_new: return O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW;
     }
@@ -86,6 +88,23 @@ Result<File> open_file(const std::filesystem::path& path, OpenMode mode, OpenFau
     const int fl = ::fcntl(fd, F_GETFL);
     if (fl != -1) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
     return file;
+}
+
+Result<std::filesystem::path> opened_path(File& file) {
+    std::error_code ec;
+    std::filesystem::path path = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd_of(file)), ec);
+    if (ec) return Error::make(ec.message());
+    if (!path.is_absolute()) return Error::make("the system gives no path for the open file");
+    return path;
+}
+
+bool hand_over_descriptor(File& file, const std::function<bool(int descriptor)>& take) {
+    if (!take(fd_of(file))) {
+        (void)file.close();
+        return false;
+    }
+    file.release();
+    return true;
 }
 
 Result<void> write_all(File& file, std::string_view bytes, size_t* written) {

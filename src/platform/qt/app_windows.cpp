@@ -9,27 +9,29 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/qt/app_windows.hpp"
+
 namespace fennick::platform {
 
-namespace {
-
-QWidget* find(std::string_view label) {
+QWidget* window_widget(std::string_view label) {
     const QString name = QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size()));
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->objectName() == name) return w;
     return nullptr;
 }
 
+namespace {
+
 template <class T, class Op>
 Result<T> on_window(std::string_view label, Op op) {
-    QWidget* w = find(label);
+    QWidget* w = window_widget(label);
     if (!w) return fail(std::string(label) + " window not found");
     return op(*w);
 }
 
 }  // namespace
 
-bool window_exists(std::string_view label) { return find(label) != nullptr; }
+bool window_exists(std::string_view label) { return window_widget(label) != nullptr; }
 
 Result<bool> window_is_minimized(std::string_view label) {
     return on_window<bool>(label, [](QWidget& w) -> Result<bool> { return w.isMinimized(); });

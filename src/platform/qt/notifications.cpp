@@ -10,22 +10,6 @@ namespace fennick::platform {
 
 namespace {
 
-// Servers may read the body as markup: the text must reach the user as written.
-QString escape_body(std::string_view body) {
-    QString out;
-    for (QChar c : QString::fromUtf8(body.data(), static_cast<qsizetype>(body.size()))) {
-        if (c == QLatin1Char('&'))
-            out += QLatin1String("&amp;");
-        else if (c == QLatin1Char('<'))
-            out += QLatin1String("&lt;");
-        else if (c == QLatin1Char('>'))
-            out += QLatin1String("&gt;");
-        else
-            out += c;
-    }
-    return out;
-}
-
 constexpr int NOTIFY_TIMEOUT_MS = 3000;
 
 }  // namespace
@@ -36,8 +20,10 @@ Result<void> show_notification(std::string_view title, std::string_view body) {
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/org/freedesktop/Notifications"),
         QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
+    // Servers may read the body as markup: the text must reach the user as written.
+    const QString escaped_body = QString::fromUtf8(body.data(), static_cast<qsizetype>(body.size())).toHtmlEscaped();
     call << QStringLiteral("Fennick") << uint(0) << QString()
-         << QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())) << escape_body(body) << QStringList()
+         << QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())) << escaped_body << QStringList()
          << QVariantMap() << int(-1);
     QDBusMessage reply = bus.call(call, QDBus::Block, NOTIFY_TIMEOUT_MS);
     if (reply.type() == QDBusMessage::ErrorMessage)

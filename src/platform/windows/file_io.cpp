@@ -8,6 +8,9 @@
 #include <objbase.h>
 #include <shlobj.h>
 
+#include <fcntl.h>
+#include <io.h>
+
 #include <algorithm>
 #include <chrono>
 #include <iterator>
@@ -45,6 +48,9 @@ struct Access {
 Access access_of(OpenMode mode) {
     switch (mode) {
         case OpenMode::read: return {GENERIC_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL};
+        // A reparse point at the name is opened itself, then refused (see open_long).
+        case OpenMode::read_no_follow:
+            return {GENERIC_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT};
         // Written at the end (see write_all); the data right also allows cutting a torn write off.
         case OpenMode::append: return {GENERIC_WRITE, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL};
         // CREATE_NEW fails on anything at the name; a reparse point there is never followed.
@@ -83,12 +89,8 @@ bool held_by_another_program(DWORD code) {
     return code == ERROR_ACCESS_DENIED || code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION;
 }
 
-// Where a link (a reparse point) leads, followed to the end; the link given in its long form.
-// std::filesystem under MinGW sees no links, so the system is asked for the file it opens.
-Result<std::filesystem::path> link_destination(const std::wstring& long_name) {
-    HANDLE h = CreateFileW(long_name.c_str(), FILE_READ_ATTRIBUTES, SHARE_ALL, nullptr, OPEN_EXISTING,
-                           FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return windows_error(GetLastError());
+// The path of an open handle as the system resolved it.
+Result<std::filesystem::path> final_path(HANDLE h) {
     std::wstring name(MAX_PATH, L'\0');
     DWORD n = GetFinalPathNameByHandleW(h, name.data(), static_cast<DWORD>(name.size()), VOLUME_NAME_DOS);
     if (n >= name.size()) {
@@ -96,7 +98,6 @@ Result<std::filesystem::path> link_destination(const std::wstring& long_name) {
         n = GetFinalPathNameByHandleW(h, name.data(), static_cast<DWORD>(name.size()), VOLUME_NAME_DOS);
     }
     const DWORD code = GetLastError();
-    CloseHandle(h);
     if (n == 0 || n >= name.size()) return windows_error(code);
     name.resize(n);
     // The usual path, "C:\..." or "\\server\share\..."; the file steps make the long form again.
@@ -106,6 +107,17 @@ Result<std::filesystem::path> link_destination(const std::wstring& long_name) {
         name.erase(2, 6);
     }
     return std::filesystem::path(name);
+}
+
+// Where a link (a reparse point) leads, followed to the end; the link given in its long form.
+// std::filesystem under MinGW sees no links, so the system is asked for the file it opens.
+Result<std::filesystem::path> link_destination(const std::wstring& long_name) {
+    HANDLE h = CreateFileW(long_name.c_str(), FILE_READ_ATTRIBUTES, SHARE_ALL, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return windows_error(GetLastError());
+    auto path = final_path(h);
+    CloseHandle(h);
+    return path;
 }
 
 }  // namespace
@@ -145,6 +157,18 @@ Result<File> open_long(const std::wstring& name, OpenMode mode, OpenFault* fault
         if (fault) *fault = OpenFault::other;
         return Error::make("not a regular file");
     }
+    if (mode == OpenMode::read_no_follow) {
+        BY_HANDLE_FILE_INFORMATION info{};
+        if (!GetFileInformationByHandle(h, &info)) {
+            const DWORD code = GetLastError();
+            if (fault) *fault = OpenFault::other;
+            return windows_error(code);
+        }
+        if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+            if (fault) *fault = OpenFault::other;
+            return Error::make("a link, not followed");
+        }
+    }
     return file;
 }
 
@@ -157,6 +181,20 @@ Result<File> open_file(const std::filesystem::path& path, OpenMode mode, OpenFau
         return std::move(name).error();
     }
     return open_long(*name, mode, fault);
+}
+
+Result<std::filesystem::path> opened_path(File& file) { return final_path(handle_of(file)); }
+
+bool hand_over_descriptor(File& file, const std::function<bool(int descriptor)>& take) {
+    const int fd = _open_osfhandle(file.handle(), _O_RDONLY | _O_BINARY);
+    if (fd < 0) {
+        (void)file.close();
+        return false;
+    }
+    file.release();  // the descriptor holds the handle now
+    if (take(fd)) return true;
+    _close(fd);
+    return false;
 }
 
 Result<void> write_all(File& file, std::string_view bytes, size_t* written) {

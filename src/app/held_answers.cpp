@@ -1,4 +1,4 @@
-#include "app/answer_bodies.hpp"
+#include "app/held_answers.hpp"
 
 #include "commands/record_id.hpp"
 #include "common/text.hpp"
@@ -6,7 +6,7 @@
 namespace fennick::app {
 
 template <class Pred>
-void AnswerBodies::drop_if(Pred pred) {
+void HeldAnswers::drop_if(Pred pred) {
     for (auto it = held_.begin(); it != held_.end();) {
         if (pred(it->second)) {
             held_bytes_ -= it->second.body.size();
@@ -17,11 +17,11 @@ void AnswerBodies::drop_if(Pred pred) {
     }
 }
 
-void AnswerBodies::drop_expired(Clock::time_point now) {
+void HeldAnswers::drop_expired(Clock::time_point now) {
     drop_if([now](const Held& h) { return now - h.since >= KEEP_FOR; });
 }
 
-Result<std::string> AnswerBodies::put(std::string body, DocumentId document, Clock::time_point now) {
+Result<std::string> HeldAnswers::put(std::string body, DocumentId document, Clock::time_point now) {
     // 122 random bits from the system's source: not to be guessed by anything but the page told.
     std::string token = new_record_id();
     std::lock_guard lock(mutex_);
@@ -35,7 +35,7 @@ Result<std::string> AnswerBodies::put(std::string body, DocumentId document, Clo
     return token;
 }
 
-std::optional<std::string> AnswerBodies::take(std::string_view token, Clock::time_point now) {
+std::optional<std::string> HeldAnswers::take(std::string_view token, Clock::time_point now) {
     std::lock_guard lock(mutex_);
     drop_expired(now);
     const auto it = held_.find(token);
@@ -46,28 +46,28 @@ std::optional<std::string> AnswerBodies::take(std::string_view token, Clock::tim
     return body;
 }
 
-void AnswerBodies::expire(Clock::time_point now) {
+void HeldAnswers::expire(Clock::time_point now) {
     std::lock_guard lock(mutex_);
     drop_expired(now);
 }
 
-void AnswerBodies::drop_document(DocumentId document) {
+void HeldAnswers::drop_document(DocumentId document) {
     std::lock_guard lock(mutex_);
     drop_if([document](const Held& h) { return h.document == document; });
 }
 
-size_t AnswerBodies::held() const {
+size_t HeldAnswers::held() const {
     std::lock_guard lock(mutex_);
     return held_.size();
 }
 
-size_t AnswerBodies::held_bytes() const {
+size_t HeldAnswers::held_bytes() const {
     std::lock_guard lock(mutex_);
     return held_bytes_;
 }
 
-AnswerBodies& answer_bodies() {
-    static AnswerBodies bodies;
+HeldAnswers& held_answers() {
+    static HeldAnswers bodies;
     return bodies;
 }
 

@@ -25,7 +25,7 @@ inline constexpr std::string_view ANSWERS_PATH = "/_answers/";
 // One document shown by a page, from the start of its load until the next; never used twice.
 using DocumentId = std::uint64_t;
 
-class AnswerBodies {
+class HeldAnswers {
 public:
     using Clock = std::chrono::steady_clock;
     // An answer whose page never fetches it is dropped after this.
@@ -34,7 +34,7 @@ public:
     // at its bound) beside the usual ones. Beyond it new answers are refused, not held.
     static constexpr size_t MAX_HELD_BYTES = 384u << 20;
 
-    explicit AnswerBodies(size_t max_held_bytes = MAX_HELD_BYTES) : max_held_bytes_(max_held_bytes) {}
+    explicit HeldAnswers(size_t max_held_bytes = MAX_HELD_BYTES) : max_held_bytes_(max_held_bytes) {}
 
     // Thread-safe. Holds `body` for `document` and returns the random token it is fetched by; an
     // error naming the sizes when holding it would pass the bound.
@@ -65,7 +65,7 @@ private:
 };
 
 // The process's one store, shared by every window's channel and the application scheme.
-AnswerBodies& answer_bodies();
+HeldAnswers& held_answers();
 
 // The path at which the answer of `token` is served.
 std::string answer_path(std::string_view token);
