@@ -1,6 +1,6 @@
 #include "app/answer_bodies.hpp"
 
-#include "commands/record_id.hpp"
+#include "captures/record_id.hpp"
 #include "common/text.hpp"
 
 namespace fennick::app {
