@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "commands/capture_time.hpp"
+#include "captures/capture_time.hpp"
 #include "commands/dispatcher.hpp"
 #include "settings/defaults.hpp"
 #include "settings/settings_file.hpp"

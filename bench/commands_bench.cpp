@@ -16,7 +16,7 @@
 #include <random>
 #include <vector>
 
-#include "commands/capture_time.hpp"
+#include "captures/capture_time.hpp"
 #include "commands/dispatcher.hpp"
 #include "fakes/fake_clipboard.hpp"
 #include "fakes/fake_credential_store.hpp"

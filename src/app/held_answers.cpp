@@ -1,6 +1,6 @@
 #include "app/held_answers.hpp"
 
-#include "commands/record_id.hpp"
+#include "captures/record_id.hpp"
 #include "common/text.hpp"
 
 namespace fennick::app {

@@ -22,7 +22,7 @@
 #include "common/diagnostics.hpp"
 #include "common/json.hpp"
 #include "platform/app_windows.hpp"
-#include "platform/qt/app_windows.hpp"
+#include "platform/portable/app_windows.hpp"
 
 namespace fennick::app {
 

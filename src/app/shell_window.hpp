@@ -85,7 +85,7 @@ private:
 // The profile and the shell operations that every window shares; set once at start-up.
 void set_window_profile(QWebEngineProfile* profile, OperationRunner operations);
 
-// The windows are Qt's top-level widgets, found by label (platform/qt/app_windows.hpp).
+// The windows are Qt's top-level widgets, found by label (platform/portable/app_windows.hpp).
 ShellView* find_window(std::string_view label);
 std::vector<std::string> window_labels();  // sorted
 Result<ShellView*> create_window(const WindowOptions& options);

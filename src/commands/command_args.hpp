@@ -1,42 +1,18 @@
 #pragma once
 // The records at the command boundary: the capture requests read from the pages' JSON, and the
-// SaveResult answered by every capture command.
+// SaveResult answered by every capture command (the records themselves: captures/capture_request.hpp).
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "captures/capture_request.hpp"
 #include "common/json_record.hpp"
 #include "common/result.hpp"
 #include "settings/settings_records.hpp"
 #include "storage/source_type.hpp"
 
 namespace fennick {
-
-struct SaveTextRequest {
-    std::string content;
-    std::vector<std::string> tags;
-    SourceType source_type = SourceType::text;
-    std::optional<std::string> processor_id;
-};
-
-struct SaveImageRequest {
-    std::string source_file_path;
-    std::string note;
-    std::vector<std::string> tags;
-    std::optional<std::string> processor_id;  // read, never used
-};
-
-struct SaveClipboardImageRequest {
-    std::string note;
-    std::vector<std::string> tags;
-    std::optional<std::string> processor_id;
-};
-
-struct SaveResult {
-    std::string file_path;
-    bool ai_started = false;
-};
 
 // Each takes the record, from a `json::parsed_value`, as a JSON object or as an array of its
 // fields in order; members are met in ascending byte order of their keys, so of several faults the

@@ -7,9 +7,9 @@
 #include <utility>
 
 #include "commands/command_args.hpp"
-#include "commands/image_capture.hpp"
+#include "captures/image_capture.hpp"
 #include "commands/organize_today.hpp"
-#include "commands/text_capture.hpp"
+#include "captures/text_capture.hpp"
 #include "common/json_record.hpp"
 #include "runtime/runtime.hpp"
 #include "settings/settings_file.hpp"

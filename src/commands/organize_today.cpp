@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "commands/chat_options.hpp"
-#include "commands/notify.hpp"
+#include "captures/chat_options.hpp"
+#include "captures/notify.hpp"
 #include "daily_summary/daily_summary.hpp"
 #include "daily_summary/local_time.hpp"
 #include "daily_summary/summary_running.hpp"

@@ -1,5 +1,7 @@
 #pragma once
 // The text side of a daily summary: the prompt, and the note rewritten with its block on top.
+// The block's markers and how a note's blocks are found are storage/summary_blocks.hpp and
+// storage/marker_lines.hpp; the today view reads the block back (today_inbox/today_inbox.hpp).
 #include <optional>
 #include <string>
 #include <string_view>

@@ -2,10 +2,10 @@
 
 #include <exception>
 
-#include "commands/clipboard_text.hpp"
-#include "commands/image_capture.hpp"
-#include "commands/notify.hpp"
-#include "commands/text_capture.hpp"
+#include "captures/clipboard_text.hpp"
+#include "captures/image_capture.hpp"
+#include "captures/notify.hpp"
+#include "captures/text_capture.hpp"
 #include "common/diagnostics.hpp"
 #include "common/text.hpp"
 #include "runtime/runtime.hpp"

@@ -1,6 +1,7 @@
 # Platform code is chosen here and nowhere else. The seam headers beside this file are what the
-# core and the shell call (fennick_platform_api); each facility set lists its sources and
-# libraries in the .cmake file beside them, and this file picks the sets of the build's system.
+# core and the shell call (fennick_platform_api). Below them, one folder per system holds all of
+# that system, Qt-free and Qt alike (linux/, windows/), and portable/ what every system shares;
+# each folder's .cmake file lists its sources and libraries, and this file picks the build's system.
 #
 # Who implements the seams is the choice of the executable being linked, made with
 # fennick_use_platform: the real platform (fennick_platform) in the program, the fakes
@@ -30,12 +31,10 @@ if(WIN32)
   include(${CMAKE_CURRENT_LIST_DIR}/windows/windows.cmake)
 else()
   include(${CMAKE_CURRENT_LIST_DIR}/linux/linux.cmake)
-  include(${CMAKE_CURRENT_LIST_DIR}/x11/x11.cmake)
-  include(${CMAKE_CURRENT_LIST_DIR}/portal/portal.cmake)
 endif()
 
-add_library(fennick_platform_files STATIC ${platform_files_sources} ${CMAKE_CURRENT_LIST_DIR}/shared/temporaries.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/shared/flushes.cpp)
+add_library(fennick_platform_files STATIC ${platform_files_sources} ${CMAKE_CURRENT_LIST_DIR}/portable/temporaries.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/portable/flushes.cpp)
 target_link_libraries(fennick_platform_files PUBLIC fennick_common)
 add_library(fennick_platform_png STATIC ${platform_png_sources})
 target_link_libraries(fennick_platform_png PUBLIC fennick_common PRIVATE ${platform_png_libraries})
@@ -43,16 +42,16 @@ add_library(fennick_platform_http STATIC ${platform_http_sources})
 target_link_libraries(fennick_platform_http PUBLIC fennick_common PRIVATE ${platform_http_libraries})
 
 # What the global shortcuts of every system share (Qt-free, so tested in every build).
-add_library(fennick_platform_shared STATIC ${CMAKE_CURRENT_LIST_DIR}/shared/shortcut_registry.cpp)
-target_link_libraries(fennick_platform_shared PUBLIC fennick_common fennick_platform_api)
+add_library(fennick_platform_shortcut_registry STATIC ${CMAKE_CURRENT_LIST_DIR}/portable/shortcut_registry.cpp)
+target_link_libraries(fennick_platform_shortcut_registry PUBLIC fennick_common fennick_platform_api)
 
 add_library(fennick_platform_native STATIC ${platform_native_sources})
 target_link_libraries(fennick_platform_native PUBLIC fennick_common fennick_platform_api ${platform_native_libraries})
 
 if(FENNICK_BUILD_APP)
-  include(${CMAKE_CURRENT_LIST_DIR}/qt/qt.cmake)
+  include(${CMAKE_CURRENT_LIST_DIR}/portable/portable.cmake)
   add_library(fennick_platform_qt STATIC ${platform_qt_sources})
-  target_link_libraries(fennick_platform_qt PUBLIC fennick_platform_api fennick_platform_shared ${platform_qt_libraries})
+  target_link_libraries(fennick_platform_qt PUBLIC fennick_platform_api fennick_platform_shortcut_registry ${platform_qt_libraries})
   set_target_properties(fennick_platform_qt PROPERTIES AUTOMOC ON)
   # Every seam's real implementation: what the program links.
   add_library(fennick_platform INTERFACE)

@@ -1,5 +1,8 @@
 #pragma once
 // One capture before it is written, and the exact Markdown text of its record.
+// The note's text format: written here and in the other files of storage/ (markers, summary
+// blocks, legacy records); read back by today_inbox/inbox_parser.hpp; the summary block's own text
+// is made by daily_summary/summary_note.hpp.
 #include <optional>
 #include <string>
 #include <string_view>

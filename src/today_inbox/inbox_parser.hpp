@@ -1,6 +1,7 @@
 #pragma once
 // Reads the records of a daily note back for the today view. Pure: every rule is about lines of
-// text, and what fits no rule is skipped.
+// text, and what fits no rule is skipped. Its other half, the writing of the records, the markers
+// and the summary blocks, is storage/ (record_format.hpp first).
 #include <optional>
 #include <string>
 #include <string_view>

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "commands/command_harness.hpp"
-#include "commands/image_capture.hpp"
+#include "captures/image_capture.hpp"
 #include "image_files.hpp"
 #include "platform/file_io.hpp"
 #include "std_regex_matchers.hpp"

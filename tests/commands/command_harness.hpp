@@ -11,11 +11,11 @@
 #include <string>
 #include <thread>
 
-#include "commands/chat_options.hpp"
+#include "captures/chat_options.hpp"
 #include "commands/command_args.hpp"
 #include "commands/dispatcher.hpp"
 #include "common/json.hpp"
-#include "commands/notify.hpp"
+#include "captures/notify.hpp"
 #include "fakes/fake_clipboard.hpp"
 #include "fakes/fake_credential_store.hpp"
 #include "fakes/fake_known_folders.hpp"

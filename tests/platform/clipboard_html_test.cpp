@@ -1,6 +1,6 @@
 // The clipboard's HTML and text as the captures read them, on the real Win32 clipboard: the test
 // puts "HTML Format" and CF_UNICODETEXT there with SetClipboardData.
-#include "commands/clipboard_text.hpp"
+#include "captures/clipboard_text.hpp"
 
 #include <gtest/gtest.h>
 

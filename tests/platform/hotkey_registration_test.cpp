@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "hotkeys/shortcut.hpp"
-#include "platform/shared/shortcut_registry.hpp"
+#include "platform/portable/shortcut_registry.hpp"
 #include "platform/windows/hotkeys.hpp"
 
 namespace fennick::platform {

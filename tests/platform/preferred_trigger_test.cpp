@@ -6,8 +6,8 @@
 #include <string>
 
 #include "hotkeys/shortcut.hpp"
-#include "platform/portal/preferred_trigger.hpp"
-#include "platform/portal/request_path.hpp"
+#include "platform/linux/preferred_trigger.hpp"
+#include "platform/linux/request_path.hpp"
 
 namespace fennick::platform {
 namespace {

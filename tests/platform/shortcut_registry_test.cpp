@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/shared/shortcut_registry.hpp"
+#include "platform/portable/shortcut_registry.hpp"
 
 namespace fennick::platform {
 namespace {

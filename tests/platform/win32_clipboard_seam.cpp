@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/clipboard.hpp"
-#include "platform/qt/system_html.hpp"
+#include "platform/system_html.hpp"
 #include "platform/windows/system_error.hpp"
 
 namespace fennick::platform {

@@ -11,8 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/shared/flushes.hpp"
-#include "platform/shared/temporaries.hpp"
+#include "platform/portable/flushes.hpp"
+#include "platform/portable/temporaries.hpp"
 
 namespace fennick::file_io {
 namespace {

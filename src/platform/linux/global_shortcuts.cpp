@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "platform/linux/desktop_session.hpp"
-#include "platform/portal/shortcuts_portal.hpp"
-#include "platform/x11/key_grabs.hpp"
+#include "platform/linux/shortcuts_portal.hpp"
+#include "platform/linux/key_grabs.hpp"
 
 namespace fennick::platform {
 

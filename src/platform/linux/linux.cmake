@@ -1,4 +1,4 @@
-# Qt-free Linux facilities: XDG known folders, the Secret Service credential store, POSIX
+# Everything of Linux, Qt-free and for the Qt shell alike. Qt-free: XDG known folders, the Secret Service credential store, POSIX
 # threads with a chosen stack size, glibc's allocator tuning and the kind of desktop session; POSIX
 # files, libspng and libcurl. For the Qt shell, the choice between the desktop portal's global
 # shortcuts and X11 key grabs.
@@ -18,3 +18,23 @@ list(APPEND platform_http_sources ${CMAKE_CURRENT_LIST_DIR}/http_post.cpp)
 list(APPEND platform_http_libraries CURL::libcurl)
 # For the Qt shell: one instance per session, through the session bus (QtDBus).
 list(APPEND platform_qt_sources ${CMAKE_CURRENT_LIST_DIR}/single_instance.cpp)
+
+# The X11 pieces of the Qt shell: key grabs on the root window for the global shortcuts, and the
+# clipboard's HTML (markup only).
+list(APPEND platform_qt_sources
+  ${CMAKE_CURRENT_LIST_DIR}/key_grabs.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/system_html.cpp)
+if(FENNICK_BUILD_APP)
+  pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb xcb-keysyms)
+  list(APPEND platform_qt_libraries PkgConfig::XCB)
+endif()
+
+# The desktop portal (xdg-desktop-portal) on the session bus, for Wayland sessions: the
+# GlobalShortcuts session for the Qt shell (QtDBus), and the Qt-free pieces it builds on (the
+# preferred triggers' XKB key names, the predicted request paths).
+pkg_check_modules(XKBCOMMON REQUIRED IMPORTED_TARGET xkbcommon)
+list(APPEND platform_native_sources
+  ${CMAKE_CURRENT_LIST_DIR}/preferred_trigger.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/request_path.cpp)
+list(APPEND platform_native_libraries PkgConfig::XKBCOMMON)
+list(APPEND platform_qt_sources ${CMAKE_CURRENT_LIST_DIR}/shortcuts_portal.cpp)

@@ -17,8 +17,8 @@
 #include <random>
 
 #include "common/utf8_path.hpp"
-#include "platform/shared/flushes.hpp"
-#include "platform/shared/temporaries.hpp"
+#include "platform/portable/flushes.hpp"
+#include "platform/portable/temporaries.hpp"
 #include "platform/windows/long_paths.hpp"
 #include "platform/windows/system_error.hpp"
 

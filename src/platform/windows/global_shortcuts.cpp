@@ -5,8 +5,8 @@
 
 #include <utility>
 
-#include "platform/qt/native_events.hpp"
-#include "platform/shared/shortcut_registry.hpp"
+#include "platform/portable/native_events.hpp"
+#include "platform/portable/shortcut_registry.hpp"
 #include "platform/windows/hotkeys.hpp"
 
 namespace fennick::platform {

@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "platform/shared/shortcut_registry.hpp"
+#include "platform/portable/shortcut_registry.hpp"
 
 namespace fennick::platform {
 

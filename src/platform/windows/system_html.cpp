@@ -1,6 +1,6 @@
 // The clipboard's own "HTML Format" block, header included, read through the Win32 clipboard
 // rather than Qt's data: opening it retries while another capture holds it.
-#include "platform/qt/system_html.hpp"
+#include "platform/system_html.hpp"
 
 #include "platform/windows/clipboard_html.hpp"
 

@@ -13,7 +13,7 @@ list(APPEND platform_native_sources
   ${CMAKE_CURRENT_LIST_DIR}/single_instance.cpp
   ${CMAKE_CURRENT_LIST_DIR}/system_html.cpp
   ${CMAKE_CURRENT_LIST_DIR}/thread_with_stack.cpp)
-list(APPEND platform_native_libraries advapi32 fennick_platform_shared ole32 shell32 user32)
+list(APPEND platform_native_libraries advapi32 fennick_platform_shortcut_registry ole32 shell32 user32)
 list(APPEND platform_qt_sources ${CMAKE_CURRENT_LIST_DIR}/global_shortcuts.cpp)
 list(APPEND platform_qt_libraries user32)
 list(APPEND platform_files_sources ${CMAKE_CURRENT_LIST_DIR}/file_io.cpp ${CMAKE_CURRENT_LIST_DIR}/long_paths.cpp)

@@ -1,4 +1,4 @@
-#include "commands/clipboard_text.hpp"
+#include "captures/clipboard_text.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // X11 (and Wayland) offer HTML only as the "text/html" target, which Qt reads as markup.
-#include "platform/qt/system_html.hpp"
+#include "platform/system_html.hpp"
 
 namespace fennick::platform {
 

@@ -1,4 +1,4 @@
-#include "platform/qt/native_events.hpp"
+#include "platform/portable/native_events.hpp"
 
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "commands/record_id.hpp"
+#include "captures/record_id.hpp"
 
 #include <array>
 #include <cstdint>

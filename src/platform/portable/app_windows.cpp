@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/qt/app_windows.hpp"
+#include "platform/portable/app_windows.hpp"
 
 namespace fennick::platform {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "commands/command_args.hpp"
+#include "captures/capture_request.hpp"
 #include "common/result.hpp"
 #include "platform/clipboard.hpp"
 

@@ -1,4 +1,4 @@
-#include "platform/portal/request_path.hpp"
+#include "platform/linux/request_path.hpp"
 
 namespace fennick::platform {
 

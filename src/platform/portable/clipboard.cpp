@@ -7,8 +7,8 @@
 #include <QImage>
 #include <QMimeData>
 
-#include "platform/qt/system_html.hpp"
-#include "platform/qt/ui_thread.hpp"
+#include "platform/system_html.hpp"
+#include "platform/portable/ui_thread.hpp"
 
 namespace fennick::platform {
 

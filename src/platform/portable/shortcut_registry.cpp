@@ -1,4 +1,4 @@
-#include "platform/shared/shortcut_registry.hpp"
+#include "platform/portable/shortcut_registry.hpp"
 
 #include <algorithm>
 #include <string>

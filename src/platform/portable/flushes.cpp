@@ -1,4 +1,4 @@
-#include "platform/shared/flushes.hpp"
+#include "platform/portable/flushes.hpp"
 
 #include <system_error>
 #include <vector>

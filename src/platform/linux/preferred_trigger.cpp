@@ -1,4 +1,4 @@
-#include "platform/portal/preferred_trigger.hpp"
+#include "platform/linux/preferred_trigger.hpp"
 
 #include <xkbcommon/xkbcommon.h>
 

@@ -1,4 +1,4 @@
-#include "commands/capture_time.hpp"
+#include "captures/capture_time.hpp"
 
 namespace fennick {
 

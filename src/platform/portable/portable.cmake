@@ -1,4 +1,5 @@
-# The seams on Qt, the same on every system: clipboard, notifications (D-Bus), the program's
+# The seams on Qt, the same on every system (the Qt-free pieces every system shares are listed in
+# platform.cmake): clipboard, notifications (D-Bus), the program's
 # windows; and the native events that the systems' own pieces decode.
 find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets DBus)
 list(APPEND platform_qt_sources

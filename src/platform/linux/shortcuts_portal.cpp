@@ -1,4 +1,4 @@
-#include "platform/portal/shortcuts_portal.hpp"
+#include "platform/linux/shortcuts_portal.hpp"
 
 #include <QCoreApplication>
 #include <QDBusArgument>
@@ -17,9 +17,9 @@
 #include <string>
 #include <utility>
 
-#include "platform/portal/preferred_trigger.hpp"
-#include "platform/portal/request_path.hpp"
-#include "platform/shared/shortcut_registry.hpp"
+#include "platform/linux/preferred_trigger.hpp"
+#include "platform/linux/request_path.hpp"
+#include "platform/portable/shortcut_registry.hpp"
 
 namespace fennick::platform::shortcuts_portal {
 

@@ -1,4 +1,4 @@
-#include "commands/notify.hpp"
+#include "captures/notify.hpp"
 
 #include <chrono>
 #include <future>

@@ -1,4 +1,4 @@
-#include "platform/shared/temporaries.hpp"
+#include "platform/portable/temporaries.hpp"
 
 namespace fennick::file_io {
 

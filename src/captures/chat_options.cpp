@@ -1,4 +1,4 @@
-#include "commands/chat_options.hpp"
+#include "captures/chat_options.hpp"
 
 #include <mutex>
 

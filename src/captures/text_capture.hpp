@@ -1,6 +1,6 @@
 #pragma once
 // Every text capture ends here: one record in the note of the day, and an AI task when a job applies.
-#include "commands/command_args.hpp"
+#include "captures/capture_request.hpp"
 #include "common/result.hpp"
 
 namespace fennick {

@@ -1,5 +1,5 @@
 // Global shortcuts on X11: passive key grabs on the root window, and Qt's xcb key events decoded.
-#include "platform/x11/key_grabs.hpp"
+#include "platform/linux/key_grabs.hpp"
 
 #include <QGuiApplication>
 
@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/qt/native_events.hpp"
-#include "platform/shared/shortcut_registry.hpp"
+#include "platform/portable/native_events.hpp"
+#include "platform/portable/shortcut_registry.hpp"
 
 namespace fennick::platform {
 
