@@ -106,6 +106,13 @@ TEST(LocalTime, YesterdayByTheCalendar) {
     EXPECT_EQ(format_date(at(2024, 5, 2, 0, 40)), "2024-05-02");
 }
 
+// The stamps of a capture: the record's time and the attachment names' time.
+TEST(LocalTime, TimesOfDay) {
+    EXPECT_EQ(format_time(at(2024, 5, 2, 7, 5, 9)), "07:05");
+    EXPECT_EQ(format_compact_time(at(2024, 5, 2, 7, 5, 9)), "070509");
+    EXPECT_EQ(format_compact_time(at(2024, 12, 31, 23, 59, 59)), "235959");
+}
+
 TEST(LocalTime, YesterdayAcrossARealDaylightSavingChange) {
     // 00:30 local on the day after the spring change, through the C library's own local time.
     fennick::testing::set_env("TZ", "Europe/Berlin");
