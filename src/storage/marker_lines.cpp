@@ -10,8 +10,6 @@ namespace {
 
 constexpr std::array<std::string_view, 4> SUMMARY_MARKERS = {SUMMARY_START_MARKER, SUMMARY_END_MARKER,
                                                              LEGACY_SUMMARY_START_MARKER, LEGACY_SUMMARY_END_MARKER};
-constexpr std::string_view PROCESSOR_MARKER_OPEN = "<!-- fennick-processor:";
-constexpr std::string_view PROCESSOR_MARKER_CLOSE = "-->";
 
 }  // namespace
 

@@ -87,7 +87,13 @@ std::filesystem::path note_path(std::string_view save_dir, std::string_view date
 }
 
 std::string processor_marker_line(std::string_view record_id) {
-    return "  <!-- fennick-processor:" + std::string(record_id) + " -->\n";
+    std::string line = "  ";
+    line += PROCESSOR_MARKER_OPEN;
+    line += record_id;
+    line += ' ';
+    line += PROCESSOR_MARKER_CLOSE;
+    line += '\n';
+    return line;
 }
 
 std::string format_ai_block(std::string_view output_heading, std::string_view answer) {
