@@ -75,12 +75,10 @@ std::vector<std::string> add_processor_tags(std::vector<std::string> tags,
     return tags;
 }
 
-NoteRecord prepare_record(const AppSettings& settings, NoteRecord record,
-                          const std::optional<std::string>& processor_id) {
+NoteRecord prepare_record(NoteRecord record, const ResolvedProcessor& processor) {
     record.tags = merge_keyword_tags(std::move(record.tags), record.content);
-    ResolvedProcessor resolved = resolve_processor(settings, record, processor_id);
-    record.tags = add_processor_tags(std::move(record.tags), resolved.choice.kind == ProcessorChoice::Kind::Found
-                                                                 ? resolved.choice.processor
+    record.tags = add_processor_tags(std::move(record.tags), processor.choice.kind == ProcessorChoice::Kind::Found
+                                                                 ? processor.choice.processor
                                                                  : std::nullopt);
     return record;
 }

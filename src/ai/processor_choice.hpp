@@ -42,6 +42,8 @@ ProcessorChoice find_processor(const std::vector<ProcessorTemplate>& items, std:
 ProcessorChoice select_processor(const AppSettings& settings, const NoteRecord& record, std::string_view id);
 
 // The request's id (absent: the default manual processor), trimmed; blank or "none": no processor.
+// Resolved once per capture (it depends on the content alone, not on the tags), then handed to
+// prepare_record and build_ai_job.
 ResolvedProcessor resolve_processor(const AppSettings& settings, const NoteRecord& record,
                                     const std::optional<std::string>& processor_id);
 
@@ -50,8 +52,8 @@ ResolvedProcessor resolve_processor(const AppSettings& settings, const NoteRecor
 std::vector<std::string> add_processor_tags(std::vector<std::string> tags,
                                             const std::optional<ProcessorTemplate>& processor);
 
-// Keyword tags merged, then the chosen processor's default tags; runs whether AI is on or not.
-NoteRecord prepare_record(const AppSettings& settings, NoteRecord record,
-                          const std::optional<std::string>& processor_id);
+// Keyword tags merged, then the default tags of the processor resolved for the record; runs
+// whether AI is on or not.
+NoteRecord prepare_record(NoteRecord record, const ResolvedProcessor& processor);
 
 }  // namespace fennick
