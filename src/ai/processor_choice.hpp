@@ -6,13 +6,11 @@
 #include <string_view>
 #include <vector>
 
+#include "settings/defaults.hpp"
 #include "settings/settings_records.hpp"
 #include "storage/record_format.hpp"
 
 namespace fennick {
-
-inline constexpr std::string_view NONE_PROCESSOR_ID = "none";
-inline constexpr std::string_view AUTO_PROCESSOR_ID = "auto";
 
 struct ProcessorChoice {
     enum class Kind { NoProcessor, NotFound, Found };
@@ -32,7 +30,7 @@ struct AutoProcessorRule {
     std::string_view processor_id;
 };
 const std::vector<AutoProcessorRule>& auto_processor_rules();
-inline constexpr std::string_view AUTO_FALLBACK_PROCESSOR_ID = "thought_card";
+inline constexpr std::string_view AUTO_FALLBACK_PROCESSOR_ID = THOUGHT_CARD_ID;
 inline constexpr size_t AUTO_MIN_CHARACTERS = 101;
 
 // The first enabled item of that id with a non-blank prompt.

@@ -7,6 +7,7 @@
 #include "commands/text_capture.hpp"
 #include "common/diagnostics.hpp"
 #include "common/text.hpp"
+#include "settings/defaults.hpp"
 #include "settings/settings_file.hpp"
 
 namespace fennick {
@@ -71,15 +72,15 @@ std::string resolve_quick_append_processor() {
     auto settings = load_user_settings(StoredKey::on_demand);
     if (!settings) {
         report_line("failed to load settings for quick append processor, using auto: " + settings.error().message());
-        return "auto";
+        return std::string(AUTO_PROCESSOR_ID);
     }
     const std::string id(text::trim(settings->processors.default_quick_append_processor_id));
-    if (id.empty()) return "auto";
-    if (id == "auto" || id == "none") return id;
+    if (id.empty()) return std::string(AUTO_PROCESSOR_ID);
+    if (id == AUTO_PROCESSOR_ID || id == NONE_PROCESSOR_ID) return id;
     for (const auto& item : settings->processors.items) {
         if (item.id == id && item.enabled) return item.id;
     }
-    return "auto";
+    return std::string(AUTO_PROCESSOR_ID);
 }
 
 std::function<void()> quick_append_job(std::shared_ptr<std::atomic<bool>> busy) {
