@@ -38,7 +38,7 @@ Result<SaveResult> append_text_record(SaveTextRequest request) {
 
     std::string record_id;
     Result<std::filesystem::path> note =
-        job ? (record_id = new_record_id(), append_record_with_marker(settings.save_dir, now.date, record, record_id))
+        job ? (record_id = random_uuid(), append_record_with_marker(settings.save_dir, now.date, record, record_id))
             : append_record(settings.save_dir, now.date, record);
     if (!note) return std::move(note).error();
 
