@@ -3,7 +3,6 @@
 #include <cstdlib>
 
 #include "ai/chat_client.hpp"
-#include "ai/processor_choice.hpp"
 #include "common/text.hpp"
 
 namespace fennick {
@@ -34,9 +33,8 @@ std::optional<TemplateJob> build_template_job(const AppSettings& settings, std::
 }
 
 std::optional<AiJob> build_ai_job(const AppSettings& settings, const NoteRecord& record,
-                                  const std::optional<std::string>& processor_id, const ApiKeyLookup& key_lookup) {
+                                  const ResolvedProcessor& resolved, const ApiKeyLookup& key_lookup) {
     if (!settings.ai.enabled) return std::nullopt;
-    ResolvedProcessor resolved = resolve_processor(settings, record, processor_id);
     switch (resolved.choice.kind) {
         case ProcessorChoice::Kind::NoProcessor: {
             if (!resolved.was_auto) return std::nullopt;
@@ -66,9 +64,8 @@ std::optional<TemplateJob> build_template_job(const AppSettings& settings, std::
 }
 
 std::optional<AiJob> build_ai_job(const AppSettings& settings, const NoteRecord& record,
-                                  const std::optional<std::string>& processor_id,
-                                  const std::optional<std::string>& fallback_key) {
-    return build_ai_job(settings, record, processor_id, [&] { return resolve_api_key(settings, fallback_key); });
+                                  const ResolvedProcessor& processor, const std::optional<std::string>& fallback_key) {
+    return build_ai_job(settings, record, processor, [&] { return resolve_api_key(settings, fallback_key); });
 }
 
 std::optional<std::string> api_key_from_environment() {

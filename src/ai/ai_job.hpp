@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "ai/processor_choice.hpp"
 #include "settings/settings_records.hpp"
 #include "storage/record_format.hpp"
 
@@ -35,15 +36,15 @@ using ApiKeyLookup = std::function<std::optional<std::string>()>;
 std::optional<TemplateJob> build_template_job(const AppSettings& settings, std::string_view content,
                                               const ApiKeyLookup& key);
 
+// The job for the record and the processor resolved for it (resolve_processor).
 std::optional<AiJob> build_ai_job(const AppSettings& settings, const NoteRecord& record,
-                                  const std::optional<std::string>& processor_id, const ApiKeyLookup& key);
+                                  const ResolvedProcessor& processor, const ApiKeyLookup& key);
 
 // The same with the key resolved from the settings as they are and `fallback_key`.
 std::optional<TemplateJob> build_template_job(const AppSettings& settings, std::string_view content,
                                               const std::optional<std::string>& fallback_key);
 std::optional<AiJob> build_ai_job(const AppSettings& settings, const NoteRecord& record,
-                                  const std::optional<std::string>& processor_id,
-                                  const std::optional<std::string>& fallback_key);
+                                  const ResolvedProcessor& processor, const std::optional<std::string>& fallback_key);
 
 // DEEPSEEK_API_KEY, or nullopt when absent or not valid UTF-8 text.
 std::optional<std::string> api_key_from_environment();

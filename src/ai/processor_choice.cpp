@@ -7,11 +7,11 @@ namespace fennick {
 
 const std::vector<AutoProcessorRule>& auto_processor_rules() {
     static const std::vector<AutoProcessorRule> rules = {
-        {false, {"变量", "实验", "研究"}, "research_question"},
-        {true, {"hypothesis", "method", "paper"}, "research_question"},
-        {false, {"下一步", "待办", "计划", "应该", "行动"}, "action_breakdown"},
-        {false, {"标题", "公众号", "读者", "表达", "开头", "段落"}, "article_material"},
-        {false, {"方法", "步骤", "技巧", "原则", "流程"}, "method_summary"},
+        {false, {"变量", "实验", "研究"}, RESEARCH_QUESTION_ID},
+        {true, {"hypothesis", "method", "paper"}, RESEARCH_QUESTION_ID},
+        {false, {"下一步", "待办", "计划", "应该", "行动"}, ACTION_BREAKDOWN_ID},
+        {false, {"标题", "公众号", "读者", "表达", "开头", "段落"}, ARTICLE_MATERIAL_ID},
+        {false, {"方法", "步骤", "技巧", "原则", "流程"}, METHOD_SUMMARY_ID},
     };
     return rules;
 }
@@ -75,12 +75,10 @@ std::vector<std::string> add_processor_tags(std::vector<std::string> tags,
     return tags;
 }
 
-NoteRecord prepare_record(const AppSettings& settings, NoteRecord record,
-                          const std::optional<std::string>& processor_id) {
+NoteRecord prepare_record(NoteRecord record, const ResolvedProcessor& processor) {
     record.tags = merge_keyword_tags(std::move(record.tags), record.content);
-    ResolvedProcessor resolved = resolve_processor(settings, record, processor_id);
-    record.tags = add_processor_tags(std::move(record.tags), resolved.choice.kind == ProcessorChoice::Kind::Found
-                                                                 ? resolved.choice.processor
+    record.tags = add_processor_tags(std::move(record.tags), processor.choice.kind == ProcessorChoice::Kind::Found
+                                                                 ? processor.choice.processor
                                                                  : std::nullopt);
     return record;
 }

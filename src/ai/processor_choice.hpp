@@ -6,13 +6,11 @@
 #include <string_view>
 #include <vector>
 
+#include "settings/defaults.hpp"
 #include "settings/settings_records.hpp"
 #include "storage/record_format.hpp"
 
 namespace fennick {
-
-inline constexpr std::string_view NONE_PROCESSOR_ID = "none";
-inline constexpr std::string_view AUTO_PROCESSOR_ID = "auto";
 
 struct ProcessorChoice {
     enum class Kind { NoProcessor, NotFound, Found };
@@ -32,7 +30,7 @@ struct AutoProcessorRule {
     std::string_view processor_id;
 };
 const std::vector<AutoProcessorRule>& auto_processor_rules();
-inline constexpr std::string_view AUTO_FALLBACK_PROCESSOR_ID = "thought_card";
+inline constexpr std::string_view AUTO_FALLBACK_PROCESSOR_ID = THOUGHT_CARD_ID;
 inline constexpr size_t AUTO_MIN_CHARACTERS = 101;
 
 // The first enabled item of that id with a non-blank prompt.
@@ -42,6 +40,8 @@ ProcessorChoice find_processor(const std::vector<ProcessorTemplate>& items, std:
 ProcessorChoice select_processor(const AppSettings& settings, const NoteRecord& record, std::string_view id);
 
 // The request's id (absent: the default manual processor), trimmed; blank or "none": no processor.
+// Resolved once per capture (it depends on the content alone, not on the tags), then handed to
+// prepare_record and build_ai_job.
 ResolvedProcessor resolve_processor(const AppSettings& settings, const NoteRecord& record,
                                     const std::optional<std::string>& processor_id);
 
@@ -50,8 +50,8 @@ ResolvedProcessor resolve_processor(const AppSettings& settings, const NoteRecor
 std::vector<std::string> add_processor_tags(std::vector<std::string> tags,
                                             const std::optional<ProcessorTemplate>& processor);
 
-// Keyword tags merged, then the chosen processor's default tags; runs whether AI is on or not.
-NoteRecord prepare_record(const AppSettings& settings, NoteRecord record,
-                          const std::optional<std::string>& processor_id);
+// Keyword tags merged, then the default tags of the processor resolved for the record; runs
+// whether AI is on or not.
+NoteRecord prepare_record(NoteRecord record, const ResolvedProcessor& processor);
 
 }  // namespace fennick

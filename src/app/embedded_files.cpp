@@ -100,7 +100,7 @@ std::string content_type_for(std::string_view key) {
     };
     const std::string lower = text::ascii_lower(key);
     for (const auto& [ext, type] : types)
-        if (text::ends_with(lower, ext)) return std::string(type);
+        if (lower.ends_with(ext)) return std::string(type);
     return "application/octet-stream";
 }
 

@@ -23,7 +23,7 @@ void HeldAnswers::drop_expired(Clock::time_point now) {
 
 Result<std::string> HeldAnswers::put(std::string body, DocumentId document, Clock::time_point now) {
     // 122 random bits from the system's source: not to be guessed by anything but the page told.
-    std::string token = new_record_id();
+    std::string token = random_uuid();
     std::lock_guard lock(mutex_);
     drop_expired(now);
     if (body.size() > max_held_bytes_ - held_bytes_) {

@@ -41,10 +41,8 @@ Result<SaveResult> save_image_capture(std::string_view note, const std::vector<s
     return SaveResult{path_text(*written), false};
 }
 
-Result<SaveResult> save_clipboard_image_fallback(const SaveClipboardImageRequest& request,
-                                                 const std::optional<std::string>& reason) {
-    if (reason) report_line("clipboard text unavailable, trying image fallback: " + *reason);
-    Result<SaveResult> saved = read_and_save_clipboard_image(request);
+// The answer to a clipboard capture that took the image: the notified outcome.
+Result<SaveResult> answer_clipboard_image(Result<SaveResult> saved) {
     if (saved) {
         notify_or_report(SAVED_CLIPBOARD_IMAGE);
         return saved;
@@ -79,10 +77,25 @@ Result<SaveResult> save_clipboard_image(const SaveClipboardImageRequest& request
                               });
 }
 
-Result<platform::ClipboardImage> read_clipboard_image() { return catch_task_failure(platform::read_clipboard_image); }
+ClipboardImageRead read_clipboard_image() {
+    bool threw = true;
+    Result<platform::ClipboardImage> image = catch_task_failure([&] {
+        auto read = platform::read_clipboard_image();
+        threw = false;
+        return read;
+    });
+    return {std::move(image), threw};
+}
+
+ClipboardCapture read_clipboard_capture() {
+    Result<std::optional<std::string>> clip = catch_task_failure(read_clipboard_markdown);
+    if (clip && *clip) return std::move(**clip);
+    if (!clip) report_line("clipboard text unavailable, trying image fallback: " + clip.error().message());
+    return read_clipboard_image();
+}
 
 Result<SaveResult> read_and_save_clipboard_image(const SaveClipboardImageRequest& request) {
-    FENNICK_TRY_ASSIGN(const platform::ClipboardImage image, read_clipboard_image());
+    FENNICK_TRY_ASSIGN(const platform::ClipboardImage image, read_clipboard_image().image);
     return save_clipboard_image(request, image);
 }
 
@@ -95,14 +108,14 @@ bool is_clipboard_format_error(std::string_view error_text) {
 }
 
 Result<SaveResult> save_clipboard_record(const SaveClipboardImageRequest& request) {
-    Result<std::optional<std::string>> clip = catch_task_failure(read_clipboard_markdown);
-    if (!clip || !*clip) {
-        std::optional<std::string> reason;
-        if (!clip) reason = clip.error().message();
-        return save_clipboard_image_fallback(request, reason);
+    ClipboardCapture clip = read_clipboard_capture();
+    if (auto* read = std::get_if<ClipboardImageRead>(&clip)) {
+        if (!read->image) return answer_clipboard_image(std::move(read->image).error());
+        return answer_clipboard_image(save_clipboard_image(request, *read->image));
     }
 
-    SaveTextRequest text_request{std::move(**clip), request.tags, SourceType::clipboard, request.processor_id};
+    SaveTextRequest text_request{std::get<std::string>(std::move(clip)), request.tags, SourceType::clipboard,
+                                 request.processor_id};
     Result<SaveResult> saved = append_text_record(std::move(text_request));
     if (saved) notify_or_report(SAVED_CLIPBOARD_TEXT);
     return saved;

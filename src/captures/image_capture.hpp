@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "captures/capture_request.hpp"
 #include "common/result.hpp"
@@ -22,8 +23,20 @@ Result<SaveResult> save_image_record(const SaveImageRequest& request);
 Result<SaveResult> save_clipboard_image(const SaveClipboardImageRequest& request,
                                         const platform::ClipboardImage& image);
 
-// The clipboard image; a read that throws gives the error "task failed: …".
-Result<platform::ClipboardImage> read_clipboard_image();
+// A read of the clipboard image. A read that throws gives the error "task failed: …" and sets
+// `threw`, which tells a broken reader from a clipboard without an image.
+struct ClipboardImageRead {
+    Result<platform::ClipboardImage> image;
+    bool threw = false;
+};
+ClipboardImageRead read_clipboard_image();
+
+// What a clipboard capture takes: the clipboard's text as Markdown, else the read of its image.
+// Before the image is read, a failed text read writes the line
+// "clipboard text unavailable, trying image fallback: <why>". Blocking: call it from a job of the
+// blocking pool.
+using ClipboardCapture = std::variant<std::string, ClipboardImageRead>;
+ClipboardCapture read_clipboard_capture();
 
 Result<SaveResult> read_and_save_clipboard_image(const SaveClipboardImageRequest& request);
 

@@ -1,6 +1,7 @@
 #include "captures/notify.hpp"
 
 #include <chrono>
+#include <exception>
 #include <future>
 #include <memory>
 
@@ -18,10 +19,8 @@ std::optional<std::string> notify(std::string_view body) {
         try {
             auto r = platform::show_notification(NOTIFICATION_TITLE, body);
             if (!r.ok()) error = r.error().message();
-        } catch (const std::exception& e) {
-            error = e.what();
         } catch (...) {
-            error = "unknown failure of the notification service";
+            error = exception_what(std::current_exception()).value_or("unknown failure of the notification service");
         }
         answer->set_value(std::move(error));
     });

@@ -6,7 +6,7 @@
 
 namespace fennick {
 
-std::string new_record_id() {
+std::string random_uuid() {
     // random_device reads the system's random source (getrandom) on this platform.
     thread_local std::random_device source;
     std::array<std::uint8_t, 16> b{};

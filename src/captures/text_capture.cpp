@@ -22,7 +22,8 @@ Result<SaveResult> append_text_record(SaveTextRequest request) {
     record.content = std::move(request.content);
     record.tags = std::move(request.tags);
     record.source_type = request.source_type;
-    record = prepare_record(settings, std::move(record), request.processor_id);
+    const ResolvedProcessor processor = resolve_processor(settings, record, request.processor_id);
+    record = prepare_record(std::move(record), processor);
 
     // The credential store is asked only when this record could get a job, and then once.
     bool looked_up = false;
@@ -33,11 +34,11 @@ Result<SaveResult> append_text_record(SaveTextRequest request) {
         }
         return resolve_api_key(settings, api_key_from_environment());
     };
-    std::optional<AiJob> job = build_ai_job(settings, record, request.processor_id, key);
+    std::optional<AiJob> job = build_ai_job(settings, record, processor, key);
 
     std::string record_id;
     Result<std::filesystem::path> note =
-        job ? (record_id = new_record_id(), append_record_with_marker(settings.save_dir, now.date, record, record_id))
+        job ? (record_id = random_uuid(), append_record_with_marker(settings.save_dir, now.date, record, record_id))
             : append_record(settings.save_dir, now.date, record);
     if (!note) return std::move(note).error();
 

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 #include "commands/command_args.hpp"
@@ -82,13 +83,8 @@ Result<std::string> read_name(const json::Value& v) {
 }
 
 std::string internal_error(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return std::string("internal error: ") + e.what();
-    } catch (...) {
-        return "internal error";
-    }
+    const std::optional<std::string> what = exception_what(error);
+    return what ? "internal error: " + *what : "internal error";
 }
 
 // A body's result as the answer, through `body` into its JSON; a failure as its outermost text.

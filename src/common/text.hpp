@@ -112,8 +112,6 @@ size_t find_ascii_ci(std::string_view haystack, std::string_view needle, size_t 
 size_t rfind_ascii_ci(std::string_view haystack, std::string_view needle);
 bool starts_with_ascii_ci(std::string_view s, std::string_view prefix);
 bool contains_ascii_ci(std::string_view haystack, std::string_view needle);
-bool starts_with(std::string_view s, std::string_view prefix);
-bool ends_with(std::string_view s, std::string_view suffix);
 std::string replace_all(std::string_view s, std::string_view from, std::string_view to);
 
 // Lines split at "\n"; a "\r" directly before the "\n" goes with the break. A final "\n" ends the

@@ -5,12 +5,13 @@
 
 namespace fennick {
 
-std::tm local_now() {
-    std::time_t t = std::time(nullptr);
+std::tm local_time_at(std::time_t instant) {
     std::tm out{};
-    localtime_r(&t, &out);
+    localtime_r(&instant, &out);
     return out;
 }
+
+std::tm local_now() { return local_time_at(std::time(nullptr)); }
 
 namespace {
 std::string date_text(int year, unsigned month, unsigned day) {
@@ -24,11 +25,19 @@ std::string format_date(const std::tm& t) {
     return date_text(t.tm_year + 1900, static_cast<unsigned>(t.tm_mon + 1), static_cast<unsigned>(t.tm_mday));
 }
 
-std::string format_stamp(const std::tm& t) {
+std::string format_time(const std::tm& t) {
     char buf[16];
-    std::snprintf(buf, sizeof buf, " %02d:%02d", t.tm_hour, t.tm_min);
-    return format_date(t) + buf;
+    std::snprintf(buf, sizeof buf, "%02d:%02d", t.tm_hour, t.tm_min);
+    return buf;
 }
+
+std::string format_compact_time(const std::tm& t) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%02d%02d%02d", t.tm_hour, t.tm_min, t.tm_sec);
+    return buf;
+}
+
+std::string format_stamp(const std::tm& t) { return format_date(t) + ' ' + format_time(t); }
 
 std::string yesterday_date_string(const std::tm& now) {
     using namespace std::chrono;

@@ -78,14 +78,18 @@ BlockingPool& blocking_pool() {
 
 bool run_on_blocking_pool(std::function<void()> job) { return blocking_pool().submit(std::move(job)); }
 
-std::string task_exception_text(std::exception_ptr error) {
+std::optional<std::string> exception_what(std::exception_ptr error) {
     try {
         std::rethrow_exception(error);
     } catch (const std::exception& e) {
-        return std::string("task failed: ") + e.what();
+        return e.what();
     } catch (...) {
-        return "task failed: unknown exception";
+        return std::nullopt;
     }
+}
+
+std::string task_exception_text(std::exception_ptr error) {
+    return "task failed: " + exception_what(error).value_or("unknown exception");
 }
 
 void report_task_exception(std::exception_ptr error) { report_line(task_exception_text(error)); }

@@ -12,6 +12,7 @@
 // without running.
 #include <exception>
 #include <functional>
+#include <optional>
 #include <string>
 #include <type_traits>
 
@@ -23,6 +24,10 @@ namespace fennick {
 // ("task failed: <what>") and the pool goes on. False when no thread could be started: the job was
 // dropped (destroyed unrun) and the failure written the same way. Never throws.
 bool run_on_blocking_pool(std::function<void()> job);
+
+// What a thrown std::exception says; nullopt for anything else thrown. Every text made of an
+// exception starts here.
+std::optional<std::string> exception_what(std::exception_ptr error);
 
 // "task failed: <what>" for an exception that ended a job.
 std::string task_exception_text(std::exception_ptr error);

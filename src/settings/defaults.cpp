@@ -81,22 +81,25 @@ AiSettings default_ai_settings() {
 std::vector<ProcessorTemplate> default_processors() {
     std::vector<ProcessorTemplate> items;
     items.reserve(7);
-    items.push_back(processor("none", "不处理", "只保存原文，不调用 AI。", "原文", {}, ""));
-    items.push_back(processor("auto", "自动判断", "根据当前内容自动选择合适的处理方式。", "AI 整理", {}, ""));
-    items.push_back(processor("thought_card", "思想卡片", "把反思、判断、概念整理成可复用思想卡片。", "思想卡片",
+    items.push_back(processor(NONE_PROCESSOR_ID, "不处理", "只保存原文，不调用 AI。", "原文", {}, ""));
+    items.push_back(
+        processor(AUTO_PROCESSOR_ID, "自动判断", "根据当前内容自动选择合适的处理方式。", "AI 整理", {}, ""));
+    items.push_back(processor(THOUGHT_CARD_ID, "思想卡片", "把反思、判断、概念整理成可复用思想卡片。", "思想卡片",
                               {"思想"}, with_table_rules(THOUGHT_CARD_BODY)));
-    items.push_back(processor("action_breakdown", "行动拆解", "把计划、承诺、待办想法整理成下一步行动。", "行动拆解",
+    items.push_back(processor(ACTION_BREAKDOWN_ID, "行动拆解", "把计划、承诺、待办想法整理成下一步行动。", "行动拆解",
                               {"行为"}, with_table_rules(ACTION_BREAKDOWN_BODY)));
-    items.push_back(processor("research_question", "科研问题", "把科研想法、论文摘录、实验念头整理成研究问题。",
+    items.push_back(processor(RESEARCH_QUESTION_ID, "科研问题", "把科研想法、论文摘录、实验念头整理成研究问题。",
                               "科研问题", {"科研"}, with_table_rules(RESEARCH_QUESTION_BODY)));
-    items.push_back(processor("article_material", "文章素材", "把表达片段、论点、例子整理成可写作素材。", "文章素材",
+    items.push_back(processor(ARTICLE_MATERIAL_ID, "文章素材", "把表达片段、论点、例子整理成可写作素材。", "文章素材",
                               {"表达"}, with_table_rules(ARTICLE_MATERIAL_BODY)));
-    items.push_back(processor("method_summary", "方法论总结", "把技巧、步骤、原则整理成可复用方法。", "方法论总结",
+    items.push_back(processor(METHOD_SUMMARY_ID, "方法论总结", "把技巧、步骤、原则整理成可复用方法。", "方法论总结",
                               {"方法", "技巧"}, with_table_rules(METHOD_SUMMARY_BODY)));
     return items;
 }
 
-ProcessorSettings default_processor_settings() { return ProcessorSettings{"auto", "auto", default_processors()}; }
+ProcessorSettings default_processor_settings() {
+    return ProcessorSettings{std::string(AUTO_PROCESSOR_ID), std::string(AUTO_PROCESSOR_ID), default_processors()};
+}
 
 DailySummarySettings default_daily_summary_settings() { return DailySummarySettings{true, "00:10"}; }
 

@@ -1,5 +1,6 @@
 #pragma once
 // Default settings, the built-in prompt template and the seven built-in processors.
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,18 @@ inline constexpr std::string_view LONG_CONTENT_PROMPT =
     "表格，字段包含：原文类型、核心观点、关键事实、可行动作、相关标签、后续问题。";
 
 inline constexpr std::string_view LONG_CONTENT_PROMPT_ID = "long-content-default";
+
+// The built-in processors' ids: "none" and "auto" choose (no processor, or one by the content);
+// the other five have prompts of their own.
+inline constexpr std::string_view NONE_PROCESSOR_ID = "none";
+inline constexpr std::string_view AUTO_PROCESSOR_ID = "auto";
+inline constexpr std::string_view THOUGHT_CARD_ID = "thought_card";
+inline constexpr std::string_view ACTION_BREAKDOWN_ID = "action_breakdown";
+inline constexpr std::string_view RESEARCH_QUESTION_ID = "research_question";
+inline constexpr std::string_view ARTICLE_MATERIAL_ID = "article_material";
+inline constexpr std::string_view METHOD_SUMMARY_ID = "method_summary";
+inline constexpr std::array<std::string_view, 5> BUILT_IN_PROMPT_PROCESSOR_IDS = {
+    THOUGHT_CARD_ID, ACTION_BREAKDOWN_ID, RESEARCH_QUESTION_ID, ARTICLE_MATERIAL_ID, METHOD_SUMMARY_ID};
 
 // Each builds a new value on every call.
 AppSettings default_app_settings();

@@ -124,16 +124,17 @@ void migrate_settings(AppSettings& s) {
     if (text::trim(s.hotkeys.show_capture) == "Ctrl+Alt+Space") s.hotkeys.show_capture = "Ctrl+Alt+J";
     // Processors: the built-in list when there is none, "auto" for blank default ids.
     if (s.processors.items.empty()) s.processors = default_processor_settings();
-    if (text::is_blank(s.processors.default_manual_processor_id)) s.processors.default_manual_processor_id = "auto";
+    if (text::is_blank(s.processors.default_manual_processor_id))
+        s.processors.default_manual_processor_id = AUTO_PROCESSOR_ID;
     if (text::is_blank(s.processors.default_quick_append_processor_id))
-        s.processors.default_quick_append_processor_id = "auto";
+        s.processors.default_quick_append_processor_id = AUTO_PROCESSOR_ID;
     // A blank summary time gets the default one.
     if (text::is_blank(s.daily_summary.run_after)) s.daily_summary.run_after = "00:10";
     // The review column was dropped from the action breakdown; longest old list first, before the
     // table paragraph below.
     constexpr std::string_view new_columns = "目标、下一步行动、依赖、风险";
     for (auto& item : s.processors.items) {
-        if (item.id != "action_breakdown") continue;
+        if (item.id != ACTION_BREAKDOWN_ID) continue;
         item.prompt = text::replace_all(item.prompt, "目标、下一步行动、依赖、风险、复盘时间", new_columns);
         item.prompt = text::replace_all(item.prompt, "目标、下一步行动、依赖、风险，复盘时间", new_columns);
         item.prompt = text::replace_all(item.prompt, "目标、下一步行动、依赖、风险、复盘", new_columns);
@@ -145,9 +146,8 @@ void migrate_settings(AppSettings& s) {
             prompt.body += TABLE_FORMAT_RULES;
     }
     for (auto& item : s.processors.items) {
-        const bool builtin = item.id == "thought_card" || item.id == "action_breakdown" ||
-                             item.id == "research_question" || item.id == "article_material" ||
-                             item.id == "method_summary";
+        const bool builtin = std::find(BUILT_IN_PROMPT_PROCESSOR_IDS.begin(), BUILT_IN_PROMPT_PROCESSOR_IDS.end(),
+                                       item.id) != BUILT_IN_PROMPT_PROCESSOR_IDS.end();
         if (builtin && !text::is_blank(item.prompt) && item.prompt.find(marker) == std::string::npos)
             item.prompt += TABLE_FORMAT_RULES;
     }

@@ -84,10 +84,10 @@ const json::Record<ProcessorSettings>& record_table(std::type_identity<Processor
         Forms::object_or_array,
         {field<&ProcessorSettings::default_manual_processor_id>(
              "default_manual_processor_id", Absent::defaulted,
-             [](ProcessorSettings& r) { r.default_manual_processor_id = "auto"; }),
+             [](ProcessorSettings& r) { r.default_manual_processor_id = AUTO_PROCESSOR_ID; }),
          field<&ProcessorSettings::default_quick_append_processor_id>(
              "default_quick_append_processor_id", Absent::defaulted,
-             [](ProcessorSettings& r) { r.default_quick_append_processor_id = "auto"; }),
+             [](ProcessorSettings& r) { r.default_quick_append_processor_id = AUTO_PROCESSOR_ID; }),
          field<&ProcessorSettings::items>("items", Absent::defaulted)}};
     return table;
 }

@@ -14,7 +14,7 @@ bool is_time_word(std::string_view w) { return w.size() == 5 && starts_with_cloc
 
 // The header's words after "- ", or nullopt when the line is no legacy header.
 std::optional<std::vector<std::string_view>> legacy_header_words(std::string_view line) {
-    if (!text::starts_with(line, "- ")) return std::nullopt;
+    if (!line.starts_with("- ")) return std::nullopt;
     auto words = text::words(line.substr(2));
     if (words.empty() || !is_time_word(words[0])) return std::nullopt;
     return words;
@@ -26,7 +26,7 @@ bool is_source_line(std::string_view line) { return text::trim(line) == "原文�
 std::optional<std::string_view> quote_text(std::string_view line) {
     const std::string_view t = text::trim_start(line);
     if (t == ">") return std::string_view{};
-    if (text::starts_with(t, "> ")) return t.substr(2);
+    if (t.starts_with("> ")) return t.substr(2);
     return std::nullopt;
 }
 
@@ -46,7 +46,7 @@ void convert(const std::vector<std::string_view>& words, const std::vector<std::
 
     std::vector<std::string> tags;
     size_t i = 1;
-    for (; i < words.size() && text::starts_with(words[i], "#"); ++i) {
+    for (; i < words.size() && words[i].starts_with("#"); ++i) {
         std::string_view t = words[i];
         while (!t.empty() && t.front() == '#') t.remove_prefix(1);
         tags.emplace_back(t);

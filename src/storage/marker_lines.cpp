@@ -10,8 +10,6 @@ namespace {
 
 constexpr std::array<std::string_view, 4> SUMMARY_MARKERS = {SUMMARY_START_MARKER, SUMMARY_END_MARKER,
                                                              LEGACY_SUMMARY_START_MARKER, LEGACY_SUMMARY_END_MARKER};
-constexpr std::string_view PROCESSOR_MARKER_OPEN = "<!-- fennick-processor:";
-constexpr std::string_view PROCESSOR_MARKER_CLOSE = "-->";
 
 }  // namespace
 
@@ -21,7 +19,7 @@ bool is_program_marker_line(std::string_view line) {
         if (t == m) return true;
     }
     return t.size() >= PROCESSOR_MARKER_OPEN.size() + PROCESSOR_MARKER_CLOSE.size() &&
-           text::starts_with(t, PROCESSOR_MARKER_OPEN) && text::ends_with(t, PROCESSOR_MARKER_CLOSE);
+           t.starts_with(PROCESSOR_MARKER_OPEN) && t.ends_with(PROCESSOR_MARKER_CLOSE);
 }
 
 std::string drop_program_marker_lines(std::string_view text) {

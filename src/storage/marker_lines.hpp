@@ -7,6 +7,10 @@
 
 namespace fennick {
 
+// A pending-processor marker is "<!-- fennick-processor:{record_id} -->"; note_files.hpp writes it.
+inline constexpr std::string_view PROCESSOR_MARKER_OPEN = "<!-- fennick-processor:";
+inline constexpr std::string_view PROCESSOR_MARKER_CLOSE = "-->";
+
 // True when the line, trimmed, is one of those markers.
 bool is_program_marker_line(std::string_view line);
 

@@ -19,7 +19,11 @@ Result<void> create_save_dir(std::string_view save_dir) {
         .context("failed to create storage directory " + std::string(save_dir));
 }
 
-// The marker only where our writer puts it: at the start of a line.
+// The marker only where our writer puts it: at the start of a line. `marker` is the whole line
+// as written, indentation and line break included, and the answer replaces exactly those bytes;
+// so, unlike a summary marker (find_marker_line, a boundary that may stand with any white space
+// around it), a line an editor changed (a CR added, re-indented) is not ours and the answer is
+// appended instead of taking its place.
 size_t find_marker(std::string_view text, std::string_view marker) {
     size_t at = text.find(marker);
     while (at != std::string_view::npos && at != 0 && text[at - 1] != '\n') at = text.find(marker, at + 1);
@@ -83,7 +87,13 @@ std::filesystem::path note_path(std::string_view save_dir, std::string_view date
 }
 
 std::string processor_marker_line(std::string_view record_id) {
-    return "  <!-- fennick-processor:" + std::string(record_id) + " -->\n";
+    std::string line = "  ";
+    line += PROCESSOR_MARKER_OPEN;
+    line += record_id;
+    line += ' ';
+    line += PROCESSOR_MARKER_CLOSE;
+    line += '\n';
+    return line;
 }
 
 std::string format_ai_block(std::string_view output_heading, std::string_view answer) {

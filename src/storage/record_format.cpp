@@ -24,7 +24,7 @@ std::string_view strip_prefixes(std::string_view s, const std::array<std::string
     for (bool changed = true; changed;) {
         changed = false;
         for (std::string_view p : set) {
-            if (text::starts_with(s, p)) {
+            if (s.starts_with(p)) {
                 s.remove_prefix(p.size());
                 changed = true;
             }
@@ -38,7 +38,7 @@ std::string_view strip_suffixes(std::string_view s, const std::array<std::string
     for (bool changed = true; changed;) {
         changed = false;
         for (std::string_view p : set) {
-            if (text::ends_with(s, p)) {
+            if (s.ends_with(p)) {
                 s.remove_suffix(p.size());
                 changed = true;
             }
@@ -61,7 +61,7 @@ std::optional<std::string> title_candidate(std::string_view line) {
         while (!t.empty() && t.front() == '>') t.remove_prefix(1);
         t = text::trim_start(t);
         for (std::string_view m : LIST_MARKERS) {
-            if (text::starts_with(t, m)) {
+            if (t.starts_with(m)) {
                 t.remove_prefix(m.size());
                 break;
             }
@@ -121,7 +121,7 @@ bool starts_with_clock_time(std::string_view s) {
 
 bool reads_as_record_header(std::string_view line) {
     const std::string_view t = text::trim_start(line);
-    return text::starts_with(t, "- ") && starts_with_clock_time(text::trim_start(t.substr(2)));
+    return t.starts_with("- ") && starts_with_clock_time(text::trim_start(t.substr(2)));
 }
 
 std::vector<std::string> format_hashtags(std::vector<std::string> tags) {

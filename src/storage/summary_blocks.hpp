@@ -16,7 +16,8 @@ inline constexpr std::string_view SUMMARY_HEADING = "## 今日总览";
 inline constexpr std::string_view LEGACY_SUMMARY_HEADING = "## 昨日汇总";
 
 // Byte position of the first occurrence of `marker` at or after `from` that stands alone on its
-// line (the line trimmed equals it), or npos.
+// line (the line trimmed equals it), or npos. Looser than the pending-processor marker's finder
+// in note_files.cpp, which wants its line byte for byte since the answer replaces those bytes.
 size_t find_marker_line(std::string_view text, std::string_view marker, size_t from = 0);
 
 // True when the text holds a start and an end marker line of one style (in any order).

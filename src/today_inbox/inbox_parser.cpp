@@ -231,7 +231,7 @@ InboxRecord build_record(const RawRecord& raw, const RecordLines& lines) {
 
 std::optional<RecordHeader> parse_record_header(std::string_view line) {
     const std::string_view t = text::trim_start(line);
-    if (!text::starts_with(t, "- ") || !starts_with_clock_time(t.substr(2))) return std::nullopt;
+    if (!t.starts_with("- ") || !starts_with_clock_time(t.substr(2))) return std::nullopt;
     if (t.size() > 7 && t[7] != ' ') return std::nullopt;
     return RecordHeader{t.substr(2, 5), t.size() > 7 ? text::trim(t.substr(8)) : std::string_view{}};
 }
@@ -359,7 +359,7 @@ TodayRecords::TodayRecords(std::string_view note_text) {
         if (auto b = body_line(line)) {
             body_lines_.push_back(*b);
             raws_.back().body.end = body_lines_.size();
-        } else if (text::starts_with(text::trim_start(line), "![[")) {
+        } else if (text::trim_start(line).starts_with("![[")) {
             embed_lines_.push_back(line);
             raws_.back().embed_lines.end = embed_lines_.size();
         }

@@ -23,7 +23,7 @@ constexpr std::string_view STAMP_PREFIX = "生成时间：";
 std::optional<std::string> confined_attachment(std::string_view obsidian_path) {
     std::string p(obsidian_path);
     std::replace(p.begin(), p.end(), '\\', '/');
-    if (!text::starts_with(p, "attachments/")) return std::nullopt;
+    if (!p.starts_with("attachments/")) return std::nullopt;
     if (p.find('\0') != std::string::npos) return std::nullopt;
     // The extension of the whole path: one that ends in "/" or "/." names no image file.
     const size_t dot = p.rfind('.');
@@ -75,7 +75,7 @@ std::optional<InboxSummary> read_summary_card(std::string_view note_text) {
     size_t kept = 0;
     for (std::string_view line : text::split_lines(inner)) {
         const std::string_view t = text::trim(line);
-        if (t.empty() || text::starts_with(t, STAMP_PREFIX)) continue;
+        if (t.empty() || t.starts_with(STAMP_PREFIX)) continue;
         if (kept) preview += '\n';
         preview += line;
         if (++kept == SUMMARY_PREVIEW_LINES) break;

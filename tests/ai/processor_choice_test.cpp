@@ -32,6 +32,16 @@ std::string long_text(std::string_view keyword, int n = 101) {
     return out + repeat("的", n - have);
 }
 
+// The job and the prepared record for a processor id, resolved once as a capture does.
+std::optional<AiJob> job_for(const AppSettings& s, const NoteRecord& r, const std::optional<std::string>& id,
+                             const std::optional<std::string>& fallback_key) {
+    return build_ai_job(s, r, resolve_processor(s, r, id), fallback_key);
+}
+NoteRecord prepared(const AppSettings& s, NoteRecord r, const std::optional<std::string>& id) {
+    const ResolvedProcessor processor = resolve_processor(s, r, id);
+    return prepare_record(std::move(r), processor);
+}
+
 std::string choice_name(const ResolvedProcessor& r) {
     switch (r.choice.kind) {
         case Kind::NoProcessor: return "none";
@@ -67,7 +77,7 @@ TEST(AutoProcessor, ContentDecides) {
         NoteRecord r = record_of(c.content);
         EXPECT_EQ(choice_name(resolve_processor(s, r, std::string("auto"))), c.choice) << c.content;
         EXPECT_TRUE(resolve_processor(s, r, std::string("auto")).was_auto);
-        auto job = build_ai_job(s, r, std::string("auto"), std::nullopt);
+        auto job = job_for(s, r, std::string("auto"), std::nullopt);
         EXPECT_EQ(job ? job->template_.id : "", c.job) << c.content;
     }
 }
@@ -79,17 +89,17 @@ TEST(AutoProcessor, UnusableRuleTargetIsNotFoundWithoutFallback) {
     NoteRecord r = record_of(long_text("流程") + "\n第二行");
     auto resolved = resolve_processor(s, r, std::string("auto"));
     EXPECT_EQ(resolved.choice.kind, Kind::NotFound);
-    EXPECT_FALSE(build_ai_job(s, r, std::string("auto"), std::nullopt));
-    EXPECT_EQ(prepare_record(s, r, std::string("auto")).tags, std::vector<std::string>({"方法"}));
+    EXPECT_FALSE(job_for(s, r, std::string("auto"), std::nullopt));
+    EXPECT_EQ(prepared(s, r, std::string("auto")).tags, std::vector<std::string>({"方法"}));
 }
 
 TEST(AutoProcessor, ShortMultiLineNeedsAMatchingActiveTemplate) {
     AppSettings s = settings_with_key();
     s.ai.active_prompt_id = "missing";
-    EXPECT_FALSE(build_ai_job(s, record_of("a\nb"), std::string("auto"), std::nullopt));
+    EXPECT_FALSE(job_for(s, record_of("a\nb"), std::string("auto"), std::nullopt));
     s = settings_with_key();
     s.ai.model = "my-model";
-    auto job = build_ai_job(s, record_of("a\nb"), std::string("auto"), std::nullopt);
+    auto job = job_for(s, record_of("a\nb"), std::string("auto"), std::nullopt);
     ASSERT_TRUE(job);
     EXPECT_EQ(job->template_, default_prompt_template());
     EXPECT_EQ(job->model_provider, "deepseek");
@@ -155,13 +165,13 @@ TEST(ProcessorTags, AddedByNormalisedComparison) {
 TEST(PrepareRecord, KeywordTagsThenProcessorTagsEvenWithAiOff) {
     AppSettings s = settings_with_key();
     s.ai.enabled = false;
-    NoteRecord r = prepare_record(s, record_of("今天的想法", {"灵感"}), std::string("thought_card"));
+    NoteRecord r = prepared(s, record_of("今天的想法", {"灵感"}), std::string("thought_card"));
     EXPECT_EQ(r.tags, std::vector<std::string>({"灵感", "思想"}));
-    r = prepare_record(s, record_of("研究的步骤"), std::string("method_summary"));
+    r = prepared(s, record_of("研究的步骤"), std::string("method_summary"));
     EXPECT_EQ(r.tags, std::vector<std::string>({"科研", "方法", "技巧"}));
-    EXPECT_FALSE(build_ai_job(s, r, std::string("method_summary"), std::string("sk-env")));
+    EXPECT_FALSE(job_for(s, r, std::string("method_summary"), std::string("sk-env")));
     // A blank id: keyword tags only.
-    r = prepare_record(s, record_of("研究"), std::string(" "));
+    r = prepared(s, record_of("研究"), std::string(" "));
     EXPECT_EQ(r.tags, std::vector<std::string>({"科研"}));
 }
 
@@ -181,14 +191,14 @@ TEST(AiJob, FromProcessor) {
     s.ai.api_key = " ";
     NoteRecord r = record_of("短");
     // No key anywhere: no job, though the tags were added.
-    EXPECT_FALSE(build_ai_job(s, r, std::string("thought_card"), std::nullopt));
+    EXPECT_FALSE(job_for(s, r, std::string("thought_card"), std::nullopt));
     auto& item = s.processors.items[2];
     item.description = "  ";
     item.model_provider = "openai";
     item.model = "";
     item.output_heading = " ";
     item.prompt = "  {{content}}  ";
-    auto job = build_ai_job(s, r, std::string("thought_card"), std::string(" sk-env "));
+    auto job = job_for(s, r, std::string("thought_card"), std::string(" sk-env "));
     ASSERT_TRUE(job);
     EXPECT_EQ(job->template_.id, "thought_card");
     EXPECT_EQ(job->template_.name, item.name);
@@ -199,7 +209,7 @@ TEST(AiJob, FromProcessor) {
     EXPECT_EQ(job->model, "");
     EXPECT_EQ(job->output_heading, " ");
     item.description = "说明";
-    EXPECT_EQ(build_ai_job(s, r, std::string("thought_card"), std::string("k"))->template_.description, "说明");
+    EXPECT_EQ(job_for(s, r, std::string("thought_card"), std::string("k"))->template_.description, "说明");
     s.ai.enabled = false;
-    EXPECT_FALSE(build_ai_job(s, r, std::string("thought_card"), std::string("k")));
+    EXPECT_FALSE(job_for(s, r, std::string("thought_card"), std::string("k")));
 }

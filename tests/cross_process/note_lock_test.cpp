@@ -23,6 +23,7 @@ extern char** environ;
 #endif
 
 #include "common/utf8_path.hpp"
+#include "note_records.hpp"
 #include "storage/note_files.hpp"
 #include "test_support.hpp"
 
@@ -32,15 +33,13 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testing::read_file;
+using testing::record_at;
 using testing::TempDir;
 
 const std::string DATE = "2025-03-01";
 const std::string CHILD_FLAG = "--note-lock-child";
 constexpr auto PATIENCE = 30s;  // for a loaded machine; the tests wait that long only when failing
 
-NoteRecord text_record(std::string content) {
-    return NoteRecord{"09:05", std::move(content), {}, {}, SourceType::text};
-}
 std::string record_line(const std::string& content) { return "- 09:05 " + content + "\n"; }
 
 // The child role: "append" appends one record "child" to the note of DATE in the save folder;
@@ -51,7 +50,7 @@ int child_main(const std::vector<std::string>& args) {
     const std::string& role = args[0];
     const std::string& save = args[1];
     testing::write_file(utf8_path(args[2]), "ready");
-    if (role == "append") return append_record(save, DATE, text_record("child")).ok() ? 0 : 1;
+    if (role == "append") return append_record(save, DATE, record_at("09:05", "child")).ok() ? 0 : 1;
     if (role == "hold") {
         NoteWriteLock lock(note_path(save, DATE));
         testing::write_file(utf8_path(args[2] + ".locked"), "locked");
@@ -156,7 +155,7 @@ TEST(NoteLockAcrossProcesses, SecondProcessWaitsForTheLockAndTakesItAfterRelease
     TempDir tmp;
     const std::string save = path_utf8(tmp.path) + "/笔记 本";  // reaches the child through its command line
     const fs::path note = note_path(save, DATE);
-    ASSERT_TRUE(append_record(save, DATE, text_record("first")).ok());
+    ASSERT_TRUE(append_record(save, DATE, record_at("09:05", "first")).ok());
 
     std::optional<Child> child;
     {
@@ -182,7 +181,8 @@ TEST(NoteLockAcrossProcesses, ProcessThatDiesHoldingTheLockReleasesIt) {
     ASSERT_TRUE(child.started());
     ASSERT_TRUE(appears_within(tmp / "ready.locked", PATIENCE));
 
-    auto append = std::async(std::launch::async, [&] { return append_record(save, DATE, text_record("after")); });
+    auto append =
+        std::async(std::launch::async, [&] { return append_record(save, DATE, record_at("09:05", "after")); });
     EXPECT_EQ(append.wait_for(1s), std::future_status::timeout);  // held off by the other process
     child.kill();
     ASSERT_EQ(append.wait_for(PATIENCE), std::future_status::ready);
@@ -201,7 +201,7 @@ TEST(NoteLockAcrossProcesses, LockFileLivesUnderTheLocalApplicationData) {
     EXPECT_EQ(lock.parent_path(), fs::path(local) / "Fennick" / "locks");
     EXPECT_EQ(note_lock_file_path(utf8_path(save) / "." / "2025-03-01.md"), lock);  // one note, one lock file
 
-    ASSERT_TRUE(append_record(save, DATE, text_record("x")).ok());
+    ASSERT_TRUE(append_record(save, DATE, record_at("09:05", "x")).ok());
     EXPECT_TRUE(fs::is_regular_file(lock));
     EXPECT_EQ(std::distance(fs::directory_iterator(utf8_path(save)), fs::directory_iterator()), 1);
 }

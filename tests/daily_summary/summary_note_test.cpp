@@ -32,7 +32,7 @@ TEST(SummaryPrompt, SeventeenLinesWithDateAndNote) {
         "用 1-6 条短项目符号，格式为\u201c**主题名**：一句话说明\u201d，优先识别垂直主题，如博弈论、机制设计、合作、AI "
         "产品护城河、科研、表达。");
     EXPECT_EQ(lines[15], "原始记录：");
-    EXPECT_TRUE(text::ends_with(*prompt, "原始记录：\n- 09:30 a\n- 10:00 b"));
+    EXPECT_TRUE(prompt->ends_with("原始记录：\n- 09:30 a\n- 10:00 b"));
 }
 
 TEST(SummaryPrompt, NothingToSummarise) {
@@ -44,7 +44,7 @@ TEST(SummaryPrompt, NothingToSummarise) {
     // Old records are converted for the prompt; front matter is not summarised.
     auto prompt = build_summary_prompt("d", "---\ntags: [a]\n---\n- 09:30 #x 草稿\n原文：\n> 研究\n");
     ASSERT_TRUE(prompt);
-    EXPECT_TRUE(text::ends_with(*prompt, "原始记录：\n- 09:30 #x #科研 **草稿**\n  > 研究")) << *prompt;
+    EXPECT_TRUE(prompt->ends_with("原始记录：\n- 09:30 #x #科研 **草稿**\n  > 研究")) << *prompt;
 }
 
 TEST(ComposeSummary, BlockOnTopAndOneFinalLineBreak) {
@@ -70,9 +70,9 @@ TEST(ComposeSummary, FrontMatterStaysOnTheFirstLine) {
     // Removing the block (as the today view does) keeps the front matter in front.
     EXPECT_EQ(remove_summary_blocks(twice), "---\ntitle: 日记\ntags: [daily]\n---\n\n- 09:30 hello");
     // A "---" line that is not the first line is no front matter.
-    EXPECT_TRUE(text::starts_with(compose_summary_note("x\n---\ny\n---\n", "s", "a"), "## 今日总览"));
+    EXPECT_TRUE(compose_summary_note("x\n---\ny\n---\n", "s", "a").starts_with("## 今日总览"));
     // An unclosed fence is no front matter either.
-    EXPECT_TRUE(text::starts_with(compose_summary_note("---\ntitle: x\n", "s", "a"), "## 今日总览"));
+    EXPECT_TRUE(compose_summary_note("---\ntitle: x\n", "s", "a").starts_with("## 今日总览"));
     EXPECT_EQ(split_front_matter("---\r\na: 1\r\n---\r\nbody").front_matter, "---\r\na: 1\r\n---\r\n");
     EXPECT_EQ(split_front_matter("---\na: 1\n---").front_matter, "---\na: 1\n---");
 }
@@ -104,6 +104,13 @@ TEST(LocalTime, YesterdayByTheCalendar) {
     for (const auto& c : cases) EXPECT_EQ(yesterday_date_string(c.now), c.yesterday);
     EXPECT_EQ(format_stamp(at(2024, 5, 2, 0, 40)), "2024-05-02 00:40");
     EXPECT_EQ(format_date(at(2024, 5, 2, 0, 40)), "2024-05-02");
+}
+
+// The stamps of a capture: the record's time and the attachment names' time.
+TEST(LocalTime, TimesOfDay) {
+    EXPECT_EQ(format_time(at(2024, 5, 2, 7, 5, 9)), "07:05");
+    EXPECT_EQ(format_compact_time(at(2024, 5, 2, 7, 5, 9)), "070509");
+    EXPECT_EQ(format_compact_time(at(2024, 12, 31, 23, 59, 59)), "235959");
 }
 
 TEST(LocalTime, YesterdayAcrossARealDaylightSavingChange) {

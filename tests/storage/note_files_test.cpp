@@ -9,6 +9,7 @@
 #endif
 
 #include "common/text.hpp"
+#include "note_records.hpp"
 #include "storage/note_files.hpp"
 #include "symlinks/symlinks.hpp"
 #include "test_support.hpp"
@@ -18,12 +19,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::read_file;
+using testing::record_at;
 using testing::TempDir;
 using testing::write_file;
-
-NoteRecord text_record(std::string content, std::string time = "09:05") {
-    return NoteRecord{std::move(time), std::move(content), {}, {}, SourceType::text};
-}
 
 const std::string ID = "0b7e6c1a-2f5d-4c3e-9a8b-1d2e3f4a5b6c";
 
@@ -36,18 +34,18 @@ const std::string ID = "0b7e6c1a-2f5d-4c3e-9a8b-1d2e3f4a5b6c";
 TEST(NoteFiles, AppendCreatesFoldersAndNote) {
     TempDir tmp;
     const std::string save = (tmp.path / "a" / "b").string();
-    auto path = append_record(save, "2025-03-01", text_record("买牛奶"));
+    auto path = append_record(save, "2025-03-01", record_at("09:05", "买牛奶"));
     ASSERT_TRUE(path.ok()) << path.error().full();
     EXPECT_EQ(*path, fs::path(save) / "2025-03-01.md");
     EXPECT_EQ(read_file(*path), "- 09:05 买牛奶\n");
-    ASSERT_TRUE(append_record(save, "2025-03-01", text_record("第二条", "09:06")).ok());
+    ASSERT_TRUE(append_record(save, "2025-03-01", record_at("09:06", "第二条")).ok());
     EXPECT_EQ(read_file(*path), "- 09:05 买牛奶\n- 09:06 第二条\n");
 }
 
 TEST(NoteFiles, AppendGluesOntoNoteWithoutFinalLineBreak) {
     TempDir tmp;
     write_file(tmp / "2025-03-01.md", "hand edit");
-    ASSERT_TRUE(append_record(tmp.path.string(), "2025-03-01", text_record("x")).ok());
+    ASSERT_TRUE(append_record(tmp.path.string(), "2025-03-01", record_at("09:05", "x")).ok());
     EXPECT_EQ(read_file(tmp / "2025-03-01.md"), "hand edit- 09:05 x\n");
 }
 
@@ -55,7 +53,7 @@ TEST(NoteFiles, FileInTheWayOfTheFolder) {
     TempDir tmp;
     write_file(tmp / "notes", "a file");
     const std::string save = (tmp.path / "notes").string();
-    auto r = append_record(save, "2025-03-01", text_record("x"));
+    auto r = append_record(save, "2025-03-01", record_at("09:05", "x"));
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error().message(), "failed to create storage directory " + save);
     EXPECT_EQ(read_file(tmp / "notes"), "a file");
@@ -67,7 +65,7 @@ TEST(NoteFiles, FileInTheWayOfTheFolder) {
 TEST(NoteFiles, OpenFailureNamesTheNote) {
     TempDir tmp;
     fs::create_directories(tmp / "2025-03-01.md");  // a folder where the note should be
-    auto r = append_record(tmp.path.string(), "2025-03-01", text_record("x"));
+    auto r = append_record(tmp.path.string(), "2025-03-01", record_at("09:05", "x"));
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error().message(), "failed to open note file for append " + (tmp / "2025-03-01.md").string());
     EXPECT_EQ(r.error().chain.size(), 2u);
@@ -77,9 +75,9 @@ TEST(NoteFiles, MarkerAndReplacement) {
     TempDir tmp;
     const std::string save = tmp.path.string();
     const std::string other = "11111111-2222-4333-8444-555555555555";
-    ASSERT_TRUE(append_record_with_marker(save, "2025-03-01", text_record("第一"), ID).ok());
-    ASSERT_TRUE(append_record_with_marker(save, "2025-03-01", text_record("第二", "09:06"), other).ok());
-    ASSERT_TRUE(append_record(save, "2025-03-01", text_record("第三", "09:07")).ok());
+    ASSERT_TRUE(append_record_with_marker(save, "2025-03-01", record_at("09:05", "第一"), ID).ok());
+    ASSERT_TRUE(append_record_with_marker(save, "2025-03-01", record_at("09:06", "第二"), other).ok());
+    ASSERT_TRUE(append_record(save, "2025-03-01", record_at("09:07", "第三")).ok());
     const fs::path note = tmp / "2025-03-01.md";
     EXPECT_EQ(read_file(note), "- 09:05 第一\n  <!-- fennick-processor:" + ID +
                                    " -->\n- 09:06 第二\n  <!-- fennick-processor:" + other + " -->\n- 09:07 第三\n");
@@ -126,7 +124,7 @@ TEST(NoteFiles, InsertionReadFailures) {
     EXPECT_EQ(invalid.error().message(), "failed to read note file " + (tmp / "2025-03-02.md").string());
     EXPECT_EQ(read_file(tmp / "2025-03-02.md"), bad);
     // Appends to such a note still work.
-    ASSERT_TRUE(append_record(save, "2025-03-02", text_record("y")).ok());
+    ASSERT_TRUE(append_record(save, "2025-03-02", record_at("09:05", "y")).ok());
     EXPECT_EQ(read_file(tmp / "2025-03-02.md"), bad + "- 09:05 y\n");
 }
 
@@ -303,7 +301,7 @@ TEST(AppendToFile, FailedWriteIsCutBack) {
     TempDir tmp;
     const std::string save = tmp.path.string();
     const fs::path note = tmp / "2025-03-01.md";
-    ASSERT_TRUE(append_record(save, "2025-03-01", text_record("first")).ok());
+    ASSERT_TRUE(append_record(save, "2025-03-01", record_at("09:05", "first")).ok());
     const std::string before = read_file(note);
     std::signal(SIGXFSZ, SIG_IGN);
     rlimit old{};
@@ -311,12 +309,12 @@ TEST(AppendToFile, FailedWriteIsCutBack) {
     rlimit low = old;
     low.rlim_cur = before.size() + 5;  // room for only part of the next record
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &low), 0);
-    auto r = append_record(save, "2025-03-01", text_record(std::string(200, 'y')));
+    auto r = append_record(save, "2025-03-01", record_at("09:05", std::string(200, 'y')));
     ::setrlimit(RLIMIT_FSIZE, &old);
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error().message(), "failed to append to note file " + note.string());
     EXPECT_EQ(read_file(note), before);
-    ASSERT_TRUE(append_record(save, "2025-03-01", text_record("next")).ok());
+    ASSERT_TRUE(append_record(save, "2025-03-01", record_at("09:05", "next")).ok());
     EXPECT_EQ(read_file(note), before + "- 09:05 next\n");
 #endif
 }
@@ -325,7 +323,7 @@ TEST(NoteFiles, EmptySaveDirMeansTheWorkingFolder) {
     TempDir tmp;
     const fs::path old = fs::current_path();
     fs::current_path(tmp.path);
-    auto r = append_record_with_marker("", "2025-03-01", text_record("x"), ID);
+    auto r = append_record_with_marker("", "2025-03-01", record_at("09:05", "x"), ID);
     auto ins = insert_ai_output("", "2025-03-01", ID, "h", "a");
     fs::current_path(old);
     ASSERT_TRUE(r.ok()) << r.error().full();

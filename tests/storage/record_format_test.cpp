@@ -1,14 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "note_records.hpp"
 #include "storage/record_format.hpp"
 
 namespace fennick {
 namespace {
 
-NoteRecord rec(std::string content, std::vector<std::string> tags = {}, SourceType type = SourceType::text,
-               std::vector<std::string> attachments = {}) {
-    return NoteRecord{"09:05", std::move(content), std::move(tags), std::move(attachments), type};
-}
+using testing::record_at;
 
 TEST(FormatRecord, WorkedBytes) {
     struct Case {
@@ -16,26 +14,28 @@ TEST(FormatRecord, WorkedBytes) {
         std::string out;
     };
     const Case cases[] = {
-        {rec("买牛奶"), "- 09:05 买牛奶\n"},
-        {rec("买牛奶", {"#生活", "生活", " 待办 "}, SourceType::clipboard), "- 09:05 #生活 #待办 #剪贴板 买牛奶\n"},
-        {rec("", {}, SourceType::image, {"attachments/2025/03/2025-03-01-090501.png"}),
+        {record_at("09:05", "买牛奶"), "- 09:05 买牛奶\n"},
+        {record_at("09:05", "买牛奶", {"#生活", "生活", " 待办 "}, SourceType::clipboard),
+         "- 09:05 #生活 #待办 #剪贴板 买牛奶\n"},
+        {record_at("09:05", "", {}, SourceType::image, {"attachments/2025/03/2025-03-01-090501.png"}),
          "- 09:05 ![[attachments/2025/03/2025-03-01-090501.png]]\n"},
-        {rec("", {}, SourceType::screenshot, {"p"}), "- 09:05 #截图 ![[p]]\n"},
-        {rec("第一行\n第二行", {"x"}), "- 09:05 #x **第一行**\n  > 第一行\n  > 第二行\n"},
-        {rec("a\nb", {}, SourceType::image, {"p"}), "- 09:05 **a**\n  > a\n  > b\n  ![[p]]\n"},
-        {rec("标题  \n\n  缩进"), "- 09:05 **标题**\n  > 标题\n  >\n  >   缩进\n"},
-        {rec("...\n..."), "- 09:05\n  > ...\n  > ...\n"},
-        {rec("***\n正文"), "- 09:05 \n  > ***\n  > 正文\n"},
-        {rec(""), "- 09:05\n"},
-        {rec("", {}, SourceType::image), "- 09:05\n"},
-        {rec("x", {"剪贴板", "x"}, SourceType::clipboard), "- 09:05 #剪贴板 #x x\n"},
-        {rec("x", {" ", "#", "a b"}), "- 09:05 x\n"},
-        {rec("> x\ny"), "- 09:05 **x**\n  > > x\n  > y\n"},
-        {rec("\nline one\nline two\n"), "- 09:05 **line one**\n  >\n  > line one\n  > line two\n"},
-        {rec("a\r\nb\r\n"), "- 09:05 **a**\n  > a\n  > b\n"},
-        {rec("err", {}, SourceType::error_log), "- 09:05 #错误 err\n"},
-        {rec("x", {}, SourceType::code), "- 09:05 #代码 x\n"},
-        {rec("note", {"t"}, SourceType::image, {"a.png", "b.png"}), "- 09:05 #t note ![[a.png]] ![[b.png]]\n"},
+        {record_at("09:05", "", {}, SourceType::screenshot, {"p"}), "- 09:05 #截图 ![[p]]\n"},
+        {record_at("09:05", "第一行\n第二行", {"x"}), "- 09:05 #x **第一行**\n  > 第一行\n  > 第二行\n"},
+        {record_at("09:05", "a\nb", {}, SourceType::image, {"p"}), "- 09:05 **a**\n  > a\n  > b\n  ![[p]]\n"},
+        {record_at("09:05", "标题  \n\n  缩进"), "- 09:05 **标题**\n  > 标题\n  >\n  >   缩进\n"},
+        {record_at("09:05", "...\n..."), "- 09:05\n  > ...\n  > ...\n"},
+        {record_at("09:05", "***\n正文"), "- 09:05 \n  > ***\n  > 正文\n"},
+        {record_at("09:05", ""), "- 09:05\n"},
+        {record_at("09:05", "", {}, SourceType::image), "- 09:05\n"},
+        {record_at("09:05", "x", {"剪贴板", "x"}, SourceType::clipboard), "- 09:05 #剪贴板 #x x\n"},
+        {record_at("09:05", "x", {" ", "#", "a b"}), "- 09:05 x\n"},
+        {record_at("09:05", "> x\ny"), "- 09:05 **x**\n  > > x\n  > y\n"},
+        {record_at("09:05", "\nline one\nline two\n"), "- 09:05 **line one**\n  >\n  > line one\n  > line two\n"},
+        {record_at("09:05", "a\r\nb\r\n"), "- 09:05 **a**\n  > a\n  > b\n"},
+        {record_at("09:05", "err", {}, SourceType::error_log), "- 09:05 #错误 err\n"},
+        {record_at("09:05", "x", {}, SourceType::code), "- 09:05 #代码 x\n"},
+        {record_at("09:05", "note", {"t"}, SourceType::image, {"a.png", "b.png"}),
+         "- 09:05 #t note ![[a.png]] ![[b.png]]\n"},
     };
     for (const auto& c : cases) EXPECT_EQ(format_record(c.record), c.out) << c.record.content;
 }

@@ -12,6 +12,7 @@
 #endif
 
 #include "common/utf8_path.hpp"
+#include "note_records.hpp"
 #include "png_decoding/png_decoding.hpp"
 #include "storage/attachments.hpp"
 #include "storage/note_files.hpp"
@@ -24,6 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::read_file;
+using testing::record_at;
 using testing::stored_as;
 using testing::TempDir;
 
@@ -37,16 +39,12 @@ struct WideVault {
     bool note_stored() const { return stored_as(tmp.path, {"笔记 本", "每日 记录", "2025-03-01.md"}); }
 };
 
-NoteRecord text_record(std::string content, std::string time = "09:05") {
-    return NoteRecord{std::move(time), std::move(content), {}, {}, SourceType::text};
-}
-
 TEST(WidePaths, CaptureAppendedAndReadBackByTheTodayView) {
     WideVault v;
     auto first = append_record(v.save, DATE, NoteRecord{"09:05", "买牛奶", {"生活"}, {}, SourceType::clipboard});
     ASSERT_TRUE(first.ok()) << first.error().full();
     EXPECT_EQ(*first, v.note);
-    ASSERT_TRUE(append_record_with_marker(v.save, DATE, text_record("第一行\n第二行", "09:06"), ID).ok());
+    ASSERT_TRUE(append_record_with_marker(v.save, DATE, record_at("09:06", "第一行\n第二行"), ID).ok());
     EXPECT_TRUE(v.note_stored());
 
     auto inbox = build_today_inbox_for(v.save, DATE);
@@ -61,8 +59,8 @@ TEST(WidePaths, CaptureAppendedAndReadBackByTheTodayView) {
 // records around stay, and so do the note's attributes on Windows.
 TEST(WidePaths, WholeNoteReplacementsKeepTheRestOfTheNote) {
     WideVault v;
-    ASSERT_TRUE(append_record_with_marker(v.save, DATE, text_record("问题"), ID).ok());
-    ASSERT_TRUE(append_record(v.save, DATE, text_record("之后", "09:06")).ok());
+    ASSERT_TRUE(append_record_with_marker(v.save, DATE, record_at("09:05", "问题"), ID).ok());
+    ASSERT_TRUE(append_record(v.save, DATE, record_at("09:06", "之后")).ok());
 #ifdef _WIN32
     const DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE;
     ASSERT_TRUE(SetFileAttributesW(v.note.c_str(), kept));
@@ -157,7 +155,7 @@ private:
 
 TEST(WidePaths, FailedAppendIsCutBackToItsOldSize) {
     WideVault v;
-    ASSERT_TRUE(append_record(v.save, DATE, text_record("第一条")).ok());
+    ASSERT_TRUE(append_record(v.save, DATE, record_at("09:05", "第一条")).ok());
     const std::string before = read_file(v.note);
 
     UnreadableTail torn("- 09:06 写了一半", 100);
@@ -170,7 +168,7 @@ TEST(WidePaths, FailedAppendIsCutBackToItsOldSize) {
     EXPECT_EQ(r.error().message(), "failed to append to note file " + path_text(v.note));
     EXPECT_EQ(read_file(v.note), before);
 
-    ASSERT_TRUE(append_record(v.save, DATE, text_record("下一条", "09:07")).ok());
+    ASSERT_TRUE(append_record(v.save, DATE, record_at("09:07", "下一条")).ok());
     EXPECT_EQ(read_file(v.note), before + "- 09:07 下一条\n");
     EXPECT_TRUE(v.note_stored());
 }

@@ -45,8 +45,6 @@ const bool PRIVATE_MOUNTS = [] {
     return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
 }();
 
-bool starts_with(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
-
 CommandAnswer call(const std::string& command, const std::string& args) {
     auto promise = std::make_shared<std::promise<CommandAnswer>>();
     auto future = promise->get_future();
@@ -127,48 +125,48 @@ protected:
             NoteRecord r{"10:00", big + std::to_string(i), {}, {}, SourceType::text};
             auto a = append_record(notes.string(), DATE, r);
             ASSERT_FALSE(a.ok()) << "append " << i << " reported success";
-            EXPECT_TRUE(starts_with(a.error().message(), append_error)) << a.error().full();
+            EXPECT_TRUE(a.error().message().starts_with(append_error)) << a.error().full();
             EXPECT_EQ(stored().note, before.note) << "a failed append changed the note";
         }
         auto marked =
             append_record_with_marker(notes.string(), DATE, NoteRecord{"10:01", big, {}, {}, SourceType::text},
                                       "6f1c2d3e-4a5b-4c6d-8e7f-99999999999a");
         ASSERT_FALSE(marked.ok());
-        EXPECT_TRUE(starts_with(marked.error().message(), append_error)) << marked.error().full();
+        EXPECT_TRUE(marked.error().message().starts_with(append_error)) << marked.error().full();
 
         auto inserted = insert_ai_output(notes.string(), DATE, MARKER_ID, "卡片", big);
         ASSERT_FALSE(inserted.ok());
-        EXPECT_TRUE(starts_with(inserted.error().message(), "failed to update note file ")) << inserted.error().full();
+        EXPECT_TRUE(inserted.error().message().starts_with("failed to update note file ")) << inserted.error().full();
 
         auto summary = write_daily_summary(notes.string(), DATE, "2026-01-02 23:59", big);
         ASSERT_FALSE(summary.ok());
-        EXPECT_TRUE(starts_with(summary.error().message(), "failed to update note file ")) << summary.error().full();
+        EXPECT_TRUE(summary.error().message().starts_with("failed to update note file ")) << summary.error().full();
 
         AppSettings s = default_app_settings();
         s.save_dir = notes.string();
         for (int i = 0; i < 3000; ++i) s.tags.push_back("tag-" + std::to_string(i));
         auto saved = save_settings_file(settings_file(), s);
         ASSERT_FALSE(saved.ok());
-        EXPECT_TRUE(starts_with(saved.error().message(), "cannot write ")) << saved.error().full();
+        EXPECT_TRUE(saved.error().message().starts_with("cannot write ")) << saved.error().full();
 
         const CommandAnswer answer = call("save_text_record", text_request(big));
         EXPECT_FALSE(answer.ok) << answer.json;
         auto text = json::parse(answer.json);
         ASSERT_TRUE(text.ok()) << answer.json;
         EXPECT_EQ(text->kind, json::Kind::String) << answer.json;
-        EXPECT_TRUE(starts_with(text->text, append_error)) << answer.json;
+        EXPECT_TRUE(text->text.starts_with(append_error)) << answer.json;
 
         // Attachments: a copied image file and a clipboard PNG, directly and through the command.
         const fs::path photo = dir.path / "photo.png";
         testing::write_file(photo, testing::image_bytes("png", std::string(200000, 'p')));
         auto copied = copy_image_attachment(notes.string(), DATE, "20260102-100000", photo);
         ASSERT_FALSE(copied.ok());
-        EXPECT_TRUE(starts_with(copied.error().message(), "failed to ")) << copied.error().full();
+        EXPECT_TRUE(copied.error().message().starts_with("failed to ")) << copied.error().full();
         std::string rgba(512 * 512 * 4, '\0');
         for (size_t i = 0; i < rgba.size(); ++i) rgba[i] = static_cast<char>((i * 2654435761u) >> 13);
         auto png = save_png_attachment(notes.string(), DATE, "20260102-100001", rgba, 512, 512);
         ASSERT_FALSE(png.ok());
-        EXPECT_TRUE(starts_with(png.error().message(), "failed to ")) << png.error().full();
+        EXPECT_TRUE(png.error().message().starts_with("failed to ")) << png.error().full();
         json::Json image_request = {{"source_file_path", photo.string()},
                                     {"note", "n"},
                                     {"tags", json::Json::array()},
