@@ -4,10 +4,10 @@
 
 #include "app/tray.hpp"
 #include "common/diagnostics.hpp"
-#include "hotkeys/global_shortcut.hpp"
+#include "hotkeys/global_hotkey.hpp"
 #include "hotkeys/hotkey_settings.hpp"
-#include "hotkeys/shortcut.hpp"
-#include "platform/global_shortcuts.hpp"
+#include "hotkeys/hotkey.hpp"
+#include "platform/global_hotkeys.hpp"
 #include "runtime/runtime.hpp"
 #include "settings/defaults.hpp"
 #include "settings/settings_records.hpp"
@@ -22,13 +22,13 @@ constexpr const char* SHOW_CAPTURE_DESCRIPTION = "呼出窗口";
 constexpr const char* QUICK_APPEND_DESCRIPTION = "快速保存剪贴板";
 
 struct ParsedPair {
-    Shortcut show;
-    Shortcut quick;
+    Hotkey show;
+    Hotkey quick;
 };
 
 Result<ParsedPair> parse_pair(const HotkeySettings& hotkeys) {
-    FENNICK_TRY_ASSIGN(Shortcut show, parse_shortcut(hotkeys.show_capture));
-    FENNICK_TRY_ASSIGN(Shortcut quick, parse_shortcut(hotkeys.quick_append_clipboard));
+    FENNICK_TRY_ASSIGN(Hotkey show, parse_hotkey(hotkeys.show_capture));
+    FENNICK_TRY_ASSIGN(Hotkey quick, parse_hotkey(hotkeys.quick_append_clipboard));
     return ParsedPair{show, quick};
 }
 
@@ -47,11 +47,11 @@ void setup_app() {
     if (!parsed) {
         report_line("failed to register global hotkeys: " + parsed.error().message());
     } else {
-        ShortcutContext context{std::make_shared<std::atomic<bool>>(false), parsed->show.id, parsed->quick.id};
-        platform::register_global_shortcuts(
+        HotkeyContext context{std::make_shared<std::atomic<bool>>(false), parsed->show.id, parsed->quick.id};
+        platform::register_global_hotkeys(
             {{hotkeys.show_capture, parsed->show, "show_capture", SHOW_CAPTURE_DESCRIPTION},
              {hotkeys.quick_append_clipboard, parsed->quick, "quick_append_clipboard", QUICK_APPEND_DESCRIPTION}},
-            [context](const ShortcutEvent& event) { handle_global_shortcut(context, event); },
+            [context](const HotkeyEvent& event) { handle_global_hotkey(context, event); },
             [](const Result<void>& registered) {
                 if (!registered) report_line("failed to register global hotkeys: " + registered.error().message());
             });

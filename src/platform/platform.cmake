@@ -16,7 +16,7 @@ function(fennick_use_platform target implementation)
 endfunction()
 
 # Each set appends to these: Qt-free sources (known folders, credential store, ...), the pieces of
-# the Qt shell that differ by system (global-shortcut hooks, ...), and the facilities that are real
+# the Qt shell that differ by system (global-hotkey hooks, ...), and the facilities that are real
 # in every build, tests included: files, PNG encoding, the HTTP client.
 set(platform_native_sources)
 set(platform_native_libraries)
@@ -41,9 +41,9 @@ target_link_libraries(fennick_platform_png PUBLIC fennick_common PRIVATE ${platf
 add_library(fennick_platform_http STATIC ${platform_http_sources})
 target_link_libraries(fennick_platform_http PUBLIC fennick_common PRIVATE ${platform_http_libraries})
 
-# What the global shortcuts of every system share (Qt-free, so tested in every build).
-add_library(fennick_platform_shortcut_registry STATIC ${CMAKE_CURRENT_LIST_DIR}/portable/shortcut_registry.cpp)
-target_link_libraries(fennick_platform_shortcut_registry PUBLIC fennick_common fennick_platform_api)
+# What the global hotkeys of every system share (Qt-free, so tested in every build).
+add_library(fennick_platform_hotkey_registry STATIC ${CMAKE_CURRENT_LIST_DIR}/portable/hotkey_registry.cpp)
+target_link_libraries(fennick_platform_hotkey_registry PUBLIC fennick_common fennick_platform_api)
 
 add_library(fennick_platform_native STATIC ${platform_native_sources})
 target_link_libraries(fennick_platform_native PUBLIC fennick_common fennick_platform_api ${platform_native_libraries})
@@ -51,7 +51,7 @@ target_link_libraries(fennick_platform_native PUBLIC fennick_common fennick_plat
 if(FENNICK_BUILD_APP)
   include(${CMAKE_CURRENT_LIST_DIR}/portable/portable.cmake)
   add_library(fennick_platform_qt STATIC ${platform_qt_sources})
-  target_link_libraries(fennick_platform_qt PUBLIC fennick_platform_api fennick_platform_shortcut_registry ${platform_qt_libraries})
+  target_link_libraries(fennick_platform_qt PUBLIC fennick_platform_api fennick_platform_hotkey_registry ${platform_qt_libraries})
   set_target_properties(fennick_platform_qt PROPERTIES AUTOMOC ON)
   # Every seam's real implementation: what the program links.
   add_library(fennick_platform INTERFACE)

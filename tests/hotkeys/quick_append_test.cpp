@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "commands/command_harness.hpp"
-#include "hotkeys/global_shortcut.hpp"
+#include "hotkeys/global_hotkey.hpp"
 #include "hotkeys/hotkey_settings.hpp"
 #include "hotkeys/quick_append.hpp"
-#include "hotkeys/shortcut.hpp"
+#include "hotkeys/hotkey.hpp"
 #include "settings/settings_json.hpp"
 
 namespace fennick::testing {
@@ -22,13 +22,13 @@ constexpr std::uint32_t SHOW_ID = 1, APPEND_ID = 2;
 class Hotkeys : public Home {
 protected:
     std::shared_ptr<std::atomic<bool>> busy = std::make_shared<std::atomic<bool>>(false);
-    ShortcutContext context{busy, SHOW_ID, APPEND_ID};
+    HotkeyContext context{busy, SHOW_ID, APPEND_ID};
 
     void SetUp() override {
         Home::SetUp();
         write_default_settings();
     }
-    void press(std::uint32_t id) { handle_global_shortcut(context, {id, ShortcutState::pressed}); }
+    void press(std::uint32_t id) { handle_global_hotkey(context, {id, HotkeyState::pressed}); }
     // Presses the quick-append hotkey and waits until the run has ended.
     void quick_append() {
         press(APPEND_ID);
@@ -45,8 +45,8 @@ protected:
 
 TEST_F(Hotkeys, ReleasedAndUnknownEventsDoNothing) {
     fake::set_clipboard_text("x");
-    handle_global_shortcut(context, {SHOW_ID, ShortcutState::released});
-    handle_global_shortcut(context, {APPEND_ID, ShortcutState::released});
+    handle_global_hotkey(context, {SHOW_ID, HotkeyState::released});
+    handle_global_hotkey(context, {APPEND_ID, HotkeyState::released});
     press(99);
     EXPECT_THAT(fake::windows().calls, IsEmpty());
     EXPECT_FALSE(busy->load());
@@ -115,10 +115,10 @@ TEST_F(Hotkeys, ShowWithoutMainWindow) {
     EXPECT_EQ(reported.take(), "failed to show capture window: main window not found\n");
 }
 
-TEST_F(Hotkeys, SameShortcutForBothAlwaysShows) {
-    ShortcutContext same{busy, 7, 7};
+TEST_F(Hotkeys, SameHotkeyForBothAlwaysShows) {
+    HotkeyContext same{busy, 7, 7};
     fake::set_clipboard_text("never appended");
-    handle_global_shortcut(same, {7, ShortcutState::pressed});
+    handle_global_hotkey(same, {7, HotkeyState::pressed});
     EXPECT_FALSE(busy->load());
     EXPECT_EQ(fake::windows().calls.size(), 4u);
     EXPECT_FALSE(std::filesystem::exists(today_note()));
@@ -309,8 +309,8 @@ TEST_F(Hotkeys, LoadHotkeySettings) {
 
 TEST_F(Hotkeys, DefaultHotkeysParse) {
     const HotkeySettings d = load_hotkey_settings();
-    EXPECT_TRUE(parse_shortcut(d.show_capture).ok());
-    EXPECT_TRUE(parse_shortcut(d.quick_append_clipboard).ok());
+    EXPECT_TRUE(parse_hotkey(d.show_capture).ok());
+    EXPECT_TRUE(parse_hotkey(d.quick_append_clipboard).ok());
 }
 
 }  // namespace

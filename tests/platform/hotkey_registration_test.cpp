@@ -9,35 +9,35 @@
 #include <utility>
 #include <vector>
 
-#include "hotkeys/shortcut.hpp"
-#include "platform/portable/shortcut_registry.hpp"
+#include "hotkeys/hotkey.hpp"
+#include "platform/portable/hotkey_registry.hpp"
 #include "platform/windows/hotkeys.hpp"
 
 namespace fennick::platform {
 namespace {
 
-using Events = std::vector<std::pair<std::uint32_t, ShortcutState>>;
+using Events = std::vector<std::pair<std::uint32_t, HotkeyState>>;
 
-ShortcutRegistration registration(const std::string& text) {
-    auto shortcut = parse_shortcut(text);
-    EXPECT_TRUE(shortcut.ok()) << text;
-    return {text, shortcut.ok() ? *shortcut : Shortcut{}};
+HotkeyRegistration registration(const std::string& text) {
+    auto hotkey = parse_hotkey(text);
+    EXPECT_TRUE(hotkey.ok()) << text;
+    return {text, hotkey.ok() ? *hotkey : Hotkey{}};
 }
 
-std::uint32_t id_of(const std::string& text) { return registration(text).shortcut.id; }
+std::uint32_t id_of(const std::string& text) { return registration(text).hotkey.id; }
 
 // Registers as the program does, on this thread, with a handler that records every event.
 struct Registered {
-    ShortcutRegistry registry;
+    HotkeyRegistry registry;
     Events events;
     Result<void> result;
     explicit Registered(const std::vector<std::string>& texts) : result(register_texts(texts)) {}
 
     Result<void> register_texts(const std::vector<std::string>& texts) {
-        std::vector<ShortcutRegistration> list;
+        std::vector<HotkeyRegistration> list;
         for (const std::string& text : texts) list.push_back(registration(text));
-        return register_shortcuts(
-            registry, list, [this](const ShortcutEvent& e) { events.emplace_back(e.id, e.state); },
+        return register_hotkeys(
+            registry, list, [this](const HotkeyEvent& e) { events.emplace_back(e.id, e.state); },
             windows_hotkey_hooks());
     }
 
@@ -53,8 +53,7 @@ struct Registered {
         while (GetTickCount64() < end) {
             MSG message;
             while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
-                if (auto key = windows_hotkey_of(message))
-                    dispatch_shortcut_event(registry, *key, ShortcutState::pressed);
+                if (auto key = windows_hotkey_of(message)) dispatch_hotkey_event(registry, *key, HotkeyState::pressed);
             Sleep(10);
         }
         return events;
@@ -128,7 +127,7 @@ private:
 
 constexpr WORD CTRL = VK_CONTROL, ALT = VK_MENU;
 
-TEST(Win32Hotkeys, APressReachesTheHandlerWithTheIdOfItsShortcut) {
+TEST(Win32Hotkeys, APressReachesTheHandlerWithTheIdOfItsHotkey) {
     Registered hotkeys({"Ctrl+Alt+J", "Ctrl+Alt+V"});
     ASSERT_TRUE(hotkeys.result.ok()) << hotkeys.result.error().message();
     const struct {
@@ -136,11 +135,11 @@ TEST(Win32Hotkeys, APressReachesTheHandlerWithTheIdOfItsShortcut) {
         std::vector<WORD> keys;
         Events events;
     } cases[] = {
-        {"Ctrl+Alt+V", {CTRL, ALT, 'V'}, {{id_of("Ctrl+Alt+V"), ShortcutState::pressed}}},
-        {"Ctrl+Alt+J", {CTRL, ALT, 'J'}, {{id_of("Ctrl+Alt+J"), ShortcutState::pressed}}},
+        {"Ctrl+Alt+V", {CTRL, ALT, 'V'}, {{id_of("Ctrl+Alt+V"), HotkeyState::pressed}}},
+        {"Ctrl+Alt+J", {CTRL, ALT, 'J'}, {{id_of("Ctrl+Alt+J"), HotkeyState::pressed}}},
         {"Alt+Ctrl+J, the modifiers the other way round",
          {ALT, CTRL, 'J'},
-         {{id_of("Ctrl+Alt+J"), ShortcutState::pressed}}},
+         {{id_of("Ctrl+Alt+J"), HotkeyState::pressed}}},
         {"V alone", {'V'}, {}},
         {"Ctrl+V", {CTRL, 'V'}, {}},
         {"Ctrl+Alt+Shift+V", {CTRL, ALT, VK_SHIFT, 'V'}, {}},
@@ -156,9 +155,9 @@ TEST(Win32Hotkeys, ACombinationThisProgramHoldsIsRefusedToAnotherProgram) {
     EXPECT_EQ(OtherProgram('Q', false).exit_code(), DWORD{0});
 }
 
-// A refused shortcut ends the registration with the error that start-up reports: the shortcuts
+// A refused hotkey ends the registration with the error that start-up reports: the hotkeys
 // before it work, the ones after it are not registered.
-TEST(Win32Hotkeys, ARefusalStopsTheRegistrationAndNamesTheShortcut) {
+TEST(Win32Hotkeys, ARefusalStopsTheRegistrationAndNamesTheHotkey) {
     const struct {
         const char* name;
         std::optional<char> held_elsewhere;
@@ -191,7 +190,7 @@ TEST(Win32Hotkeys, ARefusalStopsTheRegistrationAndNamesTheShortcut) {
         EXPECT_EQ(hotkeys.result.error().message(), c.error);
         const std::string works = std::string("Ctrl+Alt+") + c.works;
         EXPECT_EQ(hotkeys.press({CTRL, ALT, static_cast<WORD>(c.works)}),
-                  (Events{{id_of(works), ShortcutState::pressed}}));
+                  (Events{{id_of(works), HotkeyState::pressed}}));
         if (c.held_elsewhere) {
             EXPECT_EQ(hotkeys.press({CTRL, ALT, static_cast<WORD>(*c.held_elsewhere)}), Events{});
         }

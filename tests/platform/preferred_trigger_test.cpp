@@ -5,14 +5,14 @@
 #include <optional>
 #include <string>
 
-#include "hotkeys/shortcut.hpp"
+#include "hotkeys/hotkey.hpp"
 #include "platform/linux/preferred_trigger.hpp"
 #include "platform/linux/request_path.hpp"
 
 namespace fennick::platform {
 namespace {
 
-TEST(PreferredTrigger, HotkeyTextsBecomeXkbShortcutForms) {
+TEST(PreferredTrigger, HotkeyTextsBecomeXkbHotkeyForms) {
     const struct {
         const char* text;
         const char* trigger;
@@ -25,15 +25,15 @@ TEST(PreferredTrigger, HotkeyTextsBecomeXkbShortcutForms) {
         {"Ctrl+Alt+Enter", "CTRL+ALT+Return"}, {"Ctrl+Alt+PageDown", "CTRL+ALT+Next"},
     };
     for (const auto& c : cases) {
-        auto shortcut = parse_shortcut(c.text);
-        ASSERT_TRUE(shortcut.ok()) << c.text;
-        EXPECT_EQ(preferred_trigger(*shortcut), std::optional<std::string>(c.trigger)) << c.text;
+        auto hotkey = parse_hotkey(c.text);
+        ASSERT_TRUE(hotkey.ok()) << c.text;
+        EXPECT_EQ(preferred_trigger(*hotkey), std::optional<std::string>(c.trigger)) << c.text;
     }
 }
 
 TEST(PreferredTrigger, AKeyWithoutAnXkbNameHasNoTrigger) {
     for (std::uint32_t keysym : {0u, 0x12345678u})
-        EXPECT_EQ(preferred_trigger(Shortcut{modifier_ctrl, keysym, 1}), std::nullopt) << keysym;
+        EXPECT_EQ(preferred_trigger(Hotkey{modifier_ctrl, keysym, 1}), std::nullopt) << keysym;
 }
 
 TEST(PortalRequestPath, TheUniqueNameAndTokenNameTheRequest) {

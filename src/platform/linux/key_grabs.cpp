@@ -1,4 +1,4 @@
-// Global shortcuts on X11: passive key grabs on the root window, and Qt's xcb key events decoded.
+// Global hotkeys on X11: passive key grabs on the root window, and Qt's xcb key events decoded.
 #include "platform/linux/key_grabs.hpp"
 
 #include <QGuiApplication>
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/portable/native_events.hpp"
-#include "platform/portable/shortcut_registry.hpp"
+#include "platform/portable/hotkey_registry.hpp"
 
 namespace fennick::platform {
 
@@ -53,12 +53,12 @@ bool decode(const QByteArray& type, void* message) {
             g.last_press = key->time;
             if (repeat) return true;
             g.down = true;
-            dispatch_shortcut_event(shortcut_registry(), g.key, ShortcutState::pressed);
+            dispatch_hotkey_event(hotkey_registry(), g.key, HotkeyState::pressed);
             return true;
         }
         if (!g.down) continue;
         g.down = false;
-        dispatch_shortcut_event(shortcut_registry(), g.key, ShortcutState::released);
+        dispatch_hotkey_event(hotkey_registry(), g.key, HotkeyState::released);
         return true;
     }
     return false;
@@ -102,7 +102,7 @@ Result<void> grab(xcb_connection_t* conn, xcb_window_t root, NativeKey key) {
 
 }  // namespace
 
-Result<void> grab_global_shortcuts(const std::vector<ShortcutRegistration>& list, ShortcutHandler handler) {
+Result<void> grab_global_hotkeys(const std::vector<HotkeyRegistration>& list, HotkeyHandler handler) {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     xcb_connection_t* conn = x11 ? x11->connection() : nullptr;
     if (!conn) return fail("global hotkeys need an X11 display, and this session has none");
@@ -112,15 +112,15 @@ Result<void> grab_global_shortcuts(const std::vector<ShortcutRegistration>& list
     const xcb_window_t root = xcb_setup_roots_iterator(setup).data->root;
     std::unique_ptr<xcb_key_symbols_t, decltype(&xcb_key_symbols_free)> symbols(xcb_key_symbols_alloc(conn),
                                                                                 &xcb_key_symbols_free);
-    const NativeShortcutHooks hooks{[&](const Shortcut& s) -> std::optional<NativeKey> {
-                                        std::unique_ptr<xcb_keycode_t, decltype(&free)> codes(
-                                            symbols ? xcb_key_symbols_get_keycode(symbols.get(), s.keysym) : nullptr,
-                                            &free);
-                                        if (!codes || codes.get()[0] == XCB_NO_SYMBOL) return std::nullopt;
-                                        return NativeKey{codes.get()[0], x11_mods(s.modifiers)};
-                                    },
-                                    [&](NativeKey key) { return grab(conn, root, key); }};
-    auto registered = register_shortcuts(shortcut_registry(), list, std::move(handler), hooks);
+    const NativeHotkeyHooks hooks{[&](const Hotkey& s) -> std::optional<NativeKey> {
+                                      std::unique_ptr<xcb_keycode_t, decltype(&free)> codes(
+                                          symbols ? xcb_key_symbols_get_keycode(symbols.get(), s.keysym) : nullptr,
+                                          &free);
+                                      if (!codes || codes.get()[0] == XCB_NO_SYMBOL) return std::nullopt;
+                                      return NativeKey{codes.get()[0], x11_mods(s.modifiers)};
+                                  },
+                                  [&](NativeKey key) { return grab(conn, root, key); }};
+    auto registered = register_hotkeys(hotkey_registry(), list, std::move(handler), hooks);
     xcb_flush(conn);
     return registered;
 }

@@ -1,7 +1,7 @@
 # Everything of Linux, Qt-free and for the Qt shell alike. Qt-free: XDG known folders, the Secret Service credential store, POSIX
 # threads with a chosen stack size, glibc's allocator tuning and the kind of desktop session; POSIX
 # files, libspng and libcurl. For the Qt shell, the choice between the desktop portal's global
-# shortcuts and X11 key grabs.
+# hotkeys and X11 key grabs.
 pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
 list(APPEND platform_native_sources
   ${CMAKE_CURRENT_LIST_DIR}/allocator.cpp
@@ -10,7 +10,7 @@ list(APPEND platform_native_sources
   ${CMAKE_CURRENT_LIST_DIR}/known_folders.cpp
   ${CMAKE_CURRENT_LIST_DIR}/thread_with_stack.cpp)
 list(APPEND platform_native_libraries PkgConfig::LIBSECRET Threads::Threads)
-list(APPEND platform_qt_sources ${CMAKE_CURRENT_LIST_DIR}/global_shortcuts.cpp)
+list(APPEND platform_qt_sources ${CMAKE_CURRENT_LIST_DIR}/global_hotkeys.cpp)
 list(APPEND platform_files_sources ${CMAKE_CURRENT_LIST_DIR}/file_io.cpp)
 list(APPEND platform_png_sources ${CMAKE_CURRENT_LIST_DIR}/png_writer.cpp)
 list(APPEND platform_png_libraries PkgConfig::SPNG)
@@ -19,7 +19,7 @@ list(APPEND platform_http_libraries CURL::libcurl)
 # For the Qt shell: one instance per session, through the session bus (QtDBus).
 list(APPEND platform_qt_sources ${CMAKE_CURRENT_LIST_DIR}/single_instance.cpp)
 
-# The X11 pieces of the Qt shell: key grabs on the root window for the global shortcuts, and the
+# The X11 pieces of the Qt shell: key grabs on the root window for the global hotkeys, and the
 # clipboard's HTML (markup only).
 list(APPEND platform_qt_sources
   ${CMAKE_CURRENT_LIST_DIR}/key_grabs.cpp

@@ -19,7 +19,7 @@
 
 #include "platform/linux/preferred_trigger.hpp"
 #include "platform/linux/request_path.hpp"
-#include "platform/portable/shortcut_registry.hpp"
+#include "platform/portable/hotkey_registry.hpp"
 
 namespace fennick::platform::shortcuts_portal {
 
@@ -59,7 +59,7 @@ const QString SESSION_INTERFACE = QStringLiteral("org.freedesktop.portal.Session
 constexpr int PROBE_TIMEOUT_MS = 10000;
 
 // The registry tells shortcuts apart by their native keys; to the portal a key is its combination.
-NativeKey portal_key(const Shortcut& s) { return {s.keysym, s.modifiers}; }
+NativeKey portal_key(const Hotkey& s) { return {s.keysym, s.modifiers}; }
 
 // A shortcut the registry took, as the portal names it.
 struct Wanted {
@@ -137,11 +137,11 @@ private slots:
     }
 
     void activated(const QDBusObjectPath& session, const QString& id, qulonglong, const QVariantMap&) {
-        deliver(session, id, ShortcutState::pressed);
+        deliver(session, id, HotkeyState::pressed);
     }
 
     void deactivated(const QDBusObjectPath& session, const QString& id, qulonglong, const QVariantMap&) {
-        deliver(session, id, ShortcutState::released);
+        deliver(session, id, HotkeyState::released);
     }
 
 private:
@@ -189,10 +189,10 @@ private:
         request_path_.clear();
     }
 
-    void deliver(const QDBusObjectPath& session, const QString& id, ShortcutState state) {
+    void deliver(const QDBusObjectPath& session, const QString& id, HotkeyState state) {
         if (!bound_ || session.path() != session_) return;
         for (const Wanted& w : wanted_)
-            if (w.name == id) dispatch_shortcut_event(shortcut_registry(), w.key, state);
+            if (w.name == id) dispatch_hotkey_event(hotkey_registry(), w.key, state);
     }
 
     void finish(Result<void> outcome) {
@@ -233,7 +233,7 @@ void probe_shortcuts_portal(std::function<void(bool offered)> answer) {
         });
 }
 
-void bind_portal_shortcuts(const std::vector<ShortcutRegistration>& shortcuts, ShortcutHandler handler,
+void bind_portal_shortcuts(const std::vector<HotkeyRegistration>& shortcuts, HotkeyHandler handler,
                            RegistrationDone done) {
     qDBusRegisterMetaType<Entry>();
     qDBusRegisterMetaType<QList<Entry>>();
@@ -241,25 +241,25 @@ void bind_portal_shortcuts(const std::vector<ShortcutRegistration>& shortcuts, S
     // the signals' slots are refused without a word.
     qRegisterMetaType<QDBusObjectPath>();
     std::size_t taken = 0;
-    const NativeShortcutHooks hooks{[](const Shortcut& s) -> std::optional<NativeKey> {
-                                        if (!preferred_trigger(s)) return std::nullopt;
-                                        return portal_key(s);
-                                    },
-                                    [&](NativeKey) -> Result<void> {
-                                        ++taken;
-                                        return {};
-                                    }};
-    Result<void> registered = register_shortcuts(shortcut_registry(), shortcuts, std::move(handler), hooks);
+    const NativeHotkeyHooks hooks{[](const Hotkey& s) -> std::optional<NativeKey> {
+                                      if (!preferred_trigger(s)) return std::nullopt;
+                                      return portal_key(s);
+                                  },
+                                  [&](NativeKey) -> Result<void> {
+                                      ++taken;
+                                      return {};
+                                  }};
+    Result<void> registered = register_hotkeys(hotkey_registry(), shortcuts, std::move(handler), hooks);
     // The registry takes a prefix of the list: it stops at the first refusal.
     std::vector<Wanted> wanted;
     for (std::size_t i = 0; i < taken; ++i) {
-        const ShortcutRegistration& r = shortcuts[i];
+        const HotkeyRegistration& r = shortcuts[i];
         wanted.push_back(
             {QString::fromStdString(r.name),
              r.text,
-             portal_key(r.shortcut),
+             portal_key(r.hotkey),
              {{QStringLiteral("description"), QString::fromStdString(r.description)},
-              {QStringLiteral("preferred_trigger"), QString::fromStdString(*preferred_trigger(r.shortcut))}}});
+              {QStringLiteral("preferred_trigger"), QString::fromStdString(*preferred_trigger(r.hotkey))}}});
     }
     if (wanted.empty()) return done(std::move(registered));
     (new Session(std::move(wanted), std::move(registered), std::move(done)))->start();

@@ -76,8 +76,8 @@ Result<void> grab(NativeKey key) {
 
 }  // namespace
 
-NativeShortcutHooks windows_hotkey_hooks() {
-    return {[](const Shortcut& s) -> std::optional<NativeKey> {
+NativeHotkeyHooks windows_hotkey_hooks() {
+    return {[](const Hotkey& s) -> std::optional<NativeKey> {
                 const UINT key = win_key(s.keysym);
                 if (key == 0) return std::nullopt;
                 return NativeKey{key, win_mods(s.modifiers)};

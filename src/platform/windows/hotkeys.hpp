@@ -5,13 +5,13 @@
 
 #include <optional>
 
-#include "platform/portable/shortcut_registry.hpp"
+#include "platform/portable/hotkey_registry.hpp"
 
 namespace fennick::platform {
 
-// The virtual key and MOD_ flags of a shortcut (holding the combination is one press), and the
+// The virtual key and MOD_ flags of a hotkey (holding the combination is one press), and the
 // registration; call them on the thread whose queue gets the hotkeys' messages.
-NativeShortcutHooks windows_hotkey_hooks();
+NativeHotkeyHooks windows_hotkey_hooks();
 
 // The key of a WM_HOTKEY message for a hotkey registered by these hooks; nullopt for any other message.
 std::optional<NativeKey> windows_hotkey_of(const MSG& message);

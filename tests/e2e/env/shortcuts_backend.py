@@ -76,10 +76,10 @@ class Backend(dbus.service.Object):
         if self.answer != 0:
             return dbus.UInt32(self.answer), dbus.Dictionary({}, signature="sv")
         bound = dbus.Array([], signature="(sa{sv})")
-        for shortcut_id, props in shortcuts:
-            if str(shortcut_id) in self.left_out:
+        for hotkey_id, props in shortcuts:
+            if str(hotkey_id) in self.left_out:
                 continue
-            bound.append(dbus.Struct((shortcut_id, dbus.Dictionary({
+            bound.append(dbus.Struct((hotkey_id, dbus.Dictionary({
                 "description": props.get("description", ""),
                 "trigger_description": props.get("preferred_trigger", ""),
             }, signature="sv"))))
@@ -91,11 +91,11 @@ class Backend(dbus.service.Object):
         return dbus.UInt32(0), dbus.Dictionary({"shortcuts": dbus.Array([], signature="(sa{sv})")}, signature="sv")
 
     @dbus.service.signal(IFACE, signature="osta{sv}")
-    def Activated(self, session_handle, shortcut_id, timestamp, options):
+    def Activated(self, session_handle, hotkey_id, timestamp, options):
         pass
 
     @dbus.service.signal(IFACE, signature="osta{sv}")
-    def Deactivated(self, session_handle, shortcut_id, timestamp, options):
+    def Deactivated(self, session_handle, hotkey_id, timestamp, options):
         pass
 
     @dbus.service.signal(IFACE, signature="oa(sa{sv})")

@@ -1,4 +1,4 @@
-#include "hotkeys/global_shortcut.hpp"
+#include "hotkeys/global_hotkey.hpp"
 
 #include "hotkeys/bring_up.hpp"
 #include "hotkeys/quick_append.hpp"
@@ -6,8 +6,8 @@
 
 namespace fennick {
 
-void handle_global_shortcut(const ShortcutContext& context, const ShortcutEvent& event) {
-    if (event.state == ShortcutState::released) return;
+void handle_global_hotkey(const HotkeyContext& context, const HotkeyEvent& event) {
+    if (event.state == HotkeyState::released) return;
     if (event.id == context.show_capture_id) {
         bring_window_up("main", "capture window");
         return;

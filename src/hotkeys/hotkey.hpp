@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "common/result.hpp"
-#include "platform/global_shortcuts.hpp"
+#include "platform/global_hotkeys.hpp"
 
 namespace fennick {
 
@@ -14,6 +14,6 @@ namespace fennick {
 // name (Minus, Equal, Comma, Period, Slash, Semicolon, Quote, Backquote, BracketLeft…), every
 // other printable ASCII character, and "+" as Plus or as the last part ("Ctrl+Alt++").
 // Fails with a text that names the hotkey and what is wrong with it.
-Result<Shortcut> parse_shortcut(std::string_view text);
+Result<Hotkey> parse_hotkey(std::string_view text);
 
 }  // namespace fennick

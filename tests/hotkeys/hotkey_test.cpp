@@ -1,4 +1,4 @@
-#include "hotkeys/shortcut.hpp"
+#include "hotkeys/hotkey.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@ struct Good {
     std::uint32_t keysym;
 };
 
-TEST(ParseShortcut, NamesAUserWouldWrite) {
+TEST(ParseHotkey, NamesAUserWouldWrite) {
     const Good cases[] = {
         {"Ctrl+Alt+J", modifier_ctrl | modifier_alt, 'j'},
         {"ctrl+alt+v", modifier_ctrl | modifier_alt, 'v'},
@@ -52,20 +52,20 @@ TEST(ParseShortcut, NamesAUserWouldWrite) {
         {"Ctrl+Alt+Plus", modifier_ctrl | modifier_alt, '+'},
     };
     for (const Good& c : cases) {
-        auto s = parse_shortcut(c.text);
+        auto s = parse_hotkey(c.text);
         ASSERT_TRUE(s.ok()) << c.text << ": " << s.error().message();
         EXPECT_EQ(s->modifiers, c.modifiers) << c.text;
         EXPECT_EQ(s->keysym, c.keysym) << c.text;
     }
 }
 
-TEST(ParseShortcut, IdDependsOnlyOnModifiersAndKey) {
-    auto a = parse_shortcut("Ctrl+Alt+J");
-    auto b = parse_shortcut("alt + control + j");
-    auto c = parse_shortcut("Ctrl+Alt+KeyJ");
-    auto d = parse_shortcut("Ctrl+Alt+V");
-    auto e = parse_shortcut("Ctrl+Shift+J");
-    auto f = parse_shortcut("Ctrl+Alt+F1");
+TEST(ParseHotkey, IdDependsOnlyOnModifiersAndKey) {
+    auto a = parse_hotkey("Ctrl+Alt+J");
+    auto b = parse_hotkey("alt + control + j");
+    auto c = parse_hotkey("Ctrl+Alt+KeyJ");
+    auto d = parse_hotkey("Ctrl+Alt+V");
+    auto e = parse_hotkey("Ctrl+Shift+J");
+    auto f = parse_hotkey("Ctrl+Alt+F1");
     ASSERT_TRUE(a.ok() && b.ok() && c.ok() && d.ok() && e.ok() && f.ok());
     EXPECT_EQ(a->id, b->id);
     EXPECT_EQ(a->id, c->id);
@@ -74,7 +74,7 @@ TEST(ParseShortcut, IdDependsOnlyOnModifiersAndKey) {
     EXPECT_NE(a->id, f->id);
 }
 
-TEST(ParseShortcut, ErrorsNameTheHotkey) {
+TEST(ParseHotkey, ErrorsNameTheHotkey) {
     const std::pair<const char*, const char*> cases[] = {
         {"", "empty hotkey ``"},
         {"  ", "empty hotkey `  `"},
@@ -91,7 +91,7 @@ TEST(ParseShortcut, ErrorsNameTheHotkey) {
         {"Ctrl+J++", "more than one key in hotkey `Ctrl+J++`"},
     };
     for (const auto& [text, error] : cases) {
-        auto s = parse_shortcut(text);
+        auto s = parse_hotkey(text);
         ASSERT_FALSE(s.ok()) << text;
         EXPECT_EQ(s.error().message(), error);
     }

@@ -1,4 +1,4 @@
-#include "hotkeys/shortcut.hpp"
+#include "hotkeys/hotkey.hpp"
 
 #include <optional>
 #include <string>
@@ -77,10 +77,10 @@ std::optional<std::uint32_t> keysym_of(std::string_view lower) {
 
 }  // namespace
 
-Result<Shortcut> parse_shortcut(std::string_view hotkey) {
+Result<Hotkey> parse_hotkey(std::string_view hotkey) {
     const std::string quoted = std::string("`").append(hotkey).append("`");
     if (text::is_blank(hotkey)) return fail("empty hotkey " + quoted);
-    Shortcut s;
+    Hotkey s;
     std::optional<std::uint32_t> key;
     std::string_view parts = hotkey;
     if (const std::string_view t = text::trim_end(hotkey); t.size() >= 2 && t.substr(t.size() - 2) == "++") {

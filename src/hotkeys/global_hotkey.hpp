@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/global_shortcuts.hpp"
+#include "platform/global_hotkeys.hpp"
 
 namespace fennick {
 
-struct ShortcutContext {
+struct HotkeyContext {
     std::shared_ptr<std::atomic<bool>> quick_append_busy;  // created false by the setup hook
     std::uint32_t show_capture_id = 0;
     std::uint32_t quick_append_id = 0;
@@ -17,6 +17,6 @@ struct ShortcutContext {
 // Called on the UI thread (released events may come from any thread); returns at once. The show
 // id (tested first) brings the window "main" up; the quick-append id starts one quick append as a
 // job of the blocking pool unless one is running. Failures go to standard error, one line each.
-void handle_global_shortcut(const ShortcutContext& context, const ShortcutEvent& event);
+void handle_global_hotkey(const HotkeyContext& context, const HotkeyEvent& event);
 
 }  // namespace fennick

@@ -1,6 +1,6 @@
 #pragma once
-// System-wide hotkeys: a shortcut and its events as the hotkey service defines them, and the
-// registration of shortcuts with one handler, called on the UI thread; holding a combination is
+// System-wide hotkeys: a hotkey and its events as the hotkey service defines them, and the
+// registration of hotkeys with one handler, called on the UI thread; holding a combination is
 // one press.
 #include <cstdint>
 #include <functional>
@@ -18,41 +18,41 @@ enum ModifierFlag : std::uint32_t {
     modifier_super = 1u << 3,
 };
 
-struct Shortcut {
+struct Hotkey {
     std::uint32_t modifiers = 0;  // ModifierFlag bits
     std::uint32_t keysym = 0;     // the key as an X11 keysym (letters lower-case: "J" is 0x6a)
     std::uint32_t id = 0;         // depends only on modifiers and key
 };
 
-enum class ShortcutState { pressed, released };
+enum class HotkeyState { pressed, released };
 
-struct ShortcutEvent {
-    std::uint32_t id = 0;  // Shortcut::id of the hotkey
-    ShortcutState state = ShortcutState::pressed;
+struct HotkeyEvent {
+    std::uint32_t id = 0;  // Hotkey::id of the hotkey
+    HotkeyState state = HotkeyState::pressed;
 };
 
 }  // namespace fennick
 
 namespace fennick::platform {
 
-struct ShortcutRegistration {
+struct HotkeyRegistration {
     std::string text;  // as configured, for error texts
-    Shortcut shortcut;
-    // What the shortcut does, for desktops that bind shortcuts themselves and may ask the user:
+    Hotkey hotkey;
+    // What the hotkey does, for desktops that bind hotkeys themselves and may ask the user:
     // a name that stays the same across runs and settings (the desktop keeps the user's own
     // binding under it), and the description the user sees.
     std::string name = {};
     std::string description = {};
 };
 
-using ShortcutHandler = std::function<void(const ShortcutEvent&)>;
+using HotkeyHandler = std::function<void(const HotkeyEvent&)>;
 using RegistrationDone = std::function<void(Result<void>)>;
 
 // Registers in order and stops at the first refusal (earlier ones stay registered): a combination
 // held by another program, or already by this one. `done` gets the outcome once, on the UI thread:
 // before this returns where the system registers at once, later where the desktop asks the user
 // first, without the UI thread waiting for it.
-void register_global_shortcuts(const std::vector<ShortcutRegistration>& shortcuts, ShortcutHandler handler,
-                               RegistrationDone done);
+void register_global_hotkeys(const std::vector<HotkeyRegistration>& hotkeys, HotkeyHandler handler,
+                             RegistrationDone done);
 
 }  // namespace fennick::platform

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/portable/shortcut_registry.hpp"
+#include "platform/portable/hotkey_registry.hpp"
 
 namespace fennick::platform {
 namespace {
@@ -14,8 +14,8 @@ namespace {
 struct FakeSystem {
     std::set<std::uint32_t> taken;
     std::vector<NativeKey> grabbed;
-    NativeShortcutHooks hooks() {
-        return {[](const Shortcut& s) -> std::optional<NativeKey> {
+    NativeHotkeyHooks hooks() {
+        return {[](const Hotkey& s) -> std::optional<NativeKey> {
                     if (s.keysym == 0) return std::nullopt;
                     return NativeKey{s.keysym, s.modifiers};
                 },
@@ -27,34 +27,34 @@ struct FakeSystem {
     }
 };
 
-ShortcutRegistration reg(std::string text, std::uint32_t keysym, std::uint32_t id) {
-    return {std::move(text), Shortcut{modifier_ctrl | modifier_alt, keysym, id}};
+HotkeyRegistration reg(std::string text, std::uint32_t keysym, std::uint32_t id) {
+    return {std::move(text), Hotkey{modifier_ctrl | modifier_alt, keysym, id}};
 }
 
-TEST(ShortcutRegistry, EventsOfAGrabbedKeyReachTheHandlerWithItsId) {
+TEST(HotkeyRegistry, EventsOfAGrabbedKeyReachTheHandlerWithItsId) {
     FakeSystem system;
-    ShortcutRegistry registry;
-    std::vector<std::pair<std::uint32_t, ShortcutState>> events;
-    ASSERT_TRUE(register_shortcuts(
+    HotkeyRegistry registry;
+    std::vector<std::pair<std::uint32_t, HotkeyState>> events;
+    ASSERT_TRUE(register_hotkeys(
         registry, {reg("Ctrl+Alt+J", 'j', 11), reg("Ctrl+Alt+V", 'v', 22)},
-        [&](const ShortcutEvent& e) { events.emplace_back(e.id, e.state); }, system.hooks()));
+        [&](const HotkeyEvent& e) { events.emplace_back(e.id, e.state); }, system.hooks()));
     const std::uint32_t mods = modifier_ctrl | modifier_alt;
     EXPECT_EQ(system.grabbed, (std::vector<NativeKey>{{'j', mods}, {'v', mods}}));
-    EXPECT_TRUE(dispatch_shortcut_event(registry, {'v', mods}, ShortcutState::pressed));
-    EXPECT_TRUE(dispatch_shortcut_event(registry, {'v', mods}, ShortcutState::released));
-    EXPECT_TRUE(dispatch_shortcut_event(registry, {'j', mods}, ShortcutState::pressed));
-    EXPECT_FALSE(dispatch_shortcut_event(registry, {'j', 0}, ShortcutState::pressed));
-    EXPECT_FALSE(dispatch_shortcut_event(registry, {'x', mods}, ShortcutState::pressed));
-    const std::vector<std::pair<std::uint32_t, ShortcutState>> expected = {
-        {22, ShortcutState::pressed}, {22, ShortcutState::released}, {11, ShortcutState::pressed}};
+    EXPECT_TRUE(dispatch_hotkey_event(registry, {'v', mods}, HotkeyState::pressed));
+    EXPECT_TRUE(dispatch_hotkey_event(registry, {'v', mods}, HotkeyState::released));
+    EXPECT_TRUE(dispatch_hotkey_event(registry, {'j', mods}, HotkeyState::pressed));
+    EXPECT_FALSE(dispatch_hotkey_event(registry, {'j', 0}, HotkeyState::pressed));
+    EXPECT_FALSE(dispatch_hotkey_event(registry, {'x', mods}, HotkeyState::pressed));
+    const std::vector<std::pair<std::uint32_t, HotkeyState>> expected = {
+        {22, HotkeyState::pressed}, {22, HotkeyState::released}, {11, HotkeyState::pressed}};
     EXPECT_EQ(events, expected);
 }
 
 // The first refusal ends the registration: what came before stays registered, nothing after is grabbed.
-TEST(ShortcutRegistry, RefusalsStopAtTheFirstAndKeepEarlierOnes) {
+TEST(HotkeyRegistry, RefusalsStopAtTheFirstAndKeepEarlierOnes) {
     struct Case {
         std::string name;
-        ShortcutRegistration second;
+        HotkeyRegistration second;
         std::string error;
     };
     const Case cases[] = {
@@ -67,32 +67,30 @@ TEST(ShortcutRegistry, RefusalsStopAtTheFirstAndKeepEarlierOnes) {
     for (const Case& c : cases) {
         FakeSystem system;
         system.taken = {'t'};
-        ShortcutRegistry registry;
+        HotkeyRegistry registry;
         int calls = 0;
-        auto r = register_shortcuts(
+        auto r = register_hotkeys(
             registry, {reg("Ctrl+Alt+J", 'j', 11), c.second, reg("Ctrl+Alt+K", 'k', 55)},
-            [&](const ShortcutEvent& e) { calls += e.id == 11; }, system.hooks());
+            [&](const HotkeyEvent& e) { calls += e.id == 11; }, system.hooks());
         ASSERT_FALSE(r) << c.name;
         EXPECT_EQ(r.error().message(), c.error) << c.name;
         EXPECT_EQ(system.grabbed.size(), 1u) << c.name;
-        EXPECT_TRUE(dispatch_shortcut_event(registry, system.grabbed.at(0), ShortcutState::pressed)) << c.name;
+        EXPECT_TRUE(dispatch_hotkey_event(registry, system.grabbed.at(0), HotkeyState::pressed)) << c.name;
         EXPECT_EQ(calls, 1) << c.name;
     }
 }
 
-TEST(ShortcutRegistry, ALaterRegistrationKeepsTheEarlierKeysAndReplacesTheHandler) {
+TEST(HotkeyRegistry, ALaterRegistrationKeepsTheEarlierKeysAndReplacesTheHandler) {
     FakeSystem system;
-    ShortcutRegistry registry;
+    HotkeyRegistry registry;
     std::vector<std::string> seen;
-    ASSERT_TRUE(register_shortcuts(
-        registry, {reg("Ctrl+Alt+J", 'j', 11)}, [&](const ShortcutEvent&) { seen.push_back("first"); },
-        system.hooks()));
-    auto again = register_shortcuts(
-        registry, {reg("Ctrl+Alt+J", 'j', 11)}, [&](const ShortcutEvent&) { seen.push_back("second"); },
-        system.hooks());
+    ASSERT_TRUE(register_hotkeys(
+        registry, {reg("Ctrl+Alt+J", 'j', 11)}, [&](const HotkeyEvent&) { seen.push_back("first"); }, system.hooks()));
+    auto again = register_hotkeys(
+        registry, {reg("Ctrl+Alt+J", 'j', 11)}, [&](const HotkeyEvent&) { seen.push_back("second"); }, system.hooks());
     ASSERT_FALSE(again);
     EXPECT_EQ(again.error().message(), "hotkey Ctrl+Alt+J is already registered by this program");
-    EXPECT_TRUE(dispatch_shortcut_event(registry, system.grabbed.at(0), ShortcutState::pressed));
+    EXPECT_TRUE(dispatch_hotkey_event(registry, system.grabbed.at(0), HotkeyState::pressed));
     EXPECT_EQ(seen, std::vector<std::string>{"second"});
 }
 
