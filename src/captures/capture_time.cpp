@@ -1,6 +1,6 @@
 #include "captures/capture_time.hpp"
 
-#include "daily_summary/local_time.hpp"
+#include "common/local_time.hpp"
 
 namespace fennick {
 

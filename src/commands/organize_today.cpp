@@ -5,7 +5,7 @@
 #include "captures/chat_options.hpp"
 #include "captures/notify.hpp"
 #include "daily_summary/daily_summary.hpp"
-#include "daily_summary/local_time.hpp"
+#include "common/local_time.hpp"
 #include "daily_summary/summary_running.hpp"
 #include "settings/settings_file.hpp"
 

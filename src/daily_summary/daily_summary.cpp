@@ -5,7 +5,7 @@
 #include "ai/ai_job.hpp"
 #include "common/text.hpp"
 #include "common/utf8_path.hpp"
-#include "daily_summary/local_time.hpp"
+#include "common/local_time.hpp"
 #include "daily_summary/summary_note.hpp"
 #include "platform/file_io.hpp"
 #include "settings/settings_file.hpp"

@@ -4,7 +4,7 @@
 
 #include "common/diagnostics.hpp"
 #include "daily_summary/daily_summary.hpp"
-#include "daily_summary/local_time.hpp"
+#include "common/local_time.hpp"
 #include "daily_summary/summary_running.hpp"
 #include "settings/settings_file.hpp"
 

@@ -1,9 +1,9 @@
 #include "today_inbox/today_inbox.hpp"
 
 #include <algorithm>
-#include <ctime>
 
 #include "common/json.hpp"
+#include "common/local_time.hpp"
 #include "common/text.hpp"
 #include "common/utf8_path.hpp"
 #include "platform/file_io.hpp"
@@ -55,14 +55,7 @@ std::optional<std::string> confined_attachment(std::string_view obsidian_path) {
 
 }  // namespace
 
-std::string local_date_today() {
-    const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
-    return buf;
-}
+std::string local_date_today() { return format_date(local_now()); }
 
 std::optional<InboxSummary> read_summary_card(std::string_view note_text) {
     const size_t start = find_marker_line(note_text, SUMMARY_START_MARKER);

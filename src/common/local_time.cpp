@@ -1,4 +1,4 @@
-#include "daily_summary/local_time.hpp"
+#include "common/local_time.hpp"
 
 #include <chrono>
 #include <cstdio>
