@@ -19,13 +19,7 @@ namespace {
 
 constexpr const char* KEY = "sk-test-0123456789abcdef";
 
-ChatOptions local(const ChatTestServer& server) {
-    ChatOptions options;
-    options.endpoint = server.url();
-    options.connect_timeout = 2s;
-    options.total_timeout = 5s;
-    return options;
-}
+ChatOptions local(const ChatTestServer& server) { return server.options(5s); }
 
 Result<std::string> call(std::string prompt, ChatOptions options, std::string provider = "deepseek",
                          std::string key = KEY) {

@@ -37,13 +37,7 @@ AiJob job_of(std::string provider = "deepseek") {
     return job;
 }
 
-ChatOptions local(const ChatTestServer& server) {
-    ChatOptions o;
-    o.endpoint = server.url();
-    o.connect_timeout = 2s;
-    o.total_timeout = 10s;
-    return o;
-}
+ChatOptions local(const ChatTestServer& server) { return server.options(); }
 
 std::string run_task(AiJob job, NoteRecord record, const TempDir& dir, std::string id, ChatOptions options) {
     ReportedLines reported;

@@ -204,6 +204,14 @@ std::string ChatTestServer::url() const {
     return "http://127.0.0.1:" + std::to_string(state_->port) + "/chat/completions";
 }
 
+ChatOptions ChatTestServer::options(std::chrono::milliseconds total_timeout) const {
+    ChatOptions options;
+    options.endpoint = url();
+    options.connect_timeout = std::chrono::seconds(2);
+    options.total_timeout = total_timeout;
+    return options;
+}
+
 void ChatTestServer::answer(int code, std::string body) {
     std::lock_guard lock(state_->mutex);
     state_->status = code;

@@ -3,9 +3,12 @@
 // it is told, or holds the request until released. Plain HTTP/1.1 on Asio, one connection a
 // request, so it builds wherever the program does.
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "ai/chat_client.hpp"
 
 namespace fennick::testing {
 
@@ -23,6 +26,8 @@ public:
     ChatTestServer& operator=(const ChatTestServer&) = delete;
 
     std::string url() const;
+    // Chat options aimed at this server: 2 s to connect, `total_timeout` for the whole request.
+    ChatOptions options(std::chrono::milliseconds total_timeout = std::chrono::seconds(10)) const;
     void answer(int code, std::string body);
     // Each later request waits until release().
     void hold();

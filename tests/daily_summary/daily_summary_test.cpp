@@ -50,13 +50,7 @@ struct SummaryFixture : ::testing::Test {
         settings.ai.model = "m1";
     }
 
-    ChatOptions local() {
-        ChatOptions o;
-        o.endpoint = server.url();
-        o.connect_timeout = 2s;
-        o.total_timeout = 10s;
-        return o;
-    }
+    ChatOptions local() { return server.options(); }
 
     Result<SummaryOutcome> run(bool skip_if_done = true, std::tm now = at(2024, 5, 2, 0, 40)) {
         return generate_daily_summary(settings, DATE, now, skip_if_done, local());

@@ -50,9 +50,7 @@ struct SchedulerFixture : ::testing::Test {
             return settings;
         };
         h.sleep = [this](std::chrono::seconds d) { sleeps.push_back(d); };
-        h.chat.endpoint = server.url();
-        h.chat.connect_timeout = 2s;
-        h.chat.total_timeout = 10s;
+        h.chat = server.options();
         return h;
     }
 

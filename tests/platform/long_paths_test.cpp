@@ -41,13 +41,7 @@ using testing::write_verbatim;
 const std::string DATE = "2025-03-01";
 const std::string ID = "0b7e6c1a-2f5d-4c3e-9a8b-1d2e3f4a5b6c";
 
-ChatOptions local(const ChatTestServer& server) {
-    ChatOptions options;
-    options.endpoint = server.url();
-    options.connect_timeout = 2s;
-    options.total_timeout = 10s;
-    return options;
-}
+ChatOptions local(const ChatTestServer& server) { return server.options(); }
 
 // The temporary folder and the limit in place while the test runs.
 struct LongVault : ::testing::Test {
