@@ -52,9 +52,7 @@ void setup_app() {
             {{hotkeys.show_capture, parsed->show, "show_capture", SHOW_CAPTURE_DESCRIPTION},
              {hotkeys.quick_append_clipboard, parsed->quick, "quick_append_clipboard", QUICK_APPEND_DESCRIPTION}},
             [context](const HotkeyEvent& event) { handle_global_hotkey(context, event); },
-            [](const Result<void>& registered) {
-                if (!registered) report_line("failed to register global hotkeys: " + registered.error().message());
-            });
+            [](const Error& refusal) { report_line("failed to register global hotkeys: " + refusal.message()); });
     }
 
     start_daily_summary_scheduler();

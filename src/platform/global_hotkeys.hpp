@@ -46,13 +46,14 @@ struct HotkeyRegistration {
 };
 
 using HotkeyHandler = std::function<void(const HotkeyEvent&)>;
-using RegistrationDone = std::function<void(Result<void>)>;
+using RefusalReport = std::function<void(const Error&)>;
 
 // Registers in order and stops at the first refusal (earlier ones stay registered): a combination
-// held by another program, or already by this one. `done` gets the outcome once, on the UI thread:
-// before this returns where the system registers at once, later where the desktop asks the user
-// first, without the UI thread waiting for it.
+// held by another program, or already by this one. `refused` gets each refusal, on the UI thread:
+// before this returns where the system registers at once; later where the desktop binds hotkeys
+// itself (it may ask the user first, and the UI thread does not wait for it), and again whenever
+// such a desktop stops serving hotkeys it bound.
 void register_global_hotkeys(const std::vector<HotkeyRegistration>& hotkeys, HotkeyHandler handler,
-                             RegistrationDone done);
+                             RefusalReport refused);
 
 }  // namespace fennick::platform

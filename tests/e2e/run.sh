@@ -53,6 +53,20 @@ if [ "$stage" = outer ]; then
   fi
   export E2E_HELPER=$helper
 
+  # Key presses through kwin's own input, for the scenario on KDE's real stack.
+  fake_keys=$repo/build/e2e-helper/fake_keys
+  protocol=/usr/share/plasma-wayland-protocols/fake-input.xml
+  if [ ! -x "$fake_keys" ] || [ "$here/helper/fake_keys.c" -nt "$fake_keys" ]; then
+    generated=$repo/build/e2e-helper/fake-input
+    mkdir -p "$generated"
+    wayland-scanner client-header "$protocol" "$generated/fake-input-client-protocol.h"
+    wayland-scanner private-code "$protocol" "$generated/fake-input-protocol.c"
+    # shellcheck disable=SC2046
+    timeout 120 gcc -std=c11 -O1 -I"$generated" "$here/helper/fake_keys.c" "$generated/fake-input-protocol.c" \
+      -o "$fake_keys" $(pkg-config --cflags --libs wayland-client)
+  fi
+  export E2E_FAKE_KEYS=$fake_keys
+
   # Test CA and the fake service's certificate for the real host name.
   tls=$E2E_ROOT/tls
   mkdir -p "$tls"

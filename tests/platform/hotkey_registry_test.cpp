@@ -94,5 +94,22 @@ TEST(HotkeyRegistry, ALaterRegistrationKeepsTheEarlierKeysAndReplacesTheHandler)
     EXPECT_EQ(seen, std::vector<std::string>{"second"});
 }
 
+// A hotkey that one native key stops serving is registered again under another; the rest stay.
+TEST(HotkeyRegistry, AForgottenHotkeyCanBeRegisteredUnderAnotherKey) {
+    FakeSystem system;
+    HotkeyRegistry registry;
+    std::vector<std::uint32_t> seen;
+    const auto record = [&](const HotkeyEvent& e) { seen.push_back(e.id); };
+    ASSERT_TRUE(
+        register_hotkeys(registry, {reg("Ctrl+Alt+J", 'j', 11), reg("Ctrl+Alt+V", 'v', 22)}, record, system.hooks()));
+    const std::uint32_t mods = modifier_ctrl | modifier_alt;
+    forget_hotkeys(registry, {22});
+    EXPECT_FALSE(dispatch_hotkey_event(registry, {'v', mods}, HotkeyState::pressed));
+    ASSERT_TRUE(register_hotkeys(registry, {reg("Ctrl+Alt+V", 'w', 22)}, record, system.hooks()));
+    EXPECT_TRUE(dispatch_hotkey_event(registry, {'w', mods}, HotkeyState::pressed));
+    EXPECT_TRUE(dispatch_hotkey_event(registry, {'j', mods}, HotkeyState::pressed));
+    EXPECT_EQ(seen, (std::vector<std::uint32_t>{22, 11}));
+}
+
 }  // namespace
 }  // namespace fennick::platform

@@ -1,11 +1,12 @@
-// The hotkey texts of the settings in the desktop portal's trigger form, and the request paths it
-// answers on.
+// The hotkey texts of the settings in the desktop portal's trigger form, the request paths it
+// answers on, and how standard error names the hotkeys it did not take.
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
 #include "hotkeys/hotkey.hpp"
+#include "platform/linux/hotkey_names.hpp"
 #include "platform/linux/preferred_trigger.hpp"
 #include "platform/linux/request_path.hpp"
 
@@ -40,6 +41,15 @@ TEST(PortalRequestPath, TheUniqueNameAndTokenNameTheRequest) {
     EXPECT_EQ(portal_request_path(":1.42", "fennick_bind"),
               "/org/freedesktop/portal/desktop/request/1_42/fennick_bind");
     EXPECT_EQ(portal_request_path(":12.3.4", "t"), "/org/freedesktop/portal/desktop/request/12_3_4/t");
+}
+
+TEST(HotkeyNames, EveryHotkeyIsNamed) {
+    EXPECT_EQ(hotkeys_named({"Ctrl+Alt+V"}), "hotkey Ctrl+Alt+V");
+    EXPECT_EQ(hotkeys_named({"Ctrl+Alt+J", "Ctrl+Alt+V"}), "hotkeys Ctrl+Alt+J and Ctrl+Alt+V");
+    EXPECT_EQ(hotkeys_named({"A", "B", "C"}), "hotkeys A, B and C");
+    EXPECT_EQ(key_grab_notice({"Ctrl+Alt+J", "Ctrl+Alt+V"}),
+              "hotkeys Ctrl+Alt+J and Ctrl+Alt+V: using X11 key grabs, which see keys only while an X11 window has "
+              "the focus");
 }
 
 }  // namespace

@@ -8,15 +8,19 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <QVariantMap>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <utility>
 
+#include "platform/linux/hotkey_names.hpp"
 #include "platform/linux/preferred_trigger.hpp"
 #include "platform/linux/request_path.hpp"
 #include "platform/portable/hotkey_registry.hpp"
@@ -54,19 +58,27 @@ const QString PATH = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString INTERFACE = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
 const QString REQUEST_INTERFACE = QStringLiteral("org.freedesktop.portal.Request");
 const QString SESSION_INTERFACE = QStringLiteral("org.freedesktop.portal.Session");
+const QString SHORTCUTS = QStringLiteral("shortcuts");
+// Desktops that name the session's shortcuts after its token (KDE Plasma, for programs outside a
+// sandbox) show the user this name, in the desktop's own shortcut settings.
+const QString SESSION_TOKEN = QStringLiteral("Fennick");
 // A portal being started by the bus may take a while; one that never answers must not keep the
 // hotkeys from falling back to the key grabs.
 constexpr int PROBE_TIMEOUT_MS = 10000;
+// A request unanswered for this long counts as refused: its hotkeys go to the key grabs.
+constexpr std::chrono::seconds ANSWER_BOUND{15};
+// Binding may wait for the user's answer in a dialog of the desktop.
+constexpr std::chrono::seconds BIND_BOUND{60};
 
 // The registry tells shortcuts apart by their native keys; to the portal a key is its combination.
 NativeKey portal_key(const Hotkey& s) { return {s.keysym, s.modifiers}; }
 
 // A shortcut the registry took, as the portal names it.
 struct Wanted {
+    HotkeyRegistration registration;
     QString name;
-    std::string text;
-    NativeKey key;
     QVariantMap properties;
+    enum class State { asked, served, handed_over } state = State::asked;
 };
 
 std::string text_of(const QString& s) { return s.toStdString(); }
@@ -77,15 +89,27 @@ Error refusal(const std::string& what, uint response) {
     return Error::make(what + ": the request ended with response " + std::to_string(response));
 }
 
-// The session, from its creation to the end of the process: it receives the presses.
+QString session_path(const QVariant& handle) {
+    // 1.16 answers with a string, the documentation says an object path.
+    return handle.metaType() == QMetaType::fromType<QDBusObjectPath>() ? handle.value<QDBusObjectPath>().path()
+                                                                       : handle.toString();
+}
+
+void close_session(const QString& path) {
+    QDBusConnection::sessionBus().asyncCall(
+        QDBusMessage::createMethodCall(SERVICE, path, SESSION_INTERFACE, QStringLiteral("Close")));
+}
+
+// The session, from its creation to the end of the process or until it serves no hotkey: it
+// receives the presses, and hands over what the portal cannot serve.
 class Session : public QObject {
     Q_OBJECT
 public:
-    Session(std::vector<Wanted> wanted, Result<void> registered, RegistrationDone done)
-        : QObject(QCoreApplication::instance()),
-          wanted_(std::move(wanted)),
-          registered_(std::move(registered)),
-          done_(std::move(done)) {}
+    Session(std::vector<Wanted> wanted, PortalFallback fallback)
+        : QObject(QCoreApplication::instance()), wanted_(std::move(wanted)), fallback_(std::move(fallback)) {
+        deadline_.setSingleShot(true);
+        connect(&deadline_, &QTimer::timeout, this, [this] { unanswered(); });
+    }
 
     void start() {
         QDBusConnection bus = QDBusConnection::sessionBus();
@@ -93,47 +117,65 @@ public:
                                            SLOT(activated(QDBusObjectPath, QString, qulonglong, QVariantMap))) &&
                                bus.connect(SERVICE, PATH, INTERFACE, QStringLiteral("Deactivated"), this,
                                            SLOT(deactivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
-        if (!listening) return finish(fail("the desktop portal's shortcut signals cannot be received"));
+        if (!listening) return give_up(Error::make("the desktop portal's shortcut signals cannot be received"));
+        auto* watcher = new QDBusServiceWatcher(SERVICE, bus, QDBusServiceWatcher::WatchForUnregistration, this);
+        connect(watcher, &QDBusServiceWatcher::serviceUnregistered, this, [this] { portal_gone(); });
         request(QStringLiteral("CreateSession"), {},
-                {{QStringLiteral("session_handle_token"), QStringLiteral("fennick_session")}},
+                {{QStringLiteral("session_handle_token"), SESSION_TOKEN}, {SHORTCUTS, QVariant::fromValue(entries())}},
                 QStringLiteral("fennick_create"), SLOT(created(uint, QVariantMap)),
-                "the desktop portal refused to create a shortcut session");
+                "the desktop portal refused to create a shortcut session", ANSWER_BOUND);
     }
 
 private slots:
     void created(uint response, const QVariantMap& results) {
-        end_request(SLOT(created(uint, QVariantMap)));
-        if (response != 0) return finish(refusal("the desktop portal did not create a shortcut session", response));
-        const QVariant handle = results.value(QStringLiteral("session_handle"));
-        // 1.16 answers with a string, the documentation says an object path.
-        session_ = handle.metaType() == QMetaType::fromType<QDBusObjectPath>() ? handle.value<QDBusObjectPath>().path()
-                                                                               : handle.toString();
-        if (session_.isEmpty()) return finish(fail("the desktop portal created a shortcut session without naming it"));
+        end_request();
+        if (creation_given_up_) {
+            // Too late: its hotkeys went to the key grabs, and the desktop must not keep them too.
+            if (response == 0) close_session(session_path(results.value(QStringLiteral("session_handle"))));
+            return settle();
+        }
+        if (response != 0) return give_up(refusal("the desktop portal did not create a shortcut session", response));
+        session_ = session_path(results.value(QStringLiteral("session_handle")));
+        if (session_.isEmpty())
+            return give_up(Error::make("the desktop portal created a shortcut session without naming it"));
+        QDBusConnection::sessionBus().connect(SERVICE, session_, SESSION_INTERFACE, QStringLiteral("Closed"), this,
+                                              SLOT(closed(QVariantMap)));
+        // Some desktops bind the shortcuts given with the session and answer with them; asking such
+        // a desktop to bind them again opens its settings. Others answer with nothing: they are
+        // asked what they keep from an earlier run.
+        if (results.contains(SHORTCUTS)) {
+            take_bound(results);
+            return bind_the_rest();
+        }
+        request(QStringLiteral("ListShortcuts"), {QVariant::fromValue(QDBusObjectPath(session_))}, {},
+                QStringLiteral("fennick_list"), SLOT(listed(uint, QVariantMap)),
+                "the desktop portal refused to list the hotkeys", ANSWER_BOUND);
+    }
 
-        QList<Entry> entries;
-        for (const Wanted& w : wanted_) entries.append(Entry{w.name, w.properties});
-        request(QStringLiteral("BindShortcuts"),
-                {QVariant::fromValue(QDBusObjectPath(session_)), QVariant::fromValue(entries), QString()}, {},
-                QStringLiteral("fennick_bind"), SLOT(bound(uint, QVariantMap)),
-                "the desktop portal refused to bind the hotkeys");
+    void listed(uint response, const QVariantMap& results) {
+        end_request();
+        if (response == 0) take_bound(results);  // else binding asks for all of them
+        bind_the_rest();
     }
 
     void bound(uint response, const QVariantMap& results) {
-        end_request(SLOT(bound(uint, QVariantMap)));
-        if (response != 0) return finish(refusal("the desktop portal did not bind the hotkeys", response));
-        // The desktop answers with the shortcuts it bound. One it left out has no trigger: its
-        // refusal comes first, as a key grab's would, and the others work.
-        Result<void> outcome = std::move(registered_);
-        if (results.contains(QStringLiteral("shortcuts"))) {
-            const auto entries = qdbus_cast<QList<Entry>>(results.value(QStringLiteral("shortcuts")));
-            const auto unbound = std::stable_partition(wanted_.begin(), wanted_.end(), [&](const Wanted& w) {
-                return std::any_of(entries.begin(), entries.end(), [&](const Entry& e) { return e.id == w.name; });
-            });
-            if (unbound != wanted_.end()) outcome = fail("hotkey " + unbound->text + " was not bound by the desktop");
-            wanted_.erase(unbound, wanted_.end());
-        }
-        bound_ = !wanted_.empty();
-        finish(std::move(outcome));
+        end_request();
+        if (response != 0) return give_up(refusal("the desktop portal did not bind the hotkeys", response));
+        // The desktop answers with the shortcuts it bound; one it left out has no trigger.
+        if (!results.contains(SHORTCUTS))
+            for (Wanted& w : wanted_)
+                if (w.state == Wanted::State::asked) w.state = Wanted::State::served;
+        take_bound(results);
+        const auto unbound = in_state(Wanted::State::asked);
+        if (!unbound.empty())
+            hand_over(unbound, Error::make(hotkeys_named(texts(unbound)) + (unbound.size() == 1 ? " was" : " were") +
+                                           " not bound by the desktop"));
+        settle();
+    }
+
+    void closed(const QVariantMap&) {
+        session_.clear();
+        lose("the desktop portal closed their shortcut session");
     }
 
     void activated(const QDBusObjectPath& session, const QString& id, qulonglong, const QVariantMap&) {
@@ -145,15 +187,57 @@ private slots:
     }
 
 private:
+    QList<Entry> entries(const std::vector<Wanted*>& some = {}) const {
+        QList<Entry> list;
+        for (const Wanted& w : wanted_)
+            if (some.empty() || std::find(some.begin(), some.end(), &w) != some.end())
+                list.append(Entry{w.name, w.properties});
+        return list;
+    }
+
+    std::vector<Wanted*> in_state(Wanted::State state) {
+        std::vector<Wanted*> out;
+        for (Wanted& w : wanted_)
+            if (w.state == state) out.push_back(&w);
+        return out;
+    }
+
+    static std::vector<std::string> texts(const std::vector<Wanted*>& some) {
+        std::vector<std::string> out;
+        for (const Wanted* w : some) out.push_back(w->registration.text);
+        return out;
+    }
+
+    void take_bound(const QVariantMap& results) {
+        const auto listed = qdbus_cast<QList<Entry>>(results.value(SHORTCUTS));
+        for (Wanted& w : wanted_)
+            if (w.state == Wanted::State::asked &&
+                std::any_of(listed.begin(), listed.end(), [&](const Entry& e) { return e.id == w.name; }))
+                w.state = Wanted::State::served;
+    }
+
+    void bind_the_rest() {
+        const auto rest = in_state(Wanted::State::asked);
+        if (rest.empty()) return settle();
+        request(QStringLiteral("BindShortcuts"),
+                {QVariant::fromValue(QDBusObjectPath(session_)), QVariant::fromValue(entries(rest)), QString()}, {},
+                QStringLiteral("fennick_bind"), SLOT(bound(uint, QVariantMap)),
+                "the desktop portal refused to bind the hotkeys", BIND_BOUND);
+    }
+
     // Calls a method of the portal that answers through a Request object: its Response goes to
-    // `slot`, subscribed to on the path the token gives before the call can be answered.
+    // `slot`, subscribed to on the path the token gives before the call can be answered; an answer
+    // later than `bound` counts as a refusal.
     void request(const QString& method, QVariantList arguments, QVariantMap options, const QString& token,
-                 const char* slot, std::string what) {
+                 const char* slot, std::string what, std::chrono::seconds bound) {
         QDBusConnection bus = QDBusConnection::sessionBus();
         options.insert(QStringLiteral("handle_token"), token);
         const QString predicted =
             QString::fromStdString(portal_request_path(text_of(bus.baseService()), text_of(token)));
-        if (!listen(predicted, slot)) return finish(fail(what + ": its answer cannot be received"));
+        if (!listen(predicted, slot)) return give_up(Error::make(what + ": its answer cannot be received"));
+        method_ = method;
+        bound_ = bound;
+        deadline_.start(bound);
         arguments.append(options);
         QDBusMessage call = QDBusMessage::createMethodCall(SERVICE, PATH, INTERFACE, method);
         call.setArguments(arguments);
@@ -165,52 +249,112 @@ private:
                     if (request_path_ != predicted) return;
                     QDBusPendingReply<QDBusObjectPath> reply = *w;
                     if (reply.isError()) {
-                        end_request(slot);
-                        return finish(fail(what + ": " + text_of(reply.error().name()) + ": " +
-                                           text_of(reply.error().message())));
+                        end_request();
+                        return give_up(Error::make(what + ": " + text_of(reply.error().name()) + ": " +
+                                                   text_of(reply.error().message())));
                     }
                     // A portal that ignores the token answers on a path of its own.
                     if (reply.value().path() != predicted) {
-                        end_request(slot);
-                        if (!listen(reply.value().path(), slot)) finish(fail(what + ": its answer cannot be received"));
+                        disconnect_request();
+                        if (!listen(reply.value().path(), slot)) {
+                            end_request();
+                            give_up(Error::make(what + ": its answer cannot be received"));
+                        }
                     }
                 });
     }
 
     bool listen(const QString& path, const char* slot) {
         request_path_ = path;
+        request_slot_ = slot;
         return QDBusConnection::sessionBus().connect(SERVICE, path, REQUEST_INTERFACE, QStringLiteral("Response"), this,
                                                      slot);
     }
 
-    void end_request(const char* slot) {
+    void disconnect_request() {
+        if (request_path_.isEmpty()) return;
         QDBusConnection::sessionBus().disconnect(SERVICE, request_path_, REQUEST_INTERFACE, QStringLiteral("Response"),
-                                                 this, slot);
+                                                 this, request_slot_);
         request_path_.clear();
     }
 
-    void deliver(const QDBusObjectPath& session, const QString& id, HotkeyState state) {
-        if (!bound_ || session.path() != session_) return;
-        for (const Wanted& w : wanted_)
-            if (w.name == id) dispatch_hotkey_event(hotkey_registry(), w.key, state);
+    void end_request() {
+        deadline_.stop();
+        disconnect_request();
     }
 
-    void finish(Result<void> outcome) {
-        if (!bound_) {
-            if (!session_.isEmpty())
-                QDBusConnection::sessionBus().asyncCall(
-                    QDBusMessage::createMethodCall(SERVICE, session_, SESSION_INTERFACE, QStringLiteral("Close")));
-            deleteLater();
+    void unanswered() {
+        const Error why = Error::make("the desktop portal did not answer " + text_of(method_) + " within " +
+                                      std::to_string(bound_.count()) + " s");
+        if (session_.isEmpty()) {
+            // The session may still come; its answer is awaited only to close it.
+            creation_given_up_ = true;
+            hand_over(in_state(Wanted::State::asked), why);
+            return;
         }
-        if (auto done = std::exchange(done_, nullptr)) done(std::move(outcome));
+        end_request();
+        give_up(why);
+    }
+
+    // Everything not served yet goes to the fallback.
+    void give_up(const Error& why) {
+        hand_over(in_state(Wanted::State::asked), why);
+        settle();
+    }
+
+    // What the portal served so far no longer works: the hotkeys go to the fallback.
+    void lose(const std::string& why) {
+        const auto served = in_state(Wanted::State::served);
+        if (!served.empty())
+            hand_over(served,
+                      Error::make(hotkeys_named(texts(served)) + " no longer work through the desktop: " + why));
+        settle();
+    }
+
+    void portal_gone() {
+        if (!request_path_.isEmpty()) {
+            end_request();
+            creation_given_up_ = false;
+            hand_over(in_state(Wanted::State::asked),
+                      Error::make("the desktop portal left the session bus before it answered " + text_of(method_)));
+        }
+        session_.clear();  // gone with the portal
+        lose("the desktop portal left the session bus");
+    }
+
+    void hand_over(const std::vector<Wanted*>& some, const Error& why) {
+        if (some.empty()) return;
+        std::vector<HotkeyRegistration> unserved;
+        for (Wanted* w : some) {
+            w->state = Wanted::State::handed_over;
+            unserved.push_back(w->registration);
+        }
+        fallback_(unserved, why);
+    }
+
+    // A session that serves nothing is closed and forgotten, once no answer is awaited.
+    void settle() {
+        if (!in_state(Wanted::State::served).empty() || !in_state(Wanted::State::asked).empty()) return;
+        if (!session_.isEmpty()) close_session(std::exchange(session_, QString()));
+        if (request_path_.isEmpty()) deleteLater();
+    }
+
+    void deliver(const QDBusObjectPath& session, const QString& id, HotkeyState state) {
+        if (session.path() != session_) return;
+        for (const Wanted& w : wanted_)
+            if (w.name == id && w.state == Wanted::State::served)
+                dispatch_hotkey_event(hotkey_registry(), portal_key(w.registration.hotkey), state);
     }
 
     std::vector<Wanted> wanted_;
-    Result<void> registered_;
-    RegistrationDone done_;
+    PortalFallback fallback_;
+    QTimer deadline_;
+    QString method_;
+    std::chrono::seconds bound_{0};
     QString request_path_;
+    const char* request_slot_ = nullptr;
     QString session_;
-    bool bound_ = false;
+    bool creation_given_up_ = false;
 };
 
 }  // namespace fennick::platform::shortcuts_portal
@@ -234,7 +378,7 @@ void probe_shortcuts_portal(std::function<void(bool offered)> answer) {
 }
 
 void bind_portal_shortcuts(const std::vector<HotkeyRegistration>& shortcuts, HotkeyHandler handler,
-                           RegistrationDone done) {
+                           const RefusalReport& refused, PortalFallback fallback) {
     qDBusRegisterMetaType<Entry>();
     qDBusRegisterMetaType<QList<Entry>>();
     // QtDBus finds a slot's parameter types by name, which only types in use have; without this
@@ -249,20 +393,20 @@ void bind_portal_shortcuts(const std::vector<HotkeyRegistration>& shortcuts, Hot
                                       ++taken;
                                       return {};
                                   }};
-    Result<void> registered = register_hotkeys(hotkey_registry(), shortcuts, std::move(handler), hooks);
+    if (auto registered = register_hotkeys(hotkey_registry(), shortcuts, std::move(handler), hooks); !registered)
+        refused(registered.error());
     // The registry takes a prefix of the list: it stops at the first refusal.
     std::vector<Wanted> wanted;
     for (std::size_t i = 0; i < taken; ++i) {
         const HotkeyRegistration& r = shortcuts[i];
         wanted.push_back(
-            {QString::fromStdString(r.name),
-             r.text,
-             portal_key(r.hotkey),
+            {r,
+             QString::fromStdString(r.name),
              {{QStringLiteral("description"), QString::fromStdString(r.description)},
               {QStringLiteral("preferred_trigger"), QString::fromStdString(*preferred_trigger(r.hotkey))}}});
     }
-    if (wanted.empty()) return done(std::move(registered));
-    (new Session(std::move(wanted), std::move(registered), std::move(done)))->start();
+    if (wanted.empty()) return;
+    (new Session(std::move(wanted), std::move(fallback)))->start();
 }
 
 }  // namespace fennick::platform

@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "common/result.hpp"
 #include "platform/global_hotkeys.hpp"
 
 namespace fennick::platform {
@@ -14,10 +15,16 @@ namespace fennick::platform {
 // Answers later whether the session has a portal that offers GlobalShortcuts.
 void probe_shortcuts_portal(std::function<void(bool offered)> answer);
 
-// Enters the shortcuts in the registry, as the key grabs do, and asks the portal to bind the ones
-// it took, each under its name with its description and its combination as the preferred trigger.
-// `done` gets the portal's refusal, or else the registry's.
+// Hotkeys the portal cannot serve, and why: it refused or did not answer in time, the desktop left
+// them unbound, or it stopped serving them (the session closed, the portal left the bus). Each
+// hotkey is handed over once at most; its registry entry is still the portal's.
+using PortalFallback = std::function<void(const std::vector<HotkeyRegistration>& unserved, const Error& why)>;
+
+// Enters the shortcuts in the registry, as the key grabs do (its refusal goes to `refused` at
+// once), and hands the ones it took to the portal, each under its name with its description and
+// its combination as the preferred trigger: first with the session, which desktops that register
+// shortcuts there bind without asking, then, for any not bound yet, to be bound.
 void bind_portal_shortcuts(const std::vector<HotkeyRegistration>& shortcuts, HotkeyHandler handler,
-                           RegistrationDone done);
+                           const RefusalReport& refused, PortalFallback fallback);
 
 }  // namespace fennick::platform

@@ -27,6 +27,11 @@ Result<void> register_hotkeys(HotkeyRegistry& registry, const std::vector<Hotkey
     return {};
 }
 
+void forget_hotkeys(HotkeyRegistry& registry, const std::vector<std::uint32_t>& ids) {
+    std::erase_if(registry.entries,
+                  [&](const auto& e) { return std::find(ids.begin(), ids.end(), e.id) != ids.end(); });
+}
+
 bool dispatch_hotkey_event(const HotkeyRegistry& registry, NativeKey key, HotkeyState state) {
     const auto it =
         std::find_if(registry.entries.begin(), registry.entries.end(), [&](const auto& e) { return e.key == key; });

@@ -43,6 +43,9 @@ HotkeyRegistry& hotkey_registry();
 Result<void> register_hotkeys(HotkeyRegistry& registry, const std::vector<HotkeyRegistration>& hotkeys,
                               HotkeyHandler handler, const NativeHotkeyHooks& hooks);
 
+// Takes the hotkeys of these ids out, so that another native key may serve them.
+void forget_hotkeys(HotkeyRegistry& registry, const std::vector<std::uint32_t>& ids);
+
 // Hands a decoded event of a native key to the handler; false when no hotkey has that key.
 bool dispatch_hotkey_event(const HotkeyRegistry& registry, NativeKey key, HotkeyState state);
 

@@ -24,9 +24,11 @@ bool decode(const QByteArray& type, void* message) {
 }  // namespace
 
 void register_global_hotkeys(const std::vector<HotkeyRegistration>& list, HotkeyHandler handler,
-                             RegistrationDone done) {
+                             RefusalReport refused) {
     filter_native_events(decode);
-    done(register_hotkeys(hotkey_registry(), list, std::move(handler), windows_hotkey_hooks()));
+    if (auto registered = register_hotkeys(hotkey_registry(), list, std::move(handler), windows_hotkey_hooks());
+        !registered)
+        refused(registered.error());
 }
 
 }  // namespace fennick::platform

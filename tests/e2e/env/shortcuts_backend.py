@@ -2,13 +2,14 @@
 """A GlobalShortcuts backend of xdg-desktop-portal for the tests: it plays the desktop's part.
 
 Usage: shortcuts_backend.py <bus name> <answer> [<id>,...]
-  answer: the response code BindShortcuts gives (0 bound, 1 cancelled by the user, 2 failed);
+  answer: the response code BindShortcuts gives (0 bound, 1 cancelled by the user, 2 failed), or
+  "silent": CreateSession is never answered, as a portal that hangs;
   the ids are shortcuts it leaves out of the bound ones, as a user who declined them.
 
 Every call it gets is one JSON line on standard output ({"call": "BindShortcuts", ...}); "ready"
 comes first. Lines on standard input make it press and release shortcuts of the last session:
-"activate <id>" emits Activated, "deactivate <id>" emits Deactivated; each is acknowledged with
-{"emitted": ...}.
+"activate <id>" emits Activated, "deactivate <id>" emits Deactivated, "close" closes the session
+as a desktop may; each is acknowledged with {"emitted": ...}.
 """
 import json
 import sys
@@ -51,6 +52,10 @@ class Session(dbus.service.Object):
         say({"call": "Session.Close", "session": str(self._object_path)})
         self.remove_from_connection()
 
+    @dbus.service.signal(SESSION_IFACE, signature="")
+    def Closed(self):
+        pass
+
 
 class Backend(dbus.service.Object):
     def __init__(self, bus, answer, left_out):
@@ -61,20 +66,23 @@ class Backend(dbus.service.Object):
         self.session = None
         self.sessions = []
 
-    @dbus.service.method(IFACE, in_signature="oosa{sv}", out_signature="ua{sv}")
-    def CreateSession(self, handle, session_handle, app_id, options):
+    @dbus.service.method(IFACE, in_signature="oosa{sv}", out_signature="ua{sv}",
+                         async_callbacks=("reply", "error"))
+    def CreateSession(self, handle, session_handle, app_id, options, reply, error):
         say({"call": "CreateSession", "handle": str(handle), "session": str(session_handle),
              "app_id": str(app_id), "options": plain(options)})
+        if self.answer == "silent":
+            return
         self.sessions.append(Session(self.bus, session_handle))
         self.session = session_handle
-        return dbus.UInt32(0), dbus.Dictionary({"session_id": dbus.String(str(session_handle))}, signature="sv")
+        reply(dbus.UInt32(0), dbus.Dictionary({"session_id": dbus.String(str(session_handle))}, signature="sv"))
 
     @dbus.service.method(IFACE, in_signature="ooa(sa{sv})sa{sv}", out_signature="ua{sv}")
     def BindShortcuts(self, handle, session_handle, shortcuts, parent_window, options):
         say({"call": "BindShortcuts", "session": str(session_handle), "shortcuts": plain(shortcuts),
              "parent_window": str(parent_window), "options": plain(options)})
         if self.answer != 0:
-            return dbus.UInt32(self.answer), dbus.Dictionary({}, signature="sv")
+            return dbus.UInt32(int(self.answer)), dbus.Dictionary({}, signature="sv")
         bound = dbus.Array([], signature="(sa{sv})")
         for hotkey_id, props in shortcuts:
             if str(hotkey_id) in self.left_out:
@@ -114,6 +122,11 @@ class Backend(dbus.service.Object):
 
     def command(self, line):
         words = line.split()
+        if words == ["close"] and self.sessions:
+            self.sessions[-1].Closed()
+            self.sessions[-1].remove_from_connection()
+            say({"emitted": "close"})
+            return
         if len(words) != 2 or words[0] not in ("activate", "deactivate") or self.session is None:
             say({"error": f"cannot do {line!r}"})
             return
@@ -130,7 +143,8 @@ def main():
     DBusGMainLoop(set_as_default=True)
     bus = dbus.SessionBus()
     left_out = set(sys.argv[3].split(",")) if len(sys.argv) > 3 else set()
-    backend = Backend(bus, int(sys.argv[2]), left_out)
+    answer = sys.argv[2] if sys.argv[2] == "silent" else int(sys.argv[2])
+    backend = Backend(bus, answer, left_out)
     name = dbus.service.BusName(sys.argv[1], bus, do_not_queue=True)
     loop = GLib.MainLoop()
 

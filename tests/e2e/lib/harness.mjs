@@ -510,8 +510,9 @@ export async function pressKeys(witness, keys, { taken = () => false, untilTaken
 
 // ---- clipboard, drag source ----
 
-async function helperProcess(args, what) {
-  const proc = spawn(env.helper, args, { stdio: ['ignore', 'pipe', 'pipe'], env: process.env });
+/** Starts helper/e2e_helper.cpp with `args` (on another X display if given); resolves once it is ready. */
+export async function helperProcess(args, what, { display } = {}) {
+  const proc = spawn(env.helper, args, { stdio: ['ignore', 'pipe', 'pipe'], env: { ...process.env, ...(display ? { DISPLAY: display } : {}) } });
   let out = '';
   let err = '';
   proc.stdout.on('data', (b) => (out += b));
@@ -541,13 +542,13 @@ async function helperProcess(args, what) {
 }
 
 /** Owns the clipboard with the given targets: {text, html, png (a file), mime: [type, data]}. */
-export async function ownClipboard({ text, html, png, mime } = {}) {
+export async function ownClipboard({ text, html, png, mime, display } = {}) {
   const args = ['clip'];
   if (text !== undefined) args.push('--text', text);
   if (html !== undefined) args.push('--html', html);
   if (png !== undefined) args.push('--png', png);
   if (mime) args.push('--mime', mime[0], mime[1]);
-  const owner = await helperProcess(args, 'the clipboard owner');
+  const owner = await helperProcess(args, 'the clipboard owner', { display });
   return owner;
 }
 

@@ -1,6 +1,7 @@
-// A Wayland desktop for the scenarios: Debian's xdg-desktop-portal on the session's bus, with a
-// GlobalShortcuts backend of the tests' own (env/shortcuts_backend.py) or with none, and weston
-// with XWayland.
+// Wayland desktops for the scenarios: Debian's xdg-desktop-portal on the session's bus, with a
+// GlobalShortcuts backend of the tests' own (env/shortcuts_backend.py), with none, or with KDE's
+// real one (xdg-desktop-portal-kde); weston with XWayland; and KDE Plasma's own compositor,
+// kwin_wayland with its XWayland and kglobalaccel, whose input takes real key presses.
 import { spawn, execFile as execFileCb } from 'node:child_process';
 import { promisify } from 'node:util';
 import fs from 'node:fs';
@@ -41,8 +42,8 @@ function started(proc, what) {
 
 /**
  * Starts the portal with a backend whose BindShortcuts answers `answer` (0 bound, 1 cancelled,
- * 2 failed) and leaves the ids in `leftOut` unbound, or with no GlobalShortcuts backend at all
- * (`answer` null). Resolves once the portal
+ * 2 failed; 'silent' leaves CreateSession unanswered) and leaves the ids in `leftOut` unbound, or
+ * with no GlobalShortcuts backend at all (`answer` null). Resolves once the portal
  * owns its name. `calls(name)` are the backend's calls of that name so far; `emit(line)` makes the
  * backend send a signal ("activate show_capture").
  */
@@ -127,4 +128,185 @@ export async function startWeston() {
     await weston.stop();
     throw e;
   }
+}
+
+/** Lines of a child's output stream, as they come. */
+function linesOf(stream) {
+  const lines = [];
+  let rest = '';
+  stream.on('data', (b) => {
+    rest += b;
+    const parts = rest.split('\n');
+    rest = parts.pop();
+    lines.push(...parts);
+  });
+  return lines;
+}
+
+const KDE_BACKEND = 'org.freedesktop.impl.portal.desktop.kde';
+const KDE_BACKEND_BIN = '/usr/lib/x86_64-linux-gnu/libexec/xdg-desktop-portal-kde';
+
+/**
+ * Debian's xdg-desktop-portal with its installed backends (its own folder of .portal files, as a
+ * desktop has it) for a session whose desktop is `desktop`, KDE's backend started first in the
+ * desktop's environment `desktopEnv`, as the session's service manager would. `backendLog()` is
+ * what KDE's backend wrote (it logs every call), `portalLog()` what the portal wrote.
+ */
+export async function startInstalledPortal(desktop, desktopEnv) {
+  if (await hasOwner(PORTAL)) throw new Error('a portal already runs on the session bus');
+  const n = ++count;
+  const log = fs.openSync(path.join(env.logs, `portal-${n}.log`), 'w');
+  const backendProc = spawn(KDE_BACKEND_BIN, [], {
+    env: { ...process.env, ...desktopEnv, XDG_CURRENT_DESKTOP: desktop, QT_LOGGING_RULES: 'xdp-kde-*.debug=true' },
+    stdio: ['ignore', log, 'pipe'],
+  });
+  const backendLines = linesOf(backendProc.stderr);
+  backendProc.stderr.on('data', (b) => fs.writeSync(log, b));
+  const backend = started(backendProc, "KDE's portal backend");
+  await waitFor("KDE's portal backend on the session bus", async () => {
+    if (backendProc.exitCode !== null) throw new Error(`it exited: ${backendLines.join('\n')}`);
+    return hasOwner(KDE_BACKEND);
+  });
+  const portalProc = spawn('/usr/libexec/xdg-desktop-portal', ['--verbose'], {
+    env: { ...process.env, ...desktopEnv, XDG_CURRENT_DESKTOP: desktop, XDG_DESKTOP_PORTAL_DIR: undefined },
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  const portalLines = [...[portalProc.stdout, portalProc.stderr].map((stream) => {
+    stream.on('data', (b) => fs.writeSync(log, b));
+    return linesOf(stream);
+  })];
+  const portal = started(portalProc, 'the portal');
+  await waitFor('the portal on the session bus', () => hasOwner(PORTAL));
+  return {
+    backendLog: () => backendLines.join('\n'),
+    portalLog: () => portalLines.flat().join('\n'),
+    async stop() {
+      await portal.stop();
+      await backend.stop();
+      await waitFor('the portal to leave the bus', async () => !(await hasOwner(PORTAL)));
+      fs.closeSync(log);
+    },
+  };
+}
+
+// Evdev key codes, as a keyboard sends them.
+export const KEY = { ctrl: 29, alt: 56, j: 36, v: 47, f4: 62 };
+
+/**
+ * KDE Plasma's compositor as a Plasma session runs it, headless: kwin_wayland on a virtual output
+ * with its own XWayland, hosting kglobalaccel on the session bus; a kwin script reports every
+ * window it manages. `env` is the desktop's environment for its programs; `press(...keys)` types a
+ * combination through kwin's own input; `windows()` are the windows kwin has managed so far.
+ */
+export async function startKde() {
+  for (const name of ['org.kde.KWin', 'org.kde.kglobalaccel'])
+    if (await hasOwner(name)) throw new Error(`${name} already runs on the session bus`);
+  const n = ++count;
+  const dir = path.join(env.root, 'kde', String(n));
+  fs.mkdirSync(dir, { recursive: true });
+  // The installed binary carries a file capability that a container's bounding set may lack; a
+  // copy has none. kwin's platform plug-in only loads into a program of that name.
+  const kwin = path.join(dir, 'kwin_wayland');
+  fs.copyFileSync('/usr/bin/kwin_wayland', kwin);
+  fs.chmodSync(kwin, 0o755);
+  const displayFile = path.join(dir, 'display');
+  const sessionFile = path.join(dir, 'session.sh');
+  // The session program that kwin starts with its display variables set: it tells XWayland's
+  // display and lives as long as kwin.
+  fs.writeFileSync(sessionFile, `#!/bin/sh\necho "$$ $DISPLAY" > ${displayFile}.new\nmv ${displayFile}.new ${displayFile}\nexec sleep infinity\n`);
+  fs.chmodSync(sessionFile, 0o755);
+  const socket = `fennick-e2e-kde-${process.pid}-${n}`;
+  const desktop = {
+    XDG_CURRENT_DESKTOP: 'KDE',
+    XDG_SESSION_TYPE: 'wayland',
+    KDE_SESSION_VERSION: '5',
+    KDE_FULL_SESSION: 'true',
+  };
+  const proc = spawn(
+    kwin,
+    ['--virtual', '--xwayland', '--width', '1280', '--height', '800', '--socket', socket, '--exit-with-session', sessionFile],
+    {
+      env: { ...process.env, ...desktop, KWIN_WAYLAND_NO_PERMISSION_CHECKS: '1', QT_QPA_PLATFORM: undefined, DISPLAY: undefined, WAYLAND_DISPLAY: undefined },
+      stdio: ['ignore', 'pipe', 'pipe'],
+    },
+  );
+  const log = fs.createWriteStream(path.join(env.logs, `kwin-${n}.log`));
+  proc.stdout.pipe(log);
+  const kwinLines = linesOf(proc.stderr);
+  proc.stderr.on('data', (b) => log.write(b));
+  const compositor = started(proc, 'kwin');
+  try {
+    const [sessionPid, display] = await waitFor(
+      "kwin's XWayland display",
+      () => {
+        if (proc.exitCode !== null) throw new Error(`kwin exited: ${kwinLines.join('\n')}`);
+        return fs.existsSync(displayFile) && fs.readFileSync(displayFile, 'utf8').trim().split(' ');
+      },
+      { timeout: 30000 },
+    );
+    await waitFor('kglobalaccel in kwin', () => hasOwner('org.kde.kglobalaccel'), { timeout: 20000 });
+    const script = path.join(dir, 'windows.js');
+    fs.writeFileSync(
+      script,
+      `function report(c) { print("fennick-e2e window " + JSON.stringify({ caption: c.caption, class: String(c.resourceClass), pid: c.pid })); }
+workspace.clientList().forEach(report);
+workspace.clientAdded.connect(report);
+`,
+    );
+    const kwinCall = (method, ...args) =>
+      execFile('dbus-send', ['--session', '--print-reply', '--dest=org.kde.KWin', '/Scripting', `org.kde.kwin.Scripting.${method}`, ...args], { timeout: 10000 });
+    await kwinCall('loadScript', `string:${script}`, 'string:fennick-e2e-windows');
+    await kwinCall('start');
+    const appEnv = { ...desktop, WAYLAND_DISPLAY: socket, DISPLAY: display, QT_QPA_PLATFORM: undefined };
+    return {
+      display,
+      env: appEnv,
+      windows: () =>
+        kwinLines.filter((l) => l.startsWith('js: fennick-e2e window ')).map((l) => JSON.parse(l.slice('js: fennick-e2e window '.length))),
+      async press(...keys) {
+        await execFile(process.env.E2E_FAKE_KEYS, [keys.join('+')], { env: { ...process.env, WAYLAND_DISPLAY: socket }, timeout: 10000 });
+      },
+      /** X11 windows of the process on kwin's XWayland whose title is `title`, visible. */
+      async visible(pid, title) {
+        const { stdout } = await execFile('xdotool', ['search', '--onlyvisible', '--pid', String(pid), '--name', `^${title}$`], {
+          env: { ...process.env, DISPLAY: display },
+          timeout: 10000,
+        }).catch(() => ({ stdout: '' }));
+        return stdout.split('\n').filter(Boolean);
+      },
+      async stop() {
+        await compositor.stop();
+        try {
+          process.kill(Number(sessionPid));
+        } catch {}
+      },
+    };
+  } catch (e) {
+    await compositor.stop();
+    throw e;
+  }
+}
+
+/**
+ * Hides main through a channel of the test's own to the shell (the window operation that closing
+ * uses; it takes the page's transport over, and the page's own channel is not needed after it).
+ */
+export async function hideMain(page) {
+  const ok = await page.evaluate(async () => {
+    if (!window.QWebChannel) {
+      await new Promise((resolve, reject) => {
+        const s = document.createElement('script');
+        s.src = 'qrc:///qtwebchannel/qwebchannel.js';
+        s.onload = resolve;
+        s.onerror = reject;
+        document.head.appendChild(s);
+      });
+    }
+    const shell = await new Promise((resolve) => new window.QWebChannel(qt.webChannelTransport, (c) => resolve(c.objects.shell)));
+    return new Promise((resolve) => {
+      shell.answered.connect((id, answeredOk) => id === 913 && resolve(answeredOk));
+      shell.call(913, 'window.hide', JSON.stringify({ label: 'main' }));
+    });
+  });
+  if (ok !== true) throw new Error('window.hide was not answered with success');
 }

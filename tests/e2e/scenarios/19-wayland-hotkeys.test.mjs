@@ -1,13 +1,15 @@
 // The hotkeys in a Wayland session: bound through the desktop portal's GlobalShortcuts (the real
 // xdg-desktop-portal with a backend of the tests' own, which plays the desktop and presses the
-// shortcuts), the user's refusal reported, the key grabs where the portal has no GlobalShortcuts,
-// and one start under a real compositor (weston) as an X11 client of its XWayland.
+// shortcuts, and can do what a real one does only by accident: hang, close the session, go away),
+// the user's refusal reported, the key grabs wherever the portal cannot serve a hotkey, and starts
+// under a real compositor (weston) as an X11 client of its XWayland, once with KDE's real portal
+// backend installed on a desktop that is not KDE.
 import { test, before, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFile as execFileCb } from 'node:child_process';
 import { promisify } from 'node:util';
 import * as h from '../lib/harness.mjs';
-import { startPortal, startWeston } from '../lib/wayland.mjs';
+import { hideMain, startInstalledPortal, startPortal, startWeston } from '../lib/wayland.mjs';
 
 const execFile = promisify(execFileCb);
 const skip = h.skipReason();
@@ -28,29 +30,26 @@ const BOUND = [
   ['quick_append_clipboard', { description: '快速保存剪贴板', preferred_trigger: 'CTRL+ALT+v' }],
 ];
 
-// Hides main through a channel of the test's own to the shell (the window operation that closing
-// uses; it takes the page's transport over, and the page's own channel is not needed after it).
-async function hideMain(page) {
-  const ok = await page.evaluate(async () => {
-    if (!window.QWebChannel) {
-      await new Promise((resolve, reject) => {
-        const s = document.createElement('script');
-        s.src = 'qrc:///qtwebchannel/qwebchannel.js';
-        s.onload = resolve;
-        s.onerror = reject;
-        document.head.appendChild(s);
-      });
-    }
-    const shell = await new Promise((resolve) => new window.QWebChannel(qt.webChannelTransport, (c) => resolve(c.objects.shell)));
-    return new Promise((resolve) => {
-      shell.answered.connect((id, answeredOk) => id === 913 && resolve(answeredOk));
-      shell.call(913, 'window.hide', JSON.stringify({ label: 'main' }));
-    });
-  });
-  assert.equal(ok, true, 'window.hide answered');
+const mainShown = async (a) => (await h.windowsOf(a.proc.pid, 'Fennick')).length === 1;
+const GRABS = ': using X11 key grabs, which see keys only while an X11 window has the focus';
+
+// Main hidden, then Ctrl+Alt+J typed (on the session's X display, where nothing is Wayland) brings
+// it up: the key grabs serve the hotkey.
+async function grabbedShowWorks(page) {
+  await hideMain(page);
+  await h.waitFor('main hidden', async () => !(await mainShown(app)));
+  await h.xdotool('key', '--clearmodifiers', 'ctrl+alt+j');
+  await h.waitFor('main shown by the grabbed Ctrl+Alt+J', () => mainShown(app));
 }
 
-const mainShown = async (a) => (await h.windowsOf(a.proc.pid, 'Fennick')).length === 1;
+// Main on weston's XWayland display, visible.
+async function mainOnXWayland(w) {
+  const { stdout } = await execFile('xdotool', ['search', '--onlyvisible', '--pid', String(app.proc.pid), '--name', '^Fennick$'], {
+    env: { ...process.env, DISPLAY: w.display },
+    timeout: 10000,
+  }).catch(() => ({ stdout: '' }));
+  return stdout.trim() !== '';
+}
 
 // Each test leaves the session as it found it, whatever its outcome.
 async function stopAll() {
@@ -69,9 +68,15 @@ test('a Wayland session binds the hotkeys through the portal, whose signals pres
   portal = await startPortal({ answer: 0 });
   const home = h.makeHome('portal');
   app = await h.launchApp(home, { label: 'portal', extraEnv: WAYLAND });
+  // The session carries the shortcuts, under the program's name; a desktop that does not bind
+  // them there is asked what it kept, then to bind the rest.
+  const create = await portal.waitForCall('CreateSession');
+  assert.deepEqual(create.options.shortcuts, BOUND);
+  assert.equal(create.options.session_handle_token, 'Fennick');
   const bind = await portal.waitForCall('BindShortcuts');
   assert.deepEqual(bind.shortcuts, BOUND);
   assert.equal(bind.parent_window, '');
+  assert.equal(portal.calls('ListShortcuts').length, 1);
 
   const page = await h.capturePage(app);
   await hideMain(page);
@@ -90,29 +95,44 @@ test('a Wayland session binds the hotkeys through the portal, whose signals pres
   assert.doesNotMatch(app.stderr(), /failed to register global hotkeys/);
 });
 
-// What the user answers in the desktop's confirmation: one line each, and start-up goes on with
-// whatever the desktop bound.
+// Whatever the portal does not serve goes to the key grabs: the reason first, then what the user
+// gets, naming every hotkey concerned; start-up goes on with whatever the desktop bound.
 const REFUSALS = [
   {
     name: 'the user cancels the confirmation',
     portal: { answer: 1 },
-    line: 'failed to register global hotkeys: the desktop portal did not bind the hotkeys: the request was cancelled',
+    call: 'BindShortcuts',
+    lines: [
+      'failed to register global hotkeys: the desktop portal did not bind the hotkeys: the request was cancelled',
+      `hotkeys Ctrl+Alt+J and Ctrl+Alt+V${GRABS}`,
+    ],
     works: null,
   },
   {
     name: 'the user declines the quick append',
     portal: { answer: 0, leftOut: ['quick_append_clipboard'] },
-    line: 'failed to register global hotkeys: hotkey Ctrl+Alt+V was not bound by the desktop',
+    call: 'BindShortcuts',
+    lines: ['failed to register global hotkeys: hotkey Ctrl+Alt+V was not bound by the desktop', `hotkey Ctrl+Alt+V${GRABS}`],
     works: 'show_capture',
+  },
+  {
+    name: 'a portal that never answers CreateSession',
+    portal: { answer: 'silent' },
+    call: 'CreateSession',
+    lines: [
+      'failed to register global hotkeys: the desktop portal did not answer CreateSession within 15 s',
+      `hotkeys Ctrl+Alt+J and Ctrl+Alt+V${GRABS}`,
+    ],
+    works: null,
   },
 ];
 for (const c of REFUSALS) {
-  test(`${c.name}: one line, and start-up goes on`, { skip, timeout: 60000 }, async () => {
+  test(`${c.name}: the key grabs take over, said once, and start-up goes on`, { skip, timeout: 60000 }, async () => {
     portal = await startPortal(c.portal);
     app = await h.launchApp(h.makeHome('portal-refused'), { label: 'portal-refused', extraEnv: WAYLAND });
-    await portal.waitForCall('BindShortcuts');
-    await h.waitFor('the registration failure', () => app.stderr().includes(`${c.line}\n`));
-    assert.deepEqual(app.stderr().match(/^failed to register.*$/gm), [c.line]);
+    await portal.waitForCall(c.call);
+    await h.waitFor('the fallback to the key grabs', () => app.stderr().includes(`${c.lines.at(-1)}\n`), { timeout: 30000 });
+    assert.deepEqual(app.stderr().match(/^(failed to register|hotkeys? ).*$/gm), c.lines);
     const page = await h.capturePage(app);
     assert.ok(await mainShown(app));
     if (c.works) {
@@ -120,27 +140,61 @@ for (const c of REFUSALS) {
       await h.waitFor('main hidden', async () => !(await mainShown(app)));
       await portal.emit(`activate ${c.works}`);
       await h.waitFor('main shown by the shortcut the desktop bound', () => mainShown(app));
+    } else {
+      await grabbedShowWorks(page);
     }
     assert.ok(app.running());
   });
 }
 
-test('a portal without GlobalShortcuts leaves the hotkeys to the key grabs', { skip, timeout: 60000 }, async () => {
+// A desktop that stops serving the hotkeys it bound: they go to the key grabs at once.
+const LOSSES = [
+  {
+    name: 'the desktop closes the session',
+    lose: () => portal.emit('close'),
+    why: 'the desktop portal closed their shortcut session',
+  },
+  {
+    name: 'the portal leaves the bus',
+    lose: async () => {
+      await portal.stop();
+      portal = null;
+    },
+    why: 'the desktop portal left the session bus',
+  },
+];
+for (const c of LOSSES) {
+  test(`${c.name}: the bound hotkeys go to the key grabs`, { skip, timeout: 60000 }, async () => {
+    portal = await startPortal({ answer: 0 });
+    app = await h.launchApp(h.makeHome('portal-lost'), { label: 'portal-lost', extraEnv: WAYLAND });
+    await portal.waitForCall('BindShortcuts');
+    const page = await h.capturePage(app);
+    await hideMain(page);
+    await h.waitFor('main hidden', async () => !(await mainShown(app)));
+    await portal.emit('activate show_capture');
+    await h.waitFor('main shown by the portal', () => mainShown(app));
+    assert.equal(app.stderr().match(/^failed to/m), null, app.stderr());
+
+    await c.lose();
+    const lines = [
+      `failed to register global hotkeys: hotkeys Ctrl+Alt+J and Ctrl+Alt+V no longer work through the desktop: ${c.why}`,
+      `hotkeys Ctrl+Alt+J and Ctrl+Alt+V${GRABS}`,
+    ];
+    await h.waitFor('the fallback to the key grabs', () => app.stderr().includes(`${lines[1]}\n`));
+    assert.deepEqual(app.stderr().match(/^(failed to register|hotkeys? ).*$/gm), lines);
+    await grabbedShowWorks(page);
+  });
+}
+
+test('a portal without GlobalShortcuts leaves the hotkeys to the key grabs, and says so once', { skip, timeout: 60000 }, async () => {
   portal = await startPortal({ answer: null });
   app = await h.launchApp(h.makeHome('portal-none'), { label: 'portal-none', extraEnv: WAYLAND });
+  const line = `the desktop has no global shortcuts portal; hotkeys Ctrl+Alt+J and Ctrl+Alt+V${GRABS}`;
+  await h.waitFor('the key grabs', () => app.stderr().includes(`${line}\n`));
   const page = await h.capturePage(app);
-  await hideMain(page);
-  await h.waitFor('main hidden', async () => !(await mainShown(app)));
-  // The grabs come once the portal has answered; until then a press does nothing.
-  await h.waitFor(
-    'main shown by the grabbed Ctrl+Alt+J',
-    async () => {
-      await h.xdotool('key', '--clearmodifiers', 'ctrl+alt+j');
-      return h.waitFor('main', () => mainShown(app), { timeout: 1000 }).catch(() => false);
-    },
-    { timeout: 20000 },
-  );
+  await grabbedShowWorks(page);
   assert.equal(app.stderr().match(/^failed to/m), null, app.stderr());
+  assert.deepEqual(app.stderr().match(/^.*key grabs.*$/gm), [line]);
 });
 
 // weston 10's headless backend crashes once an X client owns the clipboard; its X11 backend on
@@ -155,13 +209,7 @@ test('under weston the program is an X11 client of XWayland and binds through th
   const bind = await portal.waitForCall('BindShortcuts');
   assert.deepEqual(bind.shortcuts, BOUND);
   const page = await h.capturePage(app);
-  const onXWayland = async () => {
-    const { stdout } = await execFile('xdotool', ['search', '--onlyvisible', '--pid', String(app.proc.pid), '--name', '^Fennick$'], {
-      env: { ...process.env, DISPLAY: weston.display },
-      timeout: 10000,
-    }).catch(() => ({ stdout: '' }));
-    return stdout.trim() !== '';
-  };
+  const onXWayland = () => mainOnXWayland(weston);
   await h.waitFor("main's window on XWayland", onXWayland);
   await hideMain(page);
   await h.waitFor('main hidden', async () => !(await onXWayland()));
@@ -169,4 +217,38 @@ test('under weston the program is an X11 client of XWayland and binds through th
   await h.waitFor('main shown again by the portal', onXWayland);
   assert.ok(weston.running(), 'weston keeps running');
   assert.doesNotMatch(app.stderr(), /failed to register global hotkeys/);
+});
+
+// Debian's portal, finding no backend for GNOME, falls back to KDE's, which refuses outside KDE: an
+// advertised portal that refuses is no portal, and the key grabs serve keys typed into X11 windows.
+test('GNOME with KDE\'s portal backend installed: the key grabs serve X11 windows, and stderr says so', { skip, timeout: 120000 }, async () => {
+  weston = await startWeston();
+  const gnome = { WAYLAND_DISPLAY: weston.socket, DISPLAY: weston.display, XDG_SESSION_TYPE: 'wayland' };
+  // Qt 5 programs run as X11 clients under GNOME.
+  portal = await startInstalledPortal('GNOME', { ...gnome, QT_QPA_PLATFORM: 'xcb' });
+  app = await h.launchApp(h.makeHome('gnome-kde'), {
+    label: 'gnome-kde',
+    extraEnv: { ...gnome, XDG_CURRENT_DESKTOP: 'GNOME', QT_QPA_PLATFORM: undefined },
+  });
+  const lines = [
+    'failed to register global hotkeys: the desktop portal did not create a shortcut session: the request failed',
+    `hotkeys Ctrl+Alt+J and Ctrl+Alt+V${GRABS}`,
+  ];
+  await h.waitFor('the fallback to the key grabs', () => app.stderr().includes(`${lines[1]}\n`), { timeout: 30000 });
+  assert.deepEqual(app.stderr().match(/^(failed to register|hotkeys? ).*$/gm), lines);
+  assert.match(portal.portalLog(), /Falling back to kde\.portal for org\.freedesktop\.impl\.portal\.GlobalShortcuts/);
+
+  const page = await h.capturePage(app);
+  await h.waitFor("main's window on XWayland", () => mainOnXWayland(weston));
+  await hideMain(page);
+  await h.waitFor('main hidden', async () => !(await mainOnXWayland(weston)));
+  // Another program's X11 window, mapped, takes the keyboard focus in the compositor; the keys are
+  // typed into the compositor's own window on the session's display, as on a real keyboard.
+  owner = await h.helperProcess(['keys', '0', '0'], 'the key witness', { display: weston.display });
+  await h.waitFor('the key witness to have the focus', () => owner.output().includes('focus in'));
+  const [, compositor] = /Window id: (0x[0-9a-f]+)/.exec(await h.x('xwininfo', '-name', 'Weston Compositor - screen0'));
+  await h.xdotool('windowactivate', '--sync', compositor);
+  await h.xdotool('key', '--clearmodifiers', 'ctrl+alt+j');
+  await h.waitFor('main shown by Ctrl+Alt+J typed into an X11 window', () => mainOnXWayland(weston));
+  assert.ok(weston.running(), 'weston keeps running');
 });
