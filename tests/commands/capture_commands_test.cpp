@@ -102,6 +102,12 @@ const BadImage bad_images[] = {
      },
      [](const auto& p) { return "image source is not a PNG, JPEG, GIF, WebP or BMP image: " + p.string(); }},
 #ifndef _WIN32
+    {"link_loop",
+     [](const auto& h) {
+         std::filesystem::create_symlink("loop.png", h / "loop.png");
+         return h / "loop.png";
+     },
+     [](const auto& p) { return "image source is a link loop: " + p.string(); }},
     {"link_to_the_programs_environment",
      [](const auto& h) {
          std::filesystem::create_symlink("/proc/self/environ", h / "env.png");
