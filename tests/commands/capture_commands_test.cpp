@@ -201,6 +201,26 @@ TEST_F(Captures, EmptyClipboardAnswersAndNotifiesNothingToSave) {
     EXPECT_FALSE(std::filesystem::exists(notes()));
 }
 
+// A clipboard read that took too long (a very large copy that offers only HTML, or a large
+// image) is answered and notified as too slow, never as an empty clipboard.
+TEST_F(Captures, SlowClipboardReadIsToldAsTooSlow) {
+    for (auto set : {+[](fake::Clipboard& c) { c.html_error = std::string(platform::CLIPBOARD_TIMED_OUT_MESSAGE); },
+                     +[](fake::Clipboard& c) { c.image_error = std::string(platform::CLIPBOARD_TIMED_OUT_MESSAGE); }}) {
+        fake::reset_clipboard();
+        fake::reset_notifications();
+        {
+            std::lock_guard l(fake::clipboard_mutex());
+            set(fake::clipboard());
+        }
+        auto r = call("save_clipboard_record", clipboard_request);
+        EXPECT_FALSE(r.answer.ok);
+        EXPECT_EQ(r.answer.json, js("读取剪贴板超时（内容太大或来源程序没有响应），未保存任何内容"));
+        EXPECT_THAT(fake::notification_bodies(),
+                    ElementsAre("读取剪贴板超时（内容太大或来源程序没有响应），未保存任何内容"));
+        EXPECT_FALSE(std::filesystem::exists(notes()));
+    }
+}
+
 TEST_F(Captures, ImageSaveFailureOfAnotherKindIsPrefixed) {
     AppSettings s = settings_with_notes();
     write_file(home.path / "blocker", "x");
