@@ -5,11 +5,11 @@
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME fennick)
 set(CPACK_PACKAGE_VENDOR "Fennick developers")
-set(CPACK_PACKAGE_CONTACT "Fennick developers")
+set(CPACK_PACKAGE_CONTACT "${FENNICK_PACKAGE_MAINTAINER}")
+# The synopsis; CPack puts it before the long description, which must not repeat it.
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Capture text and the clipboard into today's Markdown note")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
-Fennick is a small capture tool that lives in the tray. One global hotkey
+    "Fennick is a small capture tool that lives in the tray. One global hotkey
 brings up a capture window, a second appends whatever the clipboard holds
 (HTML turned into Markdown, or an image saved as PNG) to today's note
 without a window. Every capture becomes one Markdown record in a daily

@@ -17,7 +17,7 @@ echo "building the front-end"
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 rm -f "$stamp"
-if ! NPM_CONFIG_UPDATE_NOTIFIER=false npm run --silent build >"$log" 2>&1; then
+if ! npm run --silent build >"$log" 2>&1; then
   cat "$log" >&2
   echo "the front-end build failed" >&2
   exit 1

@@ -34,10 +34,12 @@ Result<std::optional<std::string>> read_clipboard_html() {
 
 Result<std::optional<std::string>> read_clipboard_markdown() {
     std::optional<std::string> html;
+    std::optional<Error> html_timed_out;
     if (auto r = read_clipboard_html(); r.ok()) {
         html = std::move(*r);
     } else {
         report_line("failed to read clipboard HTML, using plain text fallback: " + r.error().message());
+        if (platform::is_clipboard_timeout(r.error().message())) html_timed_out = std::move(r).error();
     }
     auto plain = platform::read_clipboard_text();
     // Some sources offer HTML without a text target: the HTML alone carries the capture, and the
@@ -46,6 +48,7 @@ Result<std::optional<std::string>> read_clipboard_markdown() {
     // Clipboard text is outside input: never let invalid UTF-8 into a note.
     if (plain) trimmed = trimmed_non_empty(text::to_valid_utf8(*plain));
     auto capture = markdown_or_plain(std::move(html), std::move(trimmed));
+    if (!capture && html_timed_out) return fail(std::move(*html_timed_out));
     if (!capture && !plain) return fail(plain.error());
     return capture;
 }

@@ -10,7 +10,8 @@ namespace fennick {
 
 // nullopt: the clipboard holds no usable text (empty or white space); an error: the plain text
 // could not be read (the clipboard service's message) and no HTML gave text in its place. A failed HTML read costs one
-// line "failed to read clipboard HTML, using plain text fallback: {}" and the plain text is used. Blocking: call it
+// line "failed to read clipboard HTML, using plain text fallback: {}" and the plain text is used; when that gives no
+// text either, an HTML read that timed out is the error, since the clipboard did hold something. Blocking: call it
 // from a job of the blocking pool.
 Result<std::optional<std::string>> read_clipboard_markdown();
 

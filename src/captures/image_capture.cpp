@@ -42,14 +42,15 @@ Result<SaveResult> save_image_capture(std::string_view note, const std::vector<s
 }
 
 // The answer to a clipboard capture that took the image: the notified outcome.
-Result<SaveResult> answer_clipboard_image(Result<SaveResult> saved) {
+Result<SaveResult> answer_clipboard_image(Result<SaveResult> saved, bool read_timed_out = false) {
     if (saved) {
         notify_or_report(SAVED_CLIPBOARD_IMAGE);
         return saved;
     }
     const std::string& why = saved.error().message();
-    const std::string answer =
-        is_clipboard_format_error(why) ? std::string(NOTHING_TO_SAVE) : std::string(SAVE_CLIPBOARD_FAILED_PREFIX) + why;
+    const std::string answer = read_timed_out                   ? std::string(CLIPBOARD_READ_TIMED_OUT_NOT_SAVED)
+                               : is_clipboard_format_error(why) ? std::string(NOTHING_TO_SAVE)
+                                                                : std::string(SAVE_CLIPBOARD_FAILED_PREFIX) + why;
     notify_or_report(answer);
     return Error::make(answer);
 }
@@ -84,14 +85,17 @@ ClipboardImageRead read_clipboard_image() {
         threw = false;
         return read;
     });
-    return {std::move(image), threw};
+    const bool timed_out = !image && !threw && platform::is_clipboard_timeout(image.error().message());
+    return {std::move(image), threw, timed_out};
 }
 
 ClipboardCapture read_clipboard_capture() {
     Result<std::optional<std::string>> clip = catch_task_failure(read_clipboard_markdown);
     if (clip && *clip) return std::move(**clip);
     if (!clip) report_line("clipboard text unavailable, trying image fallback: " + clip.error().message());
-    return read_clipboard_image();
+    ClipboardImageRead read = read_clipboard_image();
+    if (!clip && platform::is_clipboard_timeout(clip.error().message())) read.timed_out = true;
+    return read;
 }
 
 Result<SaveResult> read_and_save_clipboard_image(const SaveClipboardImageRequest& request) {
@@ -110,7 +114,7 @@ bool is_clipboard_format_error(std::string_view error_text) {
 Result<SaveResult> save_clipboard_record(const SaveClipboardImageRequest& request) {
     ClipboardCapture clip = read_clipboard_capture();
     if (auto* read = std::get_if<ClipboardImageRead>(&clip)) {
-        if (!read->image) return answer_clipboard_image(std::move(read->image).error());
+        if (!read->image) return answer_clipboard_image(std::move(read->image).error(), read->timed_out);
         return answer_clipboard_image(save_clipboard_image(request, *read->image));
     }
 

@@ -14,6 +14,8 @@ namespace fennick {
 inline constexpr std::string_view SAVED_CLIPBOARD_TEXT = "已保存剪贴板文字";
 inline constexpr std::string_view SAVED_CLIPBOARD_IMAGE = "已保存剪贴板图片";
 inline constexpr std::string_view NOTHING_TO_SAVE = "剪贴板里没有可保存的文字或图片";
+inline constexpr std::string_view CLIPBOARD_READ_TIMED_OUT_NOT_SAVED =
+    "读取剪贴板超时（内容太大或来源程序没有响应），未保存任何内容";
 inline constexpr std::string_view SAVE_CLIPBOARD_FAILED_PREFIX = "保存剪贴板失败：";
 
 // Copies the file below attachments/ and appends an image record; no AI. Synchronous.
@@ -24,10 +26,13 @@ Result<SaveResult> save_clipboard_image(const SaveClipboardImageRequest& request
                                         const platform::ClipboardImage& image);
 
 // A read of the clipboard image. A read that throws gives the error "task failed: …" and sets
-// `threw`, which tells a broken reader from a clipboard without an image.
+// `threw`, which tells a broken reader from a clipboard without an image. `timed_out`: this read,
+// or the capture's read of the text before it, took too long, so an image read that failed does
+// not mean that the clipboard holds nothing.
 struct ClipboardImageRead {
     Result<platform::ClipboardImage> image;
     bool threw = false;
+    bool timed_out = false;
 };
 ClipboardImageRead read_clipboard_image();
 

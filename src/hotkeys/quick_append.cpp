@@ -40,7 +40,7 @@ void quick_append_image(const std::string& processor_id, const ClipboardImageRea
     }
     if (!read.image) {
         report_line("failed to read clipboard image: " + read.image.error().message());
-        notify_or_report(NOTHING_TO_APPEND);
+        notify_or_report(read.timed_out ? CLIPBOARD_READ_TIMED_OUT_NOT_APPENDED : NOTHING_TO_APPEND);
         return;
     }
     const SaveClipboardImageRequest request{"", {}, processor_id};

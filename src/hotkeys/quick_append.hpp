@@ -10,6 +10,8 @@ namespace fennick {
 
 inline constexpr std::string_view READ_CLIPBOARD_FAILED = "读取剪贴板失败";
 inline constexpr std::string_view NOTHING_TO_APPEND = "剪贴板里没有可追加的文字或图片";
+inline constexpr std::string_view CLIPBOARD_READ_TIMED_OUT_NOT_APPENDED =
+    "读取剪贴板超时（内容太大或来源程序没有响应），未追加任何内容";
 inline constexpr std::string_view SAVE_CLIPBOARD_IMAGE_FAILED = "保存剪贴板图片失败";
 
 // The processor id for quick appends: settings' default_quick_append_processor_id (trimmed) when

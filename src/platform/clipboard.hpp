@@ -21,8 +21,12 @@ inline constexpr std::string_view CLIPBOARD_OCCUPIED_MESSAGE =
     "The native clipboard is not accessible due to being held by another party.";
 inline constexpr std::string_view CLIPBOARD_CONVERSION_MESSAGE =
     "The image or the text that was about the be transferred to/from the clipboard could not be converted to the appropriate format.";
-// "Unknown error while interacting with the clipboard: " followed by a description.
-inline constexpr std::string_view CLIPBOARD_UNKNOWN_PREFIX = "Unknown error while interacting with the clipboard: ";
+// "Unknown error while interacting with the clipboard: " followed by a description. The one given
+// here: a read that the clipboard's owner did not answer in time (a very large copy, a hung
+// program), so the clipboard holds something and what it holds was not read.
+inline constexpr std::string_view CLIPBOARD_TIMED_OUT_MESSAGE =
+    "Unknown error while interacting with the clipboard: timed out waiting for the clipboard";
+inline bool is_clipboard_timeout(std::string_view message) { return message == CLIPBOARD_TIMED_OUT_MESSAGE; }
 
 struct ClipboardImage {
     std::uint32_t width = 0;

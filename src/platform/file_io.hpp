@@ -103,9 +103,10 @@ Result<FileStamp> file_stamp(const std::filesystem::path& path);
 
 // What is at a path, a link followed: nothing (no such file, or no such folder on the way), a
 // regular file, a folder, or something else (a device, a FIFO). An error when the system cannot
-// tell (no access to the folder, a name the system refuses).
+// tell (no access to the folder, a name the system refuses, links that lead round in a loop);
+// `link_loop` (when given) tells the last of these apart.
 enum class PathKind { missing, file, folder, other };
-Result<PathKind> path_kind(const std::filesystem::path& path);
+Result<PathKind> path_kind(const std::filesystem::path& path, bool* link_loop = nullptr);
 
 // Flushes to disk: a file's data, and a folder's entries (after a file was created or renamed in
 // it). Every flush of the program goes through these two.

@@ -34,9 +34,10 @@ inline constexpr std::uint64_t MAX_IMAGE_FILE_BYTES = std::uint64_t{256} << 20;
 // Copies an image file (png, jpg, jpeg, gif, webp, bmp): a regular file, at most
 // MAX_IMAGE_FILE_BYTES, whose bytes begin as one of those formats do (the format need not be the
 // extension's). Refused files leave nothing behind: "image source is not a file: {path}", "image
-// source has no extension: {path}", "unsupported image extension: {ext}", "image source is larger
-// than 256 MiB: {path}", "image source is not a PNG, JPEG, GIF, WebP or BMP image: {path}";
-// "failed to read image source {path}" when it cannot be read. Returns the path relative to save_dir.
+// source is a link loop: {path}", "image source has no extension: {path}", "unsupported image
+// extension: {ext}", "image source is larger than 256 MiB: {path}", "image source is not a PNG,
+// JPEG, GIF, WebP or BMP image: {path}"; "failed to read image source {path}" when it cannot be
+// read. Returns the path relative to save_dir.
 Result<std::string> copy_image_attachment(std::string_view save_dir, std::string_view date, std::string_view stamp,
                                           const std::filesystem::path& source);
 

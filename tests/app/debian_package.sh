@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The Debian package as a user meets it: CPack packages the build folder as it is, apt-get installs
+# The Debian package as a user meets it: CPack packages the build folder as it is, lintian passes
+# it (no error, no warning), its program carries Debian's hardening, apt-get installs
 # the .deb (resolving its dependencies, recommendations left out), the desktop entry's command
 # starts the installed program under Xvfb with a private session bus and a fresh home until its
 # window maps and shows the capture page, and apt-get removes it again, leaving none of its files.
@@ -53,13 +54,36 @@ for lib in libqt6webenginewidgets6 libqt6webenginecore6 libqt6gui6 libsecret-1-0
   check "Depends holds $lib, found in the program by dpkg-shlibdeps" grep -qE "(^|, )$lib( |,|$)" <<<"$depends"
 done
 expected=$(printf '%s\n' ./usr/bin/fennick "./usr/share/applications/$id.desktop" "./usr/share/metainfo/$id.metainfo.xml" \
-  "./usr/share/icons/hicolor/"{16x16,32x32,128x128,256x256}"/apps/$id.png" | sort)
+  "./usr/share/icons/hicolor/"{16x16,32x32,128x128,256x256}"/apps/$id.png" ./usr/share/man/man1/fennick.1.gz \
+  ./usr/share/doc/fennick/copyright ./usr/share/doc/fennick/changelog.gz | sort)
 packed=$(dpkg-deb --fsys-tarfile "$deb" | tar -t --wildcards '*' | grep -v '/$' | sort)
-check "the package holds the program, the desktop entry, the metainfo and the icons, nothing else" \
+check "the package holds the program, the desktop entry, the metainfo, the icons, the manual page, the copyright and the changelog, nothing else" \
   test "$packed" = "$expected"
 [ "$packed" = "$expected" ] || diff <(echo "$expected") <(echo "$packed")
 dpkg-deb -x "$deb" "$work/unpacked"
-check "the packaged program is stripped" bash -c "file '$work/unpacked/usr/bin/fennick' | grep -q ', stripped'"
+program=$work/unpacked/usr/bin/fennick
+check "the packaged program is stripped" bash -c "file '$program' | grep -q ', stripped'"
+
+# Debian's own checks of a package. Info tags are shown and pass; a tag that must be borne goes in
+# an override file in the package, with the reason.
+lintian --fail-on error,warning --display-info --info "$deb" >"$work/lintian.log" 2>&1
+lintian_status=$?
+grep -E '^[EWI]: ' "$work/lintian.log"
+check "lintian finds no error and no warning" test "$lintian_status" -eq 0
+[ "$lintian_status" -eq 0 ] || cat "$work/lintian.log"
+
+# The hardening of dpkg-buildflags on Debian 12 with bindnow, read from the program's ELF headers
+# as hardening-check reads them.
+dynamic=$(readelf -dW "$program") headers=$(readelf -lW "$program") symbols=$(readelf --dyn-syms -W "$program")
+while IFS=';' read -r what pattern text; do
+  check "the program $what" grep -qE "$pattern" <<<"${!text}"
+done <<'CASES'
+is position independent;FLAGS_1.*Flags:.* PIE;dynamic
+binds every symbol at start (BIND_NOW);\(FLAGS\).*BIND_NOW|FLAGS_1.*Flags:.* NOW;dynamic
+has read-only relocations (RELRO);^ *GNU_RELRO ;headers
+is built with the stack protector; __stack_chk_fail@;symbols
+calls the fortified string and memory functions; __[a-z0-9_]+_chk@;symbols
+CASES
 
 # --- installed with its dependencies ------------------------------------------------------------
 if ! apt install --no-install-recommends "$deb" >"$work/install.log" 2>&1; then

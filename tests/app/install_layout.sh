@@ -19,9 +19,10 @@ if ! cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1; then
   exit 1
 fi
 expected=$(printf '%s\n' bin/fennick "share/applications/$id.desktop" "share/metainfo/$id.metainfo.xml" \
-  "share/icons/hicolor/"{16x16,32x32,128x128,256x256}"/apps/$id.png" | sort)
+  "share/icons/hicolor/"{16x16,32x32,128x128,256x256}"/apps/$id.png" share/man/man1/fennick.1.gz \
+  share/doc/fennick/copyright share/doc/fennick/changelog.gz | sort)
 installed=$(cd "$prefix" && find . -type f | sed 's|^\./||' | sort)
-check "the program, the desktop entry, the metainfo and the four icons are installed, nothing else" \
+check "the program, the desktop entry, the metainfo, the four icons, the manual page, the copyright and the changelog are installed, nothing else" \
   test "$installed" = "$expected"
 [ "$installed" = "$expected" ] || diff <(echo "$expected") <(echo "$installed")
 check "the installed program is executable" test -x "$prefix/bin/fennick"
@@ -37,6 +38,14 @@ else
   fail "appstreamcli validate passes the metainfo"
   cat "$work/appstream.log"
 fi
+
+# The manual page as man shows it: groff has nothing to say, and it names the program and its hotkeys.
+page=$(MANWIDTH=100 man --warnings -l "$prefix/share/man/man1/fennick.1.gz" 2>"$work/man.err")
+check "man shows the manual page without a warning" test -n "$page" -a ! -s "$work/man.err"
+[ -s "$work/man.err" ] && cat "$work/man.err"
+for want in 'fennick - capture text' Ctrl+Alt+J Ctrl+Alt+V settings.json "Fennick $version"; do
+  check "the manual page says '$want'" grep -qF -- "$want" <<<"$page"
+done
 
 key() { sed -n "s/^$1=//p" "$entry"; }
 # The table: key, the value it must have.

@@ -102,6 +102,12 @@ const BadImage bad_images[] = {
      },
      [](const auto& p) { return "image source is not a PNG, JPEG, GIF, WebP or BMP image: " + p.string(); }},
 #ifndef _WIN32
+    {"link_loop",
+     [](const auto& h) {
+         std::filesystem::create_symlink("loop.png", h / "loop.png");
+         return h / "loop.png";
+     },
+     [](const auto& p) { return "image source is a link loop: " + p.string(); }},
     {"link_to_the_programs_environment",
      [](const auto& h) {
          std::filesystem::create_symlink("/proc/self/environ", h / "env.png");
@@ -193,6 +199,26 @@ TEST_F(Captures, EmptyClipboardAnswersAndNotifiesNothingToSave) {
                        std::string(platform::CLIPBOARD_EMPTY_MESSAGE) + "\n");
     EXPECT_THAT(fake::notification_bodies(), ElementsAre("剪贴板里没有可保存的文字或图片"));
     EXPECT_FALSE(std::filesystem::exists(notes()));
+}
+
+// A clipboard read that took too long (a very large copy that offers only HTML, or a large
+// image) is answered and notified as too slow, never as an empty clipboard.
+TEST_F(Captures, SlowClipboardReadIsToldAsTooSlow) {
+    for (auto set : {+[](fake::Clipboard& c) { c.html_error = std::string(platform::CLIPBOARD_TIMED_OUT_MESSAGE); },
+                     +[](fake::Clipboard& c) { c.image_error = std::string(platform::CLIPBOARD_TIMED_OUT_MESSAGE); }}) {
+        fake::reset_clipboard();
+        fake::reset_notifications();
+        {
+            std::lock_guard l(fake::clipboard_mutex());
+            set(fake::clipboard());
+        }
+        auto r = call("save_clipboard_record", clipboard_request);
+        EXPECT_FALSE(r.answer.ok);
+        EXPECT_EQ(r.answer.json, js("读取剪贴板超时（内容太大或来源程序没有响应），未保存任何内容"));
+        EXPECT_THAT(fake::notification_bodies(),
+                    ElementsAre("读取剪贴板超时（内容太大或来源程序没有响应），未保存任何内容"));
+        EXPECT_FALSE(std::filesystem::exists(notes()));
+    }
 }
 
 TEST_F(Captures, ImageSaveFailureOfAnotherKindIsPrefixed) {

@@ -193,6 +193,66 @@ TEST_F(Hotkeys, EmptyClipboardTwoLinesAndNothingToAppend) {
     EXPECT_FALSE(std::filesystem::exists(notes()));
 }
 
+// A read that took too long (a very large copy) is not told as an empty clipboard; text or an image
+// that was read all the same is still appended.
+struct SlowRead {
+    const char* name;
+    std::function<void(fake::Clipboard&)> set;
+    std::string stderr_text;
+    std::string notification;
+};
+void PrintTo(const SlowRead& c, std::ostream* os) { *os << c.name; }
+
+class SlowReads : public Hotkeys, public ::testing::WithParamInterface<SlowRead> {};
+
+TEST_P(SlowReads, ToldAsTooSlowUnlessSomethingWasRead) {
+    {
+        std::lock_guard l(fake::clipboard_mutex());
+        GetParam().set(fake::clipboard());
+    }
+    ReportedLines reported;
+    quick_append();
+    EXPECT_EQ(reported.take(), GetParam().stderr_text);
+    EXPECT_THAT(fake::notification_bodies(), ElementsAre(GetParam().notification));
+    const bool appended = GetParam().notification == "已追加到今日记录";
+    EXPECT_EQ(std::filesystem::exists(today_note()), appended);
+}
+
+const std::string slow(platform::CLIPBOARD_TIMED_OUT_MESSAGE), none(platform::CLIPBOARD_EMPTY_MESSAGE);
+const std::string html_line = "failed to read clipboard HTML, using plain text fallback: " + slow + "\n";
+const std::string text_line = "clipboard text unavailable, trying image fallback: ";
+const std::string image_line = "failed to read clipboard image: ";
+const std::string too_slow = "读取剪贴板超时（内容太大或来源程序没有响应），未追加任何内容";
+
+const SlowRead slow_reads[] = {
+    {"html_only", [](auto& c) { c.html_error = slow; }, html_line + text_line + slow + "\n" + image_line + none + "\n",
+     too_slow},
+    {"html_and_blank_text",
+     [](auto& c) {
+         c.html_error = slow;
+         c.text = " \n ";
+     },
+     html_line + text_line + slow + "\n" + image_line + none + "\n", too_slow},
+    {"text", [](auto& c) { c.text_error = slow; }, text_line + slow + "\n" + image_line + none + "\n", too_slow},
+    {"image", [](auto& c) { c.image_error = slow; }, text_line + none + "\n" + image_line + slow + "\n", too_slow},
+    {"html_but_text_read",
+     [](auto& c) {
+         c.html_error = slow;
+         c.text = "the plain text";
+     },
+     html_line, "已追加到今日记录"},
+    {"html_but_image_read",
+     [](auto& c) {
+         c.html_error = slow;
+         platform::ClipboardImage image{1, 1, std::string("\xff\x00\x00\xff", 4)};
+         c.image = image;
+     },
+     html_line + text_line + slow + "\n", "已追加到今日记录"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, SlowReads, ::testing::ValuesIn(slow_reads),
+                         [](const ::testing::TestParamInfo<SlowRead>& i) { return std::string(i.param.name); });
+
 TEST_F(Hotkeys, BlankTextNoImageGoesStraightToTheImageRead) {
     fake::set_clipboard_text("   ");
     ReportedLines reported;

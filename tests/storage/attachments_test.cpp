@@ -176,9 +176,16 @@ TEST(CopyImage, ExtensionsAndErrors) {
         {tmp / "in" / "x.png", "image source is not a file: " + (tmp / "in" / "x.png").string()},
         {tmp / "in" / "missing.png", "image source is not a file: " + (tmp / "in" / "missing.png").string()},
     };
-#ifndef _WIN32  // a FIFO in a folder is POSIX's
+#ifndef _WIN32  // a FIFO in a folder is POSIX's, and so are links made here (wine's are tested beside its links)
     ASSERT_EQ(::mkfifo((tmp / "in" / "pipe.png").c_str(), 0600), 0);
     errors.push_back({tmp / "in" / "pipe.png", "image source is not a file: " + (tmp / "in" / "pipe.png").string()});
+    // Links that lead round: to themselves, to each other, and a folder on the way.
+    fs::create_symlink("self.png", tmp / "in" / "self.png");
+    fs::create_symlink("b.png", tmp / "in" / "a.png");
+    fs::create_symlink("a.png", tmp / "in" / "b.png");
+    fs::create_directory_symlink("round", tmp / "in" / "round");
+    for (const fs::path& loop : {tmp / "in" / "self.png", tmp / "in" / "a.png", tmp / "in" / "round" / "x.png"})
+        errors.push_back({loop, "image source is a link loop: " + loop.string()});
 #endif
     for (const auto& [src, msg] : errors) {
         auto r = copy_image_attachment(save, DATE, STAMP, src);

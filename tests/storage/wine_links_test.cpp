@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "common/utf8_path.hpp"
@@ -43,7 +44,8 @@ std::string unix_name(UnixName convert, const fs::path& path) {
 }
 
 // `link` pointing at `target`, made by ln on the Unix side of wine; false when not under wine.
-bool unix_symlink(const fs::path& target, const fs::path& link) {
+// `made` tells when wine shows the link; by default, once the folder lists it.
+bool unix_symlink(const fs::path& target, const fs::path& link, const std::function<bool()>& made = {}) {
     const UnixName convert = wine_unix_name();
     if (!convert) return false;
     std::wstring command = L"/bin/ln -s " + utf8_path(unix_name(convert, target)).native() + L" " +
@@ -57,7 +59,7 @@ bool unix_symlink(const fs::path& target, const fs::path& link) {
     CloseHandle(info.hThread);
     CloseHandle(info.hProcess);
     for (int i = 0; i < 1000; ++i) {
-        if (testing::holds_entry_named(link.parent_path(), path_utf8(link.filename()))) return true;
+        if (made ? made() : testing::holds_entry_named(link.parent_path(), path_utf8(link.filename()))) return true;
         Sleep(10);
     }
     return false;
@@ -112,6 +114,20 @@ TEST(WineLinks, FolderReparsePointAtTheNameIsTakenAndNotEntered) {
     ASSERT_TRUE(saved.ok()) << saved.error().full();
     EXPECT_EQ(*saved, "attachments/2025/03/2025-03-01-090501-2.png");
     EXPECT_TRUE(fs::is_empty(elsewhere));
+}
+
+// Wine lists no link that leads nowhere: the loop is made when the system cannot resolve the name.
+TEST(WineLinks, LinkLoopIsToldAsALoop) {
+    Vault v;
+    const fs::path loop = v.tmp / "loop.png";
+    const auto resolves_round = [&] {
+        return GetFileAttributesW(loop.c_str()) == INVALID_FILE_ATTRIBUTES &&
+               GetLastError() == ERROR_CANT_RESOLVE_FILENAME;
+    };
+    if (!unix_symlink(loop, loop, resolves_round)) GTEST_SKIP() << "no link made: not under wine (no Unix side)";
+    auto copied = copy_image_attachment(v.save, DATE, STAMP, loop);
+    ASSERT_FALSE(copied.ok());
+    EXPECT_EQ(copied.error().full(), "image source is a link loop: " + path_utf8(loop));
 }
 
 }  // namespace

@@ -169,11 +169,14 @@ Result<FileStamp> file_stamp(const std::filesystem::path& path) {
     return stamp_of(st);
 }
 
-Result<PathKind> path_kind(const std::filesystem::path& path) {
+Result<PathKind> path_kind(const std::filesystem::path& path, bool* link_loop) {
+    if (link_loop) *link_loop = false;
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR) return PathKind::missing;
-        return system_error(errno);
+        const int err = errno;
+        if (err == ENOENT || err == ENOTDIR) return PathKind::missing;
+        if (link_loop) *link_loop = err == ELOOP;
+        return system_error(err);
     }
     if (S_ISREG(st.st_mode)) return PathKind::file;
     if (S_ISDIR(st.st_mode)) return PathKind::folder;

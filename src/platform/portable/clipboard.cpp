@@ -16,7 +16,7 @@ namespace {
 
 constexpr std::chrono::milliseconds CLIPBOARD_TIMEOUT{3000};
 
-Unexpected timed_out() { return fail(std::string(CLIPBOARD_UNKNOWN_PREFIX) + "timed out waiting for the clipboard"); }
+Unexpected timed_out() { return fail(std::string(CLIPBOARD_TIMED_OUT_MESSAGE)); }
 
 }  // namespace
 

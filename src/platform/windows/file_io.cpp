@@ -272,23 +272,22 @@ Result<FileStamp> file_stamp(const std::filesystem::path& path) {
     return file_stamp(file);
 }
 
-Result<PathKind> path_kind(const std::filesystem::path& path) {
+Result<PathKind> path_kind(const std::filesystem::path& path, bool* link_loop) {
+    if (link_loop) *link_loop = false;
+    const auto cannot_tell = [&](DWORD code) -> Result<PathKind> {
+        if (nothing_there(code)) return PathKind::missing;
+        // The system's answer for links that lead round; wine's too, for a loop of Unix links.
+        if (link_loop) *link_loop = code == ERROR_CANT_RESOLVE_FILENAME;
+        return windows_error(code);
+    };
     FENNICK_TRY_ASSIGN(const std::wstring name, long_path(path));
     if (name.starts_with(L"\\\\.\\")) return PathKind::other;  // a device: CON, NUL, a pipe
     DWORD attributes = GetFileAttributesW(name.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        const DWORD code = GetLastError();
-        if (nothing_there(code)) return PathKind::missing;
-        return windows_error(code);
-    }
+    if (attributes == INVALID_FILE_ATTRIBUTES) return cannot_tell(GetLastError());
     if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
         // A link: what it leads to.
         HANDLE h = CreateFileW(name.c_str(), 0, SHARE_ALL, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-        if (h == INVALID_HANDLE_VALUE) {
-            const DWORD code = GetLastError();
-            if (nothing_there(code)) return PathKind::missing;
-            return windows_error(code);
-        }
+        if (h == INVALID_HANDLE_VALUE) return cannot_tell(GetLastError());
         BY_HANDLE_FILE_INFORMATION info{};
         const BOOL ok = GetFileInformationByHandle(h, &info);
         const DWORD code = GetLastError();

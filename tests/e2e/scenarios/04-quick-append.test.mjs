@@ -1,4 +1,5 @@
-// The quick-append hotkey with HTML, with an image and with nothing usable on the clipboard.
+// The quick-append hotkey with HTML, with an image, with nothing usable and with an owner that does
+// not answer on the clipboard.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -124,4 +125,38 @@ test('a clipboard with nothing usable is reported', { skip, timeout: 60000 }, as
   const note = await h.readNote(home);
   assert.ok(note.startsWith(before), 'the note grew at its end only');
   assert.match(note.slice(before.length), /^- \d\d:\d\d #剪贴板 之后的剪贴\n$/);
+});
+
+test('a clipboard whose owner does not answer is reported as too slow, not as empty', { skip, timeout: 120000 }, async () => {
+  // An owner that offers only HTML and then stops, as a very large copy or a hung program does.
+  await owner?.stop();
+  const before = await h.readNote(home);
+  owner = await h.ownClipboard({ html: '<p>从未读到</p>' });
+  owner.proc.kill('SIGSTOP');
+  const mark = h.notificationMark();
+  try {
+    await h.pressKeys(witness, 'ctrl+alt+v', {
+      untilTaken: true,
+      taken: () => h.notificationsSince(mark).length > 0,
+      timeout: 60000,
+    });
+  } finally {
+    owner.proc.kill('SIGCONT');
+  }
+  const [n, ...more] = h.notificationsSince(mark);
+  assert.equal(n.body, '读取剪贴板超时（内容太大或来源程序没有响应），未追加任何内容');
+  assert.deepEqual(more, []);
+  assert.match(
+    app.stderr(),
+    /failed to read clipboard HTML, using plain text fallback: Unknown error while interacting with the clipboard: timed out waiting for the clipboard\n/,
+  );
+  assert.equal(await h.readNote(home), before, 'the note is unchanged');
+  await owner.stop();
+
+  // The program reads the clipboard again once an owner answers.
+  owner = await h.ownClipboard({ text: '答复之后', html: '<p>答复之后</p>' });
+  const next = h.notificationMark();
+  await press(next);
+  await h.waitForNotification(next, '已追加到今日记录');
+  assert.match((await h.readNote(home)).slice(before.length), /^- \d\d:\d\d #剪贴板 答复之后\n$/);
 });
