@@ -188,6 +188,17 @@ async function runningHidden(t, label) {
   return { app, home, mainId };
 }
 
+/** The later start `start` ends with 0, writing nothing, and the running `app` shows its main `mainId`. */
+async function handedOver(start, app, mainId) {
+  assert.deepEqual(await h.within(60000, 'the later start to end', start.exited), { code: 0, signal: null });
+  assert.equal(start.stderr(), '');
+  const [shown] = await h.waitFor('main shown again', async () => {
+    const w = await mainWindows(app);
+    return w.length ? w : false;
+  });
+  assert.equal(shown, mainId, 'the same window');
+}
+
 test('five starts at once on a loaded machine leave one instance and one window', { skip, timeout: 300000 }, async (t) => {
   const home = h.makeHome('single-load');
   await h.waitFor('no tray icon of ours', async () => (await ourTrayIcons()) === 0);
@@ -247,13 +258,7 @@ test('a start waits for a running one that is stopped and hands over once it goe
   assert.ok(second.running(), `the second start is still waiting:\n${second.stderr()}`);
   assert.equal(second.stderr(), '', 'the second start writes nothing while it waits');
   app.proc.kill('SIGCONT');
-  assert.deepEqual(await h.within(60000, 'the second start to end', second.exited), { code: 0, signal: null });
-  assert.equal(second.stderr(), '');
-  const [shown] = await h.waitFor('main shown again', async () => {
-    const w = await mainWindows(app);
-    return w.length ? w : false;
-  });
-  assert.equal(shown, mainId, 'the same window');
+  await handedOver(second, app, mainId);
   assert.equal(await ourTrayIcons(), 1, 'one tray icon');
   assert.equal(monitor.toFennick(), 1, 'asked once');
 });
@@ -271,12 +276,6 @@ test('a start gives up on a running one that stays stopped: one line, 101, no se
   app.proc.kill('SIGCONT');
   const third = await h.launchApp(home, { label: 'hung-third', connect: false });
   t.after(() => third.stop());
-  assert.deepEqual(await h.within(60000, 'the third start to end', third.exited), { code: 0, signal: null });
-  assert.equal(third.stderr(), '');
-  const [shown] = await h.waitFor('main shown again', async () => {
-    const w = await mainWindows(app);
-    return w.length ? w : false;
-  });
-  assert.equal(shown, mainId, 'the same window');
+  await handedOver(third, app, mainId);
   assert.ok(app.running());
 });
