@@ -110,7 +110,9 @@ void run() {
     QApplication::setApplicationVersion(QString::fromUtf8(PRODUCT_VERSION.data(), PRODUCT_VERSION.size()));
     auto* app = new QApplication(arguments.argc, arguments.argv);
     // A later start ends here, before the web engine, the tray, the hotkeys and the scheduler.
-    if (handed_over_to_running_instance()) end_process(0);
+    const auto handed_over = handed_over_to_running_instance();
+    if (!handed_over) fatal(handed_over.error().message());
+    if (*handed_over) end_process(0);
     app->setQuitOnLastWindowClosed(false);
     app->setWindowIcon(default_qicon());
     auto* profile = new QWebEngineProfile(QStringLiteral("fennick"), app);

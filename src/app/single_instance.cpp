@@ -24,13 +24,14 @@ void bring_main_up() {
 
 }  // namespace
 
-bool handed_over_to_running_instance() {
+Result<bool> handed_over_to_running_instance() {
     auto claim = platform::claim_single_instance(APP_IDENTIFIER, bring_main_up);
-    if (!claim) {
-        report_line("failed to look for a running fennick, starting on its own: " + claim.error().message());
-        return false;
-    }
-    return *claim == platform::InstanceClaim::handed_over;
+    if (!claim)
+        return fail("failed to hand over to the running fennick, ending without starting a second one: " +
+                    claim.error().full());
+    if (claim->claim == platform::InstanceClaim::unknown)
+        report_line("failed to look for a running fennick, starting on its own: " + claim->unknown_because);
+    return claim->claim == platform::InstanceClaim::handed_over;
 }
 
 void main_window_created() {

@@ -5,11 +5,13 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
 #include <QThread>
 #include <QVariantMap>
 
+#include <chrono>
 #include <string>
 #include <utility>
 
@@ -65,39 +67,51 @@ std::string text(const QDBusMessage& m) {
 
 }  // namespace
 
-Result<InstanceClaim> claim_single_instance(std::string_view app_id, std::function<void()> activate) {
+Result<InstanceOutcome> claim_single_instance(std::string_view app_id, std::function<void()> activate,
+                                              std::chrono::milliseconds wait_limit) {
+    using std::chrono::steady_clock;
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) return fail("no session bus: " + bus.lastError().message().toStdString());
+    if (!bus.isConnected())
+        return InstanceOutcome{InstanceClaim::unknown, "no session bus: " + bus.lastError().message().toStdString()};
     const QString name = QString::fromUtf8(app_id.data(), static_cast<qsizetype>(app_id.size()));
     const QString path = object_path(name);
     // The object stands before the name is claimed: whoever finds the name can call it at once.
     auto* object = new ActivationObject(std::move(activate), QCoreApplication::instance());
     if (!bus.registerVirtualObject(path, object)) {
         delete object;
-        return fail("cannot serve " + path.toStdString() + " on the session bus");
+        return InstanceOutcome{InstanceClaim::unknown, "cannot serve " + path.toStdString() + " on the session bus"};
     }
-    // Claimed, or handed over; a holder that ends meanwhile frees the name for another round.
-    std::string last_error;
-    for (int round = 0; round < 3; ++round) {
+    const auto deadline = steady_clock::now() + wait_limit;
+    for (;;) {
         const auto claimed = bus.interface()->registerService(name, QDBusConnectionInterface::DontQueueService,
                                                               QDBusConnectionInterface::DontAllowReplacement);
-        if (!claimed.isValid())
-            return fail("cannot claim " + name.toStdString() + ": " + claimed.error().message().toStdString());
-        if (claimed.value() == QDBusConnectionInterface::ServiceRegistered) return InstanceClaim::first;
+        if (!claimed.isValid()) {
+            bus.unregisterObject(path);
+            return InstanceOutcome{InstanceClaim::unknown, "cannot claim " + name.toStdString() + ": " +
+                                                               claimed.error().message().toStdString()};
+        }
+        if (claimed.value() == QDBusConnectionInterface::ServiceRegistered)
+            return InstanceOutcome{InstanceClaim::first, {}};
 
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - steady_clock::now());
+        if (left.count() <= 0) break;
         QDBusMessage call =
             QDBusMessage::createMethodCall(name, path, APPLICATION_INTERFACE, QStringLiteral("Activate"));
         call << QVariantMap();
-        const QDBusMessage answer = bus.call(call, QDBus::Block, static_cast<int>(INSTANCE_ANSWER_TIMEOUT.count()));
+        const QDBusMessage answer = bus.call(call, QDBus::Block, static_cast<int>(left.count()));
         if (answer.type() == QDBusMessage::ReplyMessage) {
             bus.unregisterObject(path);
-            return InstanceClaim::handed_over;
+            return InstanceOutcome{InstanceClaim::handed_over, {}};
         }
-        last_error = text(answer);
-        if (bus.interface()->isServiceRegistered(name).value()) break;
+        // No answer in the time left, or the holder ended before or while it was asked: the next
+        // round claims the name, asks a new holder or finds the time up.
+        const auto kind = QDBusError(answer).type();
+        if (kind == QDBusError::NoReply || kind == QDBusError::Timeout || kind == QDBusError::ServiceUnknown) continue;
+        bus.unregisterObject(path);
+        return fail("the running instance " + name.toStdString() + " refused the request: " + text(answer));
     }
     bus.unregisterObject(path);
-    return fail("the running instance " + name.toStdString() + " did not answer: " + last_error);
+    return fail("the running instance " + name.toStdString() + " did not answer within " + wait_text(wait_limit));
 }
 
 }  // namespace fennick::platform

@@ -1,10 +1,12 @@
-// One instance on Windows: a named mutex of the user's session claims the application id, and the
-// first start keeps a message-only window on its UI thread (whose message loop serves it), which a
-// later start finds by its class and asks to bring the window up.
+// One instance on Windows: owning a named mutex of the user's session claims the application id,
+// and the holder keeps a message-only window on its UI thread (whose message loop serves it), which
+// a later start finds by its class and asks to bring the window up.
 #include "platform/single_instance.hpp"
 
 #include <windows.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
 
 #include "platform/windows/system_error.hpp"
@@ -14,6 +16,8 @@ namespace fennick::platform {
 namespace {
 
 constexpr UINT ACTIVATE_MESSAGE = WM_APP + 1;
+// How long a later start waits, between looks, for a holder that has no window yet or lost it.
+constexpr ULONGLONG RETRY_PAUSE_MS = 50;
 
 std::wstring wide(std::string_view s) {
     const int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
@@ -39,46 +43,72 @@ HWND create_activation_window(const std::wstring& class_name) {
     wc.lpfnWndProc = activation_window_proc;
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.lpszClassName = class_name.c_str();
-    RegisterClassExW(&wc);  // already registered on a later round: the class stays usable
+    RegisterClassExW(&wc);  // fails once registered by an earlier claim of this process: the class stays usable
     return CreateWindowExW(0, class_name.c_str(), L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
 }
 
 }  // namespace
 
-Result<InstanceClaim> claim_single_instance(std::string_view app_id, std::function<void()> activate) {
+Result<InstanceOutcome> claim_single_instance(std::string_view app_id, std::function<void()> activate,
+                                              std::chrono::milliseconds wait_limit) {
     const std::wstring class_name = wide(app_id);
     const std::wstring mutex_name = L"Local\\" + class_name;
-    activation() = std::move(activate);
-    std::string last_error = "no running instance found";
-    for (int round = 0; round < 3; ++round) {
-        // The window stands before the claim: whoever finds the claim finds the window too.
-        HWND own = create_activation_window(class_name);
-        if (!own) return fail(windows_error(GetLastError()).message());
-        HANDLE mutex = CreateMutexW(nullptr, FALSE, mutex_name.c_str());
-        const DWORD created = GetLastError();
-        if (!mutex) {
-            DestroyWindow(own);
-            return fail(windows_error(created).message());
+    const std::string running_one = "the running instance " + std::string(app_id);
+    HANDLE mutex = CreateMutexW(nullptr, FALSE, mutex_name.c_str());
+    if (!mutex)
+        return InstanceOutcome{InstanceClaim::unknown, "CreateMutexW: " + windows_error(GetLastError()).message()};
+    const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(wait_limit.count());
+    const std::string timed_out =
+        "SendMessageTimeoutW: " + running_one + " did not answer within " + wait_text(wait_limit);
+    std::string last_error = timed_out;
+    DWORD pause = 0;
+    for (;;) {
+        // Owning the mutex is the claim: a holder that ends leaves it abandoned, and a waiter takes it.
+        const DWORD waited = WaitForSingleObject(mutex, pause);
+        if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) {
+            // Owned by this thread until the process ends. The window comes after the claim: a start
+            // that finds the claim without it waits a moment and looks again.
+            activation() = std::move(activate);
+            if (create_activation_window(class_name)) return InstanceOutcome{InstanceClaim::first, {}};
+            const DWORD error = GetLastError();
+            activation() = nullptr;
+            ReleaseMutex(mutex);
+            CloseHandle(mutex);
+            return InstanceOutcome{InstanceClaim::unknown, "CreateWindowExW: " + windows_error(error).message()};
         }
-        // Held until the process ends: the system frees the claim with it.
-        if (created != ERROR_ALREADY_EXISTS) return InstanceClaim::first;
-        CloseHandle(mutex);
-        DestroyWindow(own);
-
+        if (waited != WAIT_TIMEOUT) {
+            const DWORD error = GetLastError();
+            CloseHandle(mutex);
+            return fail("WaitForSingleObject on the claim of " + std::string(app_id) + ": " +
+                        windows_error(error).message());
+        }
+        const ULONGLONG now = GetTickCount64();
+        if (now >= deadline) break;
+        // Between tries, a holder that ends frees the claim at once.
+        pause = static_cast<DWORD>(std::min<ULONGLONG>(RETRY_PAUSE_MS, deadline - now));
         HWND running = FindWindowExW(HWND_MESSAGE, nullptr, class_name.c_str(), nullptr);
-        if (!running) continue;  // its holder ended meanwhile
+        if (!running) {  // its holder is making it, or ending
+            last_error = "FindWindowExW: " + running_one + " has no window";
+            continue;
+        }
         DWORD pid = 0;
         GetWindowThreadProcessId(running, &pid);
         AllowSetForegroundWindow(pid);  // this start came from the user: the running one may take the front
+        // No abort for a holder that seems hung: one still starting does not read its messages yet.
         DWORD_PTR answer = 0;
-        if (SendMessageTimeoutW(running, ACTIVATE_MESSAGE, 0, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK,
-                                static_cast<UINT>(INSTANCE_ANSWER_TIMEOUT.count()), &answer))
-            return InstanceClaim::handed_over;
-        last_error = windows_error(GetLastError()).message();
-        if (IsWindow(running)) break;
+        if (SendMessageTimeoutW(running, ACTIVATE_MESSAGE, 0, 0, SMTO_BLOCK, static_cast<UINT>(deadline - now),
+                                &answer)) {
+            CloseHandle(mutex);
+            return InstanceOutcome{InstanceClaim::handed_over, {}};
+        }
+        // A time-out leaves the code 0 or ERROR_TIMEOUT; a holder that ended, its window gone.
+        const DWORD error = GetLastError();
+        last_error = error == 0 || error == ERROR_TIMEOUT
+                         ? timed_out
+                         : "SendMessageTimeoutW to " + running_one + ": " + windows_error(error).message();
     }
-    activation() = nullptr;
-    return fail("the running instance " + std::string(app_id) + " did not answer: " + last_error);
+    CloseHandle(mutex);
+    return fail(last_error);
 }
 
 }  // namespace fennick::platform
