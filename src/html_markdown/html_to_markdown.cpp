@@ -91,10 +91,48 @@ struct PendingLink {
     std::string target;  // kept between links, so its buffer is reused
 };
 
+// A heading's or list item's marker whose text has not come yet. Line and paragraph breaks
+// between the two ("<li><p>text", "<h1>\ntext") would leave the marker alone on its line, an empty
+// bullet or heading, so they are taken out when the text comes; spaces on the marker's own line
+// stay as they are.
+class PendingMarker {
+public:
+    void start(const std::string& out) { end_ = scanned_ = out.size(); }
+    void drop() { end_ = NONE; }
+
+    // Called after every piece of output: once text follows the marker, joins the two.
+    void settle(std::string& out) {
+        if (end_ == NONE) return;
+        size_t pos = scanned_;
+        while (pos < out.size()) {
+            const size_t n = text::white_space_length(out, pos);
+            if (n == 0) break;
+            pos += n;
+        }
+        scanned_ = pos;
+        if (pos == out.size()) return;
+        const std::string_view gap = std::string_view(out).substr(end_, pos - end_);
+        if (text::find_byte(gap, '\n') != std::string_view::npos) out.erase(end_, gap.size());
+        end_ = NONE;
+    }
+
+private:
+    static constexpr size_t NONE = std::string::npos;
+    size_t end_ = NONE;   // where the marker ends in the output
+    size_t scanned_ = 0;  // the output from end_ up to here is white space
+};
+
+// What a scan carries from one tag to the next.
+struct InlineState {
+    PendingLink link;
+    PendingMarker marker;
+};
+
 // Names that emit text are at most this long ("strong"); longer ones need not be read.
 constexpr size_t LONGEST_TAG_NAME = 6;
 
-void emit_tag(std::string& out, PendingLink& link, std::string_view inner) {
+void emit_tag(std::string& out, InlineState& state, std::string_view inner) {
+    PendingLink& link = state.link;
     // Only the name matters, so trimming the start is enough.
     std::string_view t = text::trim_start(inner);
     const bool closing = !t.empty() && t.front() == '/';
@@ -116,15 +154,24 @@ void emit_tag(std::string& out, PendingLink& link, std::string_view inner) {
     } else if (name == "br") {
         out += '\n';
     } else if (name.size() == 2 && name[0] == 'h' && name[1] >= '1' && name[1] <= '6') {
+        state.marker.drop();
         out += "\n\n";
         if (!closing) {
             out.append(static_cast<size_t>(name[1] - '0'), '#');
             out += ' ';
+            state.marker.start(out);
         }
     } else if (name == "li") {
-        if (!closing) out += "\n- ";
+        state.marker.drop();
+        if (!closing) {
+            out += "\n- ";
+            state.marker.start(out);
+        }
     } else if (name == "ul" || name == "ol") {
-        if (closing) out += '\n';
+        if (closing) {
+            state.marker.drop();
+            out += '\n';
+        }
     } else if (name == "a") {
         if (closing) {
             if (link.open) {
@@ -146,35 +193,41 @@ bool table_starts_at(std::string_view html, size_t at) { return text::starts_wit
 // is (inside a tag's text too), and returns its position; otherwise, and without one, npos. One
 // forward scan: text up to the next "<" with its entities, then the tag up to the next ">".
 size_t append_inline(std::string& out, std::string_view html, bool stop_at_table) {
-    PendingLink link;
+    InlineState state;
     size_t pos = 0;
     while (true) {
         size_t lt = text::find_either(html, '<', '&', pos);
         while (lt != std::string_view::npos && html[lt] == '&') {
             out.append(html.substr(pos, lt - pos));
             pos = append_entity(out, html, lt);
+            state.marker.settle(out);
             lt = text::find_either(html, '<', '&', pos);
         }
         if (lt == std::string_view::npos) {
             out.append(html.substr(pos));
+            state.marker.settle(out);
             return std::string_view::npos;
         }
         out.append(html.substr(pos, lt - pos));
+        state.marker.settle(out);
         if (stop_at_table && table_starts_at(html, lt)) return lt;
         size_t gt = text::find_either(html, '>', '<', lt + 1);
         while (gt != std::string_view::npos && html[gt] == '<') {
             // A table inside the tag's text: the "<" before it opens no tag, its text is kept.
             if (stop_at_table && table_starts_at(html, gt)) {
                 append_decoded(out, html.substr(lt, gt - lt));
+                state.marker.settle(out);
                 return gt;
             }
             gt = text::find_either(html, '>', '<', gt + 1);
         }
         if (gt == std::string_view::npos) {
             append_decoded(out, html.substr(lt));
+            state.marker.settle(out);
             return std::string_view::npos;
         }
-        emit_tag(out, link, html.substr(lt + 1, gt - lt - 1));
+        emit_tag(out, state, html.substr(lt + 1, gt - lt - 1));
+        state.marker.settle(out);
         pos = gt + 1;
     }
 }

@@ -105,6 +105,32 @@ const Case cases[] = {
     {"table_start_inside_a_tag_without_close", "<a title='<table'>x</a>", "<a title='x"},
     {"table_after_lt_without_gt", "a < b<table><tr><td>c</td></tr></table>", "a < b\n\n| c |\n| --- |"},
     {"entity_then_tag", "&amp;<b>lt;</b>", "&**lt;**"},
+    // A heading's or list item's marker and its text share the line, whatever breaks stand between
+    // them in the source (copies from Writer, pandoc, Sphinx and DocBook pages).
+    {"writer_list_items_with_paragraphs",
+     "<ul>\n\t<li><p style=\"margin-bottom: 0cm\">First bullet</p>\n\t<li><p style=\"margin-bottom: 0cm\">Second "
+     "bullet</p>\n</ul>",
+     "- First bullet\n\n- Second bullet"},
+    {"writer_heading_with_line_break", "<h1 class=\"western\">\nProject notes</h1>\n<p>Body</p>",
+     "# Project notes\n\nBody"},
+    {"pandoc_loose_list", "<ul>\n<li><p>One</p></li>\n<li><p>Two</p>\n<p>More of two</p></li>\n</ul>",
+     "- One\n\n- Two\n\nMore of two"},
+    {"sphinx_item_with_nested_list",
+     "<ul class=\"simple\">\n<li><p>Outer</p>\n<ul>\n<li><p>Inner</p></li>\n</ul>\n</li>\n</ul>", "- Outer\n\n- Inner"},
+    {"docbook_item_paragraph_on_its_own_lines",
+     "<div class=\"itemizedlist\"><ul class=\"itemizedlist\"><li class=\"listitem\"><p>\n      Debian\n    "
+     "</p></li></ul></div>",
+     "- Debian"},
+    {"heading_with_division_and_br_before_text", "<h2><div><br>\n  &nbsp;Title</div></h2>", "## Title"},
+    {"item_starting_with_markup", "<ol><li>\n<p><b>Bold</b> rest</p></li><li>\n<a href=\"u\">link</a></li></ol>",
+     "- **Bold** rest\n\n- [link](u)"},
+    {"item_spaces_on_the_marker_line_stay", "<li>  a</li>", "-   a"},
+    {"empty_item_does_not_take_the_next", "<ul><li><p></p></li><li>b</li></ul>", "-\n\n- b"},
+    {"text_after_an_empty_heading_stays_apart", "<h2>\n</h2>text", "##\n\ntext"},
+    {"text_after_an_empty_list_stays_apart", "<ul><li>\n</li></ul>text<ul><li></ul>more", "-\n\ntext\n-\nmore"},
+    {"heading_inside_an_item_stays_apart", "<li><h3>\nT</h3></li>", "-\n\n### T"},
+    {"item_with_paragraph_in_a_cell", "<table><tr><td><ul><li><p>x</p></li></ul></td></tr></table>",
+     "| - x |\n| --- |"},
     {"long_text_runs",
      std::string(100, 'x') + "&amp;lt;" + std::string(70, 'y') + "<b>z</b>" + std::string(90, ' ') + "\n\n\n" +
          std::string(80, 'w'),
