@@ -16,6 +16,12 @@ struct Case {
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
+std::string repeated(std::string_view piece, size_t times) {
+    std::string out;
+    for (size_t i = 0; i < times; ++i) out += piece;
+    return out;
+}
+
 class HtmlToMarkdown : public ::testing::TestWithParam<Case> {};
 
 TEST_P(HtmlToMarkdown, Converts) {
@@ -131,6 +137,27 @@ const Case cases[] = {
     {"heading_inside_an_item_stays_apart", "<li><h3>\nT</h3></li>", "-\n\n### T"},
     {"item_with_paragraph_in_a_cell", "<table><tr><td><ul><li><p>x</p></li></ul></td></tr></table>",
      "| - x |\n| --- |"},
+    // Merged cells: every value stays under its header.
+    {"calc_colspan_keeps_columns",
+     "<table><tr><td colspan=\"2\">Name</td><td>C</td><td>Note</td></tr><tr><td>a</td><td>b</td><td>c</td><td>n</td>"
+     "</tr></table>",
+     "| Name |  | C | Note |\n| --- | --- | --- | --- |\n| a | b | c | n |"},
+    {"calc_rowspan_keeps_months",
+     "<table><tr><th>Item</th><th>Jan</th><th>Feb</th></tr><tr><td rowspan=2 valign=middle>Rent</td><td>1</td>"
+     "<td>2</td></tr><tr><td>3</td><td>4</td></tr></table>",
+     "| Item | Jan | Feb |\n| --- | --- | --- |\n| Rent | 1 | 2 |\n|  | 3 | 4 |"},
+    {"calc_block_spanning_rows_and_columns",
+     "<table cellspacing=\"0\" border=\"0\"><colgroup width=\"85\"></colgroup><tr><td>A</td><td>B</td><td>C</td>"
+     "<td>D</td></tr><tr><td colspan=2 rowspan=2 height=\"34\" align=\"center\">merged</td><td>c2</td><td>d2</td>"
+     "</tr><tr><td>c3</td><td>d3</td></tr><tr><td>a4</td><td>b4</td><td>c4</td><td>d4</td></tr></table>",
+     "| A | B | C | D |\n| --- | --- | --- | --- |\n| merged |  | c2 | d2 |\n|  |  | c3 | d3 |\n| a4 | b4 | c4 | d4 |"},
+    {"header_cells_first_with_spans",
+     "<table><tr><td>d</td><th colspan=2>h</th></tr><tr><td>1</td><td>2</td><td>3</td></tr></table>",
+     "| h |  | d |\n| --- | --- | --- |\n| 1 | 2 | 3 |"},
+    // Spans that would blow the table up are not followed.
+    {"hostile_spans_laid_out_without_them",
+     "<table><tr><td colspan=1000>a</td></tr>" + repeated("<tr><td>x</td></tr>", 100) + "</table>",
+     "| a |\n| --- |" + repeated("\n| x |", 100)},
     {"long_text_runs",
      std::string(100, 'x') + "&amp;lt;" + std::string(70, 'y') + "<b>z</b>" + std::string(90, ' ') + "\n\n\n" +
          std::string(80, 'w'),
@@ -152,6 +179,11 @@ TEST(TableRowsToCells, NothingWhenAllEmpty) {
     EXPECT_FALSE(table_rows_to_cells("<td> </td><td>&nbsp;</td>").has_value());
     EXPECT_FALSE(table_rows_to_cells("no cells").has_value());
     EXPECT_EQ(table_rows_to_cells("<td></td><td>x</td>"), (std::vector<std::string>{"", "x"}));
+}
+
+TEST(TableRowsToCells, ColspanFollowedByEmptyCells) {
+    EXPECT_EQ(table_rows_to_cells("<td colspan=\"3\">a</td><td>b</td>"), (std::vector<std::string>{"a", "", "", "b"}));
+    EXPECT_FALSE(table_rows_to_cells("<td colspan=5> </td>").has_value());
 }
 
 TEST(EscapeTableCell, JoinsLinesAndEscapesBars) {
