@@ -1,7 +1,6 @@
 #include "html_markdown/table_layout.hpp"
 
 #include <algorithm>
-#include <cstdint>
 
 #include "common/text.hpp"
 
@@ -11,21 +10,22 @@ namespace {
 
 bool is_ascii_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
-// The value of the attribute `name` (ASCII case-insensitive) in the attribute text of a tag, the
-// first one of that name, read as HTML reads attributes; nullopt without one.
-std::optional<std::string_view> attribute_value(std::string_view attributes, std::string_view name) {
+// Calls `f` with the name and value of every attribute in the attribute text of a tag, read as
+// HTML reads them (an attribute without a value has an empty one).
+template <typename F>
+void for_each_attribute(std::string_view attributes, F&& f) {
     size_t pos = 0;
     const auto skip_space = [&] {
         while (pos < attributes.size() && is_ascii_space(attributes[pos])) ++pos;
     };
     while (true) {
         while (pos < attributes.size() && (is_ascii_space(attributes[pos]) || attributes[pos] == '/')) ++pos;
-        if (pos == attributes.size()) return std::nullopt;
+        if (pos == attributes.size()) return;
         const size_t name_start = pos++;  // a name may begin with "=" or a quote
         while (pos < attributes.size() && !is_ascii_space(attributes[pos]) && attributes[pos] != '/' &&
                attributes[pos] != '=')
             ++pos;
-        const std::string_view this_name = attributes.substr(name_start, pos - name_start);
+        const std::string_view name = attributes.substr(name_start, pos - name_start);
         std::string_view value;
         skip_space();
         if (pos < attributes.size() && attributes[pos] == '=') {
@@ -42,29 +42,61 @@ std::optional<std::string_view> attribute_value(std::string_view attributes, std
                 value = attributes.substr(value_start, pos - value_start);
             }
         }
-        if (this_name.size() == name.size() && text::starts_with_ascii_ci(this_name, name)) return value;
+        f(name, value);
     }
 }
 
-// The number that the attribute `name` gives, read as HTML reads a non-negative integer (white
-// space, an optional "+", the digits up to the first other character), held at `limit`; nullopt
-// without the attribute or its digits.
-std::optional<size_t> attribute_number(std::string_view attributes, std::string_view name, size_t limit) {
-    const auto value = attribute_value(attributes, name);
-    if (!value) return std::nullopt;
+// A value read as HTML reads a non-negative integer (white space, an optional "+", the digits up
+// to the first other character), held at `limit`; nullopt without digits.
+std::optional<size_t> non_negative_integer(std::string_view value, size_t limit) {
     size_t pos = 0;
-    while (pos < value->size() && is_ascii_space((*value)[pos])) ++pos;
-    if (pos < value->size() && (*value)[pos] == '+') ++pos;
-    if (pos == value->size() || (*value)[pos] < '0' || (*value)[pos] > '9') return std::nullopt;
+    while (pos < value.size() && is_ascii_space(value[pos])) ++pos;
+    if (pos < value.size() && value[pos] == '+') ++pos;
+    if (pos == value.size() || value[pos] < '0' || value[pos] > '9') return std::nullopt;
     size_t n = 0;
-    for (; pos < value->size() && (*value)[pos] >= '0' && (*value)[pos] <= '9'; ++pos)
-        n = std::min(limit, n * 10 + static_cast<size_t>((*value)[pos] - '0'));
+    for (; pos < value.size() && value[pos] >= '0' && value[pos] <= '9'; ++pos)
+        n = std::min(limit, n * 10 + static_cast<size_t>(value[pos] - '0'));
     return n;
 }
 
 // Browsers' limits of a cell's spans.
 constexpr size_t MAX_COLSPAN = 1000;
 constexpr size_t MAX_ROWSPAN = 65534;
+
+struct Spans {
+    size_t columns = 1;
+    size_t rows = 1;
+};
+
+// Whether "span" (ASCII case-insensitive) is in the text, found by its "a": most cells have no
+// span, and reading their every attribute would cost more than the rest of the cell.
+bool mentions_span(std::string_view s) {
+    for (size_t a = text::find_either(s, 'a', 'A', 2); a != std::string_view::npos;
+         a = text::find_either(s, 'a', 'A', a + 1)) {
+        if (text::starts_with_ascii_ci(s.substr(a - 2), "span")) return true;
+    }
+    return false;
+}
+
+// A cell's spans by its first "colspan" and "rowspan" attributes: a colspan of 0 or one that is
+// no number is 1, a rowspan of 0 runs to the end of the table.
+Spans cell_spans(std::string_view attributes) {
+    Spans spans;
+    if (!mentions_span(attributes)) return spans;
+    bool columns_read = false, rows_read = false;
+    for_each_attribute(attributes, [&](std::string_view name, std::string_view value) {
+        if (name.size() != 7) return;  // both names are 7 letters long
+        if (!columns_read && text::starts_with_ascii_ci(name, "colspan")) {
+            columns_read = true;
+            spans.columns = std::max<size_t>(1, non_negative_integer(value, MAX_COLSPAN).value_or(1));
+        } else if (!rows_read && text::starts_with_ascii_ci(name, "rowspan")) {
+            rows_read = true;
+            spans.rows = non_negative_integer(value, MAX_ROWSPAN).value_or(1);
+            if (spans.rows == 0) spans.rows = MAX_ROWSPAN;
+        }
+    });
+    return spans;
+}
 
 }  // namespace
 
@@ -78,9 +110,7 @@ void TableLayout::add_cell(std::string_view attributes) {
         ++col_;
         if (!spend(1)) return;
     }
-    const size_t colspan = std::max<size_t>(1, attribute_number(attributes, "colspan", MAX_COLSPAN).value_or(1));
-    size_t rowspan = attribute_number(attributes, "rowspan", MAX_ROWSPAN).value_or(1);
-    if (rowspan == 0) rowspan = MAX_ROWSPAN;  // to the end of the table
+    const auto [colspan, rowspan] = cell_spans(attributes);
     if (columns_.empty() && col_ != i - row_begin) {
         // The first cell off its place in its row: from here on every cell's column is kept.
         columns_.reserve(i + 1);
@@ -122,15 +152,14 @@ bool TableLayout::spend(size_t n) {
         work_left_ -= n;
         return true;
     }
-    followed_ = false;
-    columns_ = {};
-    covered_until_ = {};
+    give_up_spans();
     return false;
 }
 
-// Within the budget also once every row is padded to the widest.
-bool TableLayout::spans_followed() const {
-    return followed_ && static_cast<uint64_t>(rows()) * (span_width_ - plain_width_) <= budget_;
+void TableLayout::give_up_spans() {
+    followed_ = false;
+    columns_ = {};
+    covered_until_ = {};
 }
 
 }  // namespace fennick

@@ -5,6 +5,7 @@
 // at most one empty cell per byte of the table and a thousand more; past that the table is laid
 // out as if it had none, one cell after the other, so that hostile spans cannot blow up a note.
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -43,15 +44,19 @@ public:
 private:
     size_t column(size_t i, size_t row_begin) const { return columns_.empty() ? i - row_begin : columns_[i]; }
     bool spend(size_t n);
-    bool spans_followed() const;
+    void give_up_spans();  // lays the table out as if it had none
+    // Within the budget also once every row is padded to the widest.
+    bool spans_followed() const {
+        return followed_ && static_cast<uint64_t>(rows()) * (span_width_ - plain_width_) <= budget_;
+    }
 
     std::vector<size_t> row_ends_;  // how many kept cells there are up to each kept row's end
     size_t cells_ = 0;              // cells added, those of the current row included
     size_t plain_width_ = 0;        // the most cells of a kept row
 
     const size_t budget_;
-    size_t work_left_;  // empty cells and covered columns the spans may still add
-    bool followed_ = true;
+    size_t work_left_;                   // empty cells and covered columns the spans may still add
+    bool followed_ = true;               // whether the spans are followed
     std::vector<size_t> columns_;        // each cell's column, once one stands off its place in its row
     std::vector<size_t> covered_until_;  // per column, the first "tr" that no cell above covers
     size_t row_ = 0;                     // the current "tr", counted from 0
