@@ -158,6 +158,11 @@ const Case cases[] = {
     {"hostile_spans_laid_out_without_them",
      "<table><tr><td colspan=1000>a</td></tr>" + repeated("<tr><td>x</td></tr>", 100) + "</table>",
      "| a |\n| --- |" + repeated("\n| x |", 100)},
+    // What a copy keeps and drops, as the README says it.
+    {"source_line_breaks_stay", "<p>a sentence wrapped\nin the source</p>", "a sentence wrapped\nin the source"},
+    {"definition_list_runs_together", "<dl><dt>Term</dt><dd>Description</dd></dl>", "TermDescription"},
+    {"link_targets_as_written", "<a href=\"my file.html\">a</a> <a href=\"../library/os.html\">b</a>",
+     "[a](my file.html) [b](../library/os.html)"},
     {"long_text_runs",
      std::string(100, 'x') + "&amp;lt;" + std::string(70, 'y') + "<b>z</b>" + std::string(90, ' ') + "\n\n\n" +
          std::string(80, 'w'),
