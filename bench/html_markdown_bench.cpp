@@ -1,5 +1,5 @@
 // html_to_markdown throughput on a copied web article, and inputs that would expose a quadratic
-// scan (1 MB of tags, of "<" without ">", of unclosed tables and links).
+// scan (1 MB of tags, of "<" without ">", of unclosed tables and links, of merged cells).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -79,6 +79,18 @@ BENCHMARK(BM_OneHugeTable)->Unit(benchmark::kMillisecond);
 
 void BM_RowsNeverClosed(benchmark::State& state) { run(state, "<table>" + repeat("<tr><td>a", MB) + "</table>"); }
 BENCHMARK(BM_RowsNeverClosed)->Unit(benchmark::kMillisecond);
+
+// Every row covered by all the rows above it, and every row a thousand columns wide.
+void BM_HostileSpans(benchmark::State& state) {
+    run(state, "<table>" + repeat("<tr><td rowspan=0>x</td><td colspan=1000>y</td></tr>", MB) + "</table>");
+}
+BENCHMARK(BM_HostileSpans)->Unit(benchmark::kMillisecond);
+
+// Items and headings whose text comes after a paragraph or a line break, as Writer and pandoc copy them.
+void BM_ListItemParagraphs(benchmark::State& state) {
+    run(state, repeat("<ul>\n<li><p>One item</p></li>\n<li><p>Two</p>\n</li></ul><h2>\nHead</h2>", MB));
+}
+BENCHMARK(BM_ListItemParagraphs)->Unit(benchmark::kMillisecond);
 
 void BM_UnclosedLinks(benchmark::State& state) { run(state, repeat("<a href=\"https://e.org/x\">t", MB)); }
 BENCHMARK(BM_UnclosedLinks)->Unit(benchmark::kMillisecond);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/text.hpp"
+#include "html_markdown/table_layout.hpp"
 
 namespace fennick {
 
@@ -91,10 +92,48 @@ struct PendingLink {
     std::string target;  // kept between links, so its buffer is reused
 };
 
+// A heading's or list item's marker whose text has not come yet. Line and paragraph breaks
+// between the two ("<li><p>text", "<h1>\ntext") would leave the marker alone on its line, an empty
+// bullet or heading, so they are taken out when the text comes; spaces on the marker's own line
+// stay as they are.
+class PendingMarker {
+public:
+    void start(const std::string& out) { end_ = scanned_ = out.size(); }
+    void drop() { end_ = NONE; }
+
+    // Called after every piece of output: once text follows the marker, joins the two.
+    void settle(std::string& out) {
+        if (end_ == NONE) return;
+        size_t pos = scanned_;
+        while (pos < out.size()) {
+            const size_t n = text::white_space_length(out, pos);
+            if (n == 0) break;
+            pos += n;
+        }
+        scanned_ = pos;
+        if (pos == out.size()) return;
+        const std::string_view gap = std::string_view(out).substr(end_, pos - end_);
+        if (text::find_byte(gap, '\n') != std::string_view::npos) out.erase(end_, gap.size());
+        end_ = NONE;
+    }
+
+private:
+    static constexpr size_t NONE = std::string::npos;
+    size_t end_ = NONE;   // where the marker ends in the output
+    size_t scanned_ = 0;  // the output from end_ up to here is white space
+};
+
+// What a scan carries from one tag to the next.
+struct InlineState {
+    PendingLink link;
+    PendingMarker marker;
+};
+
 // Names that emit text are at most this long ("strong"); longer ones need not be read.
 constexpr size_t LONGEST_TAG_NAME = 6;
 
-void emit_tag(std::string& out, PendingLink& link, std::string_view inner) {
+void emit_tag(std::string& out, InlineState& state, std::string_view inner) {
+    PendingLink& link = state.link;
     // Only the name matters, so trimming the start is enough.
     std::string_view t = text::trim_start(inner);
     const bool closing = !t.empty() && t.front() == '/';
@@ -116,15 +155,24 @@ void emit_tag(std::string& out, PendingLink& link, std::string_view inner) {
     } else if (name == "br") {
         out += '\n';
     } else if (name.size() == 2 && name[0] == 'h' && name[1] >= '1' && name[1] <= '6') {
+        state.marker.drop();
         out += "\n\n";
         if (!closing) {
             out.append(static_cast<size_t>(name[1] - '0'), '#');
             out += ' ';
+            state.marker.start(out);
         }
     } else if (name == "li") {
-        if (!closing) out += "\n- ";
+        state.marker.drop();
+        if (!closing) {
+            out += "\n- ";
+            state.marker.start(out);
+        }
     } else if (name == "ul" || name == "ol") {
-        if (closing) out += '\n';
+        if (closing) {
+            state.marker.drop();
+            out += '\n';
+        }
     } else if (name == "a") {
         if (closing) {
             if (link.open) {
@@ -146,35 +194,41 @@ bool table_starts_at(std::string_view html, size_t at) { return text::starts_wit
 // is (inside a tag's text too), and returns its position; otherwise, and without one, npos. One
 // forward scan: text up to the next "<" with its entities, then the tag up to the next ">".
 size_t append_inline(std::string& out, std::string_view html, bool stop_at_table) {
-    PendingLink link;
+    InlineState state;
     size_t pos = 0;
     while (true) {
         size_t lt = text::find_either(html, '<', '&', pos);
         while (lt != std::string_view::npos && html[lt] == '&') {
             out.append(html.substr(pos, lt - pos));
             pos = append_entity(out, html, lt);
+            state.marker.settle(out);
             lt = text::find_either(html, '<', '&', pos);
         }
         if (lt == std::string_view::npos) {
             out.append(html.substr(pos));
+            state.marker.settle(out);
             return std::string_view::npos;
         }
         out.append(html.substr(pos, lt - pos));
+        state.marker.settle(out);
         if (stop_at_table && table_starts_at(html, lt)) return lt;
         size_t gt = text::find_either(html, '>', '<', lt + 1);
         while (gt != std::string_view::npos && html[gt] == '<') {
             // A table inside the tag's text: the "<" before it opens no tag, its text is kept.
             if (stop_at_table && table_starts_at(html, gt)) {
                 append_decoded(out, html.substr(lt, gt - lt));
+                state.marker.settle(out);
                 return gt;
             }
             gt = text::find_either(html, '>', '<', gt + 1);
         }
         if (gt == std::string_view::npos) {
             append_decoded(out, html.substr(lt));
+            state.marker.settle(out);
             return std::string_view::npos;
         }
-        emit_tag(out, link, html.substr(lt + 1, gt - lt - 1));
+        emit_tag(out, state, html.substr(lt + 1, gt - lt - 1));
+        state.marker.settle(out);
         pos = gt + 1;
     }
 }
@@ -192,7 +246,8 @@ void for_each_trimmed_line(std::string_view s, F&& f) {
     }
 }
 
-// Calls `f` with the inner text of every element named `name`, in document order.
+// Calls `f` with the attribute text of every element named `name` (what its opening tag holds
+// behind the name) and its inner text, in document order.
 template <typename F>
 void for_each_element(std::string_view html, std::string_view name, F&& f) {
     const std::string open = std::string("<").append(name);
@@ -201,12 +256,13 @@ void for_each_element(std::string_view html, std::string_view name, F&& f) {
     while (true) {
         const size_t start = text::find_ascii_ci(html, open, pos);
         if (start == std::string_view::npos) return;
-        const size_t gt = text::find_byte(html, '>', start + open.size());
+        const size_t attributes = start + open.size();
+        const size_t gt = text::find_byte(html, '>', attributes);
         if (gt == std::string_view::npos) return;
         const size_t content = gt + 1;
         const size_t end = text::find_ascii_ci(html, close, content);
         if (end == std::string_view::npos) return;
-        f(html.substr(content, end - content));
+        f(html.substr(attributes, gt - attributes), html.substr(content, end - content));
         pos = end + close.size();
     }
 }
@@ -230,14 +286,22 @@ void append_table_cell(std::string& out, std::string_view text) {
 
 // The cells of a table's kept rows, their texts one after another in one buffer.
 struct Cells {
+    explicit Cells(size_t table_bytes) : layout(table_bytes) {}
+
     std::string text;
     std::vector<size_t> cell_ends;  // where each cell's text ends in `text`
-    std::vector<size_t> row_ends;   // how many cells there are up to each row's end
     std::string scratch;            // a cell's inline Markdown before it is escaped
+    TableLayout layout;
 
     std::string_view cell(size_t i) const {
         const size_t begin = i == 0 ? 0 : cell_ends[i - 1];
         return std::string_view(text).substr(begin, cell_ends[i] - begin);
+    }
+
+    // Calls `f` with the text of every column of kept row `r`, the empty ones included.
+    template <typename F>
+    void for_each_column(size_t r, F&& f) const {
+        layout.for_each_column(r, [&](std::optional<size_t> i) { f(i ? cell(*i) : std::string_view()); });
     }
 };
 
@@ -253,43 +317,43 @@ bool add_row(Cells& cells, std::string_view row_inner) {
     const size_t text_size = cells.text.size();
     const size_t cell_count = cells.cell_ends.size();
     for (std::string_view tag : {std::string_view("th"), std::string_view("td")}) {
-        for_each_element(row_inner, tag, [&](std::string_view inner) {
+        for_each_element(row_inner, tag, [&](std::string_view attributes, std::string_view inner) {
             append_cell_markdown(cells.text, inner, cells.scratch);
             cells.cell_ends.push_back(cells.text.size());
+            cells.layout.add_cell(attributes);
         });
     }
-    if (cells.text.size() == text_size) {
-        cells.cell_ends.resize(cell_count);
-        return false;
-    }
-    cells.row_ends.push_back(cells.cell_ends.size());
-    return true;
+    const bool kept = cells.text.size() != text_size;
+    if (!kept) cells.cell_ends.resize(cell_count);
+    cells.layout.end_row(kept);
+    return kept;
 }
 
 void append_pipe_table(std::string& out, std::string_view table) {
-    Cells cells;
-    for_each_element(table, "tr", [&](std::string_view row) { add_row(cells, row); });
-    if (cells.row_ends.empty()) return;
-    size_t width = cells.row_ends[0];
-    for (size_t r = 1; r < cells.row_ends.size(); ++r)
-        width = std::max(width, cells.row_ends[r] - cells.row_ends[r - 1]);
+    Cells cells(table.size());
+    for_each_element(table, "tr", [&](std::string_view, std::string_view row) { add_row(cells, row); });
+    const size_t rows = cells.layout.rows();
+    if (rows == 0) return;
+    const size_t width = cells.layout.width();
 
     // Each row padded with empty cells up to the width.
-    auto line = [&](size_t begin, size_t end) {
+    auto line = [&](size_t r) {
         out += "| ";
-        for (size_t i = 0; i < width; ++i) {
-            if (i) out += " | ";
-            if (begin + i < end) out += cells.cell(begin + i);
-        }
+        bool first = true;
+        cells.for_each_column(r, [&](std::string_view cell) {
+            if (!first) out += " | ";
+            first = false;
+            out += cell;
+        });
         out += " |";
     };
-    line(0, cells.row_ends[0]);
+    line(0);
     out += "\n| ";
     for (size_t i = 0; i < width; ++i) out += i ? " | ---" : "---";
     out += " |";
-    for (size_t r = 1; r < cells.row_ends.size(); ++r) {
+    for (size_t r = 1; r < rows; ++r) {
         out += '\n';
-        line(cells.row_ends[r - 1], cells.row_ends[r]);
+        line(r);
     }
 }
 
@@ -347,16 +411,16 @@ std::string table_cell_to_markdown(std::string_view cell_inner) {
 }
 
 std::optional<std::vector<std::string>> table_rows_to_cells(std::string_view row_inner) {
-    Cells cells;
+    Cells cells(row_inner.size());
     if (!add_row(cells, row_inner)) return std::nullopt;
     std::vector<std::string> out;
-    for (size_t i = 0; i < cells.cell_ends.size(); ++i) out.emplace_back(cells.cell(i));
+    cells.for_each_column(0, [&](std::string_view cell) { out.emplace_back(cell); });
     return out;
 }
 
 std::vector<std::string> extract_elements(std::string_view html, std::string_view tag_name) {
     std::vector<std::string> out;
-    for_each_element(html, tag_name, [&](std::string_view inner) { out.emplace_back(inner); });
+    for_each_element(html, tag_name, [&](std::string_view, std::string_view inner) { out.emplace_back(inner); });
     return out;
 }
 

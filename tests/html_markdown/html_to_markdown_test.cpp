@@ -16,6 +16,12 @@ struct Case {
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
+std::string repeated(std::string_view piece, size_t times) {
+    std::string out;
+    for (size_t i = 0; i < times; ++i) out += piece;
+    return out;
+}
+
 class HtmlToMarkdown : public ::testing::TestWithParam<Case> {};
 
 TEST_P(HtmlToMarkdown, Converts) {
@@ -105,6 +111,58 @@ const Case cases[] = {
     {"table_start_inside_a_tag_without_close", "<a title='<table'>x</a>", "<a title='x"},
     {"table_after_lt_without_gt", "a < b<table><tr><td>c</td></tr></table>", "a < b\n\n| c |\n| --- |"},
     {"entity_then_tag", "&amp;<b>lt;</b>", "&**lt;**"},
+    // A heading's or list item's marker and its text share the line, whatever breaks stand between
+    // them in the source (copies from Writer, pandoc, Sphinx and DocBook pages).
+    {"writer_list_items_with_paragraphs",
+     "<ul>\n\t<li><p style=\"margin-bottom: 0cm\">First bullet</p>\n\t<li><p style=\"margin-bottom: 0cm\">Second "
+     "bullet</p>\n</ul>",
+     "- First bullet\n\n- Second bullet"},
+    {"writer_heading_with_line_break", "<h1 class=\"western\">\nProject notes</h1>\n<p>Body</p>",
+     "# Project notes\n\nBody"},
+    {"pandoc_loose_list", "<ul>\n<li><p>One</p></li>\n<li><p>Two</p>\n<p>More of two</p></li>\n</ul>",
+     "- One\n\n- Two\n\nMore of two"},
+    {"sphinx_item_with_nested_list",
+     "<ul class=\"simple\">\n<li><p>Outer</p>\n<ul>\n<li><p>Inner</p></li>\n</ul>\n</li>\n</ul>", "- Outer\n\n- Inner"},
+    {"docbook_item_paragraph_on_its_own_lines",
+     "<div class=\"itemizedlist\"><ul class=\"itemizedlist\"><li class=\"listitem\"><p>\n      Debian\n    "
+     "</p></li></ul></div>",
+     "- Debian"},
+    {"heading_with_division_and_br_before_text", "<h2><div><br>\n  &nbsp;Title</div></h2>", "## Title"},
+    {"item_starting_with_markup", "<ol><li>\n<p><b>Bold</b> rest</p></li><li>\n<a href=\"u\">link</a></li></ol>",
+     "- **Bold** rest\n\n- [link](u)"},
+    {"item_spaces_on_the_marker_line_stay", "<li>  a</li>", "-   a"},
+    {"empty_item_does_not_take_the_next", "<ul><li><p></p></li><li>b</li></ul>", "-\n\n- b"},
+    {"text_after_an_empty_heading_stays_apart", "<h2>\n</h2>text", "##\n\ntext"},
+    {"text_after_an_empty_list_stays_apart", "<ul><li>\n</li></ul>text<ul><li></ul>more", "-\n\ntext\n-\nmore"},
+    {"heading_inside_an_item_stays_apart", "<li><h3>\nT</h3></li>", "-\n\n### T"},
+    {"item_with_paragraph_in_a_cell", "<table><tr><td><ul><li><p>x</p></li></ul></td></tr></table>",
+     "| - x |\n| --- |"},
+    // Merged cells: every value stays under its header.
+    {"calc_colspan_keeps_columns",
+     "<table><tr><td colspan=\"2\">Name</td><td>C</td><td>Note</td></tr><tr><td>a</td><td>b</td><td>c</td><td>n</td>"
+     "</tr></table>",
+     "| Name |  | C | Note |\n| --- | --- | --- | --- |\n| a | b | c | n |"},
+    {"calc_rowspan_keeps_months",
+     "<table><tr><th>Item</th><th>Jan</th><th>Feb</th></tr><tr><td rowspan=2 valign=middle>Rent</td><td>1</td>"
+     "<td>2</td></tr><tr><td>3</td><td>4</td></tr></table>",
+     "| Item | Jan | Feb |\n| --- | --- | --- |\n| Rent | 1 | 2 |\n|  | 3 | 4 |"},
+    {"calc_block_spanning_rows_and_columns",
+     "<table cellspacing=\"0\" border=\"0\"><colgroup width=\"85\"></colgroup><tr><td>A</td><td>B</td><td>C</td>"
+     "<td>D</td></tr><tr><td colspan=2 rowspan=2 height=\"34\" align=\"center\">merged</td><td>c2</td><td>d2</td>"
+     "</tr><tr><td>c3</td><td>d3</td></tr><tr><td>a4</td><td>b4</td><td>c4</td><td>d4</td></tr></table>",
+     "| A | B | C | D |\n| --- | --- | --- | --- |\n| merged |  | c2 | d2 |\n|  |  | c3 | d3 |\n| a4 | b4 | c4 | d4 |"},
+    {"header_cells_first_with_spans",
+     "<table><tr><td>d</td><th colspan=2>h</th></tr><tr><td>1</td><td>2</td><td>3</td></tr></table>",
+     "| h |  | d |\n| --- | --- | --- |\n| 1 | 2 | 3 |"},
+    // Spans that would blow the table up are not followed.
+    {"hostile_spans_laid_out_without_them",
+     "<table><tr><td colspan=1000>a</td></tr>" + repeated("<tr><td>x</td></tr>", 100) + "</table>",
+     "| a |\n| --- |" + repeated("\n| x |", 100)},
+    // What a copy keeps and drops, as the README says it.
+    {"source_line_breaks_stay", "<p>a sentence wrapped\nin the source</p>", "a sentence wrapped\nin the source"},
+    {"definition_list_runs_together", "<dl><dt>Term</dt><dd>Description</dd></dl>", "TermDescription"},
+    {"link_targets_as_written", "<a href=\"my file.html\">a</a> <a href=\"../library/os.html\">b</a>",
+     "[a](my file.html) [b](../library/os.html)"},
     {"long_text_runs",
      std::string(100, 'x') + "&amp;lt;" + std::string(70, 'y') + "<b>z</b>" + std::string(90, ' ') + "\n\n\n" +
          std::string(80, 'w'),
@@ -126,6 +184,11 @@ TEST(TableRowsToCells, NothingWhenAllEmpty) {
     EXPECT_FALSE(table_rows_to_cells("<td> </td><td>&nbsp;</td>").has_value());
     EXPECT_FALSE(table_rows_to_cells("no cells").has_value());
     EXPECT_EQ(table_rows_to_cells("<td></td><td>x</td>"), (std::vector<std::string>{"", "x"}));
+}
+
+TEST(TableRowsToCells, ColspanFollowedByEmptyCells) {
+    EXPECT_EQ(table_rows_to_cells("<td colspan=\"3\">a</td><td>b</td>"), (std::vector<std::string>{"a", "", "", "b"}));
+    EXPECT_FALSE(table_rows_to_cells("<td colspan=5> </td>").has_value());
 }
 
 TEST(EscapeTableCell, JoinsLinesAndEscapesBars) {

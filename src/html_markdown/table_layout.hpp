@@ -1,0 +1,67 @@
+#pragma once
+// Where the cells of an HTML table stand in its pipe table. A cell spanning N columns is followed
+// by N-1 empty cells, and one spanning M rows leaves an empty cell at its columns in the M-1 rows
+// below (every "tr" counts, kept or not), so that values stay under their headers. Spans may add
+// at most one empty cell per byte of the table and a thousand more; past that the table is laid
+// out as if it had none, one cell after the other, so that hostile spans cannot blow up a note.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace fennick {
+
+class TableLayout {
+public:
+    explicit TableLayout(size_t table_bytes);
+
+    // The next cell of the current row, by the attribute text of its opening tag.
+    void add_cell(std::string_view attributes);
+    // Ends the current row; a row that is not kept takes its cells back.
+    void end_row(bool kept);
+
+    size_t rows() const { return row_ends_.size(); }  // the kept ones
+    size_t width() const { return spans_followed() ? span_width_ : plain_width_; }
+
+    // Calls `f` for every column of kept row `r` with the index of the kept cell that stands
+    // there (counted over the whole table), or nullopt for an empty column.
+    template <typename F>
+    void for_each_column(size_t r, F&& f) const {
+        const bool spans = spans_followed();
+        const size_t begin = r == 0 ? 0 : row_ends_[r - 1];
+        const size_t end = row_ends_[r];
+        size_t i = begin;
+        for (size_t col = 0, w = width(); col < w; ++col) {
+            if (i < end && (!spans || column(i, begin) == col)) {
+                f(std::optional<size_t>(i++));
+            } else {
+                f(std::optional<size_t>());
+            }
+        }
+    }
+
+private:
+    size_t column(size_t i, size_t row_begin) const { return columns_.empty() ? i - row_begin : columns_[i]; }
+    bool spend(size_t n);
+    void give_up_spans();  // lays the table out as if it had none
+    // Within the budget also once every row is padded to the widest.
+    bool spans_followed() const {
+        return followed_ && static_cast<uint64_t>(rows()) * (span_width_ - plain_width_) <= budget_;
+    }
+
+    std::vector<size_t> row_ends_;  // how many kept cells there are up to each kept row's end
+    size_t cells_ = 0;              // cells added, those of the current row included
+    size_t plain_width_ = 0;        // the most cells of a kept row
+
+    const size_t budget_;
+    size_t work_left_;                   // empty cells and covered columns the spans may still add
+    bool followed_ = true;               // whether the spans are followed
+    std::vector<size_t> columns_;        // each cell's column, once one stands off its place in its row
+    std::vector<size_t> covered_until_;  // per column, the first "tr" that no cell above covers
+    size_t row_ = 0;                     // the current "tr", counted from 0
+    size_t col_ = 0;                     // the next free column of the current row
+    size_t span_width_ = 0;              // the widest kept row with its spans
+};
+
+}  // namespace fennick
