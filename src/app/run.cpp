@@ -112,6 +112,7 @@ void run() {
     // A later start ends here, before the web engine, the tray, the hotkeys and the scheduler.
     if (handed_over_to_running_instance()) end_process(0);
     app->setQuitOnLastWindowClosed(false);
+    load_qt_translations();
     app->setWindowIcon(default_qicon());
     auto* profile = new QWebEngineProfile(QStringLiteral("fennick"), app);
     profile->installUrlSchemeHandler(APP_SCHEME, new AppSchemeHandler(app_context().frontend, profile));

@@ -2,18 +2,22 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QMimeData>
 #include <QScreen>
 #include <QTimer>
 #include <QWebChannel>
+#include <QWebEngineContextMenuRequest>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEngineProfile>
 
 #include <algorithm>
 
+#include "app/context_menu.hpp"
 #include "app/event_listeners.hpp"
 #include "app/file_scope.hpp"
 #include "app/icon.hpp"
@@ -121,6 +125,12 @@ void ShellView::closeEvent(QCloseEvent* event) {
     event->ignore();
     if (auto r = platform::window_hide(label_); !r)
         report_line("failed to hide window on close: " + r.error().message());
+}
+
+void ShellView::contextMenuEvent(QContextMenuEvent* event) {
+    const QWebEngineContextMenuRequest* request = lastContextMenuRequest();
+    if (!request) return;
+    if (QMenu* menu = editing_menu(*page_, *request, this)) menu->popup(event->globalPos());
 }
 
 namespace {
