@@ -46,9 +46,12 @@ QMenu* editing_menu(QWebEnginePage& page, const QWebEngineContextMenuRequest& re
             menu->addSeparator();
             continue;
         }
-        QAction* action = page.action(entry.action);
+        // An entry of its own that triggers the engine's action: one action shown in two menus in
+        // turn reaches assistive technologies as an entry of the first, deleted, menu.
+        QAction* action = menu->addAction(page.action(entry.action)->text());
         action->setEnabled(request.editFlags().testFlag(entry.allowed));
-        menu->addAction(action);
+        QObject::connect(action, &QAction::triggered, &page,
+                         [&page, what = entry.action] { page.triggerAction(what); });
     }
     return menu;
 }
