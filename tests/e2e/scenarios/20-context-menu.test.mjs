@@ -37,9 +37,12 @@ async function rightClick(page, windowTitle, c) {
     });
   }
   await h.clickElement(app, page, windowTitle, c.selector, 3);
-  await h.waitFor(`the right click on ${c.name} to reach the page`, () =>
-    page.evaluate((n) => window.__rightClicks > n, clicks),
-  );
+  // A menu left open takes the next click itself.
+  await h
+    .waitFor(`the right click on ${c.name} to reach the page`, () => page.evaluate((n) => window.__rightClicks > n, clicks))
+    .catch((e) => {
+      throw new Error(`${e.message}; the menus shown: ${JSON.stringify(menus.shown())}`);
+    });
   if (!c.entries) return;
   const menu = await h.waitFor(`a menu on ${c.name}`, () => menus.shown()[before] ?? false);
   assert.deepEqual(names(menu.entries), c.entries, `the menu on ${c.name}: ${JSON.stringify(menu.entries)}`);
