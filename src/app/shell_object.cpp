@@ -82,7 +82,7 @@ void ShellObject::begin_new_document() {
     const DocumentId gone = document_.exchange(new_document_id());
     // After the change: the rejections of the dropped reads find their document gone.
     queue_->abandon();
-    queue_ = std::make_shared<SerialQueue>();
+    queue_ = queue_->next();
     held_answers().drop_document(gone);
 }
 

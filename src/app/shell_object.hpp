@@ -45,7 +45,8 @@ public:
 
     // The page has started a new document (every load, a reload after its render process ended
     // included): what the old one asked for is no longer answered, the reads it queued are dropped
-    // unrun, and the answers held for it go. UI thread.
+    // unrun, a read of it still running gives up and the new document's reads wait for that, and
+    // the answers held for it go. UI thread.
     void begin_new_document();
 
 signals:
@@ -70,7 +71,7 @@ private:
     std::shared_ptr<Target> target_;
     std::atomic<DocumentId> document_;
     // The document's file commands run here, off the UI thread, answered in the order of its
-    // calls; each document has a queue of its own (UI thread only).
+    // calls; each document has a queue of its own, the next of the one before (UI thread only).
     std::shared_ptr<SerialQueue> queue_ = std::make_shared<SerialQueue>();
 };
 
