@@ -76,7 +76,8 @@ ShellView::ShellView(const WindowOptions& options, QWebEngineProfile* profile, O
     setObjectName(QString::fromStdString(label_));  // how the windows seam finds it
     page_ = new ShellPage(profile, this);
     channel_ = new QWebChannel(page_);
-    shell_ = new ShellObject(QString::fromStdString(label_), page_, operations, this);
+    shell_ = new ShellObject(
+        QString::fromStdString(label_), [page = page_] { return is_app_url(page->url()); }, operations, this);
     channel_->registerObject(QStringLiteral("shell"), shell_);
     page_->setWebChannel(channel_);
     setPage(page_);

@@ -805,7 +805,7 @@ export async function bridgeCall(page, kind, name, args = {}, { id } = {}) {
             };
             s.answered.connect(onAnswer);
             s.answeredAt.connect(onAnswerAt);
-            s[kind](callId, name, argsJson);
+            s[kind](s.document, callId, name, argsJson);
           }),
       );
     },
