@@ -7,11 +7,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
+#include <condition_variable>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -151,6 +151,14 @@ TEST(SerialQueue, TheNextQueuesReadWaitsForTheRunningReadOfTheOneBefore) {
     std::mutex mutex;
     std::vector<std::string> seen;
     int reading = 0, most_reading = 0;
+    // The reads check whether they were abandoned whenever this is notified.
+    std::mutex wake_mutex;
+    std::condition_variable wake;
+    auto abandon = [&](fennick::SerialQueue& queue) {
+        queue.abandon();
+        { std::lock_guard lock(wake_mutex); }
+        wake.notify_all();
+    };
     auto note = [&](std::string what) {
         std::lock_guard lock(mutex);
         seen.push_back(std::move(what));
@@ -164,10 +172,8 @@ TEST(SerialQueue, TheNextQueuesReadWaitsForTheRunningReadOfTheOneBefore) {
             note(name + " started");
             then();
             // A long read: it goes on until nobody waits for it.
-            std::mutex m;
-            std::condition_variable_any gone;
-            std::unique_lock lock(m);
-            gone.wait(lock, queue->abandoned(), [] { return false; });
+            std::unique_lock lock(wake_mutex);
+            wake.wait(lock, [&] { return queue->abandoned().stop_requested(); });
             {
                 std::lock_guard count(mutex);
                 --reading;
@@ -189,12 +195,12 @@ TEST(SerialQueue, TheNextQueuesReadWaitsForTheRunningReadOfTheOneBefore) {
     ASSERT_EQ(second_wrote.get_future().wait_for(5s), std::future_status::ready);
 
     auto third = second->next();
-    second->abandon();  // the second read never started: it is dropped when its turn comes
+    abandon(*second);  // the second read never started: it is dropped when its turn comes
     std::promise<void> third_started;
     third->post(read("third read", third, [&] { third_started.set_value(); }), OnAbandon::drop);
-    first->abandon();
+    abandon(*first);
     ASSERT_EQ(third_started.get_future().wait_for(5s), std::future_status::ready);
-    third->abandon();
+    abandon(*third);
     std::promise<void> third_done;
     third->post([&] { third_done.set_value(); });
     ASSERT_EQ(third_done.get_future().wait_for(5s), std::future_status::ready);
