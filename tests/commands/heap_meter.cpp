@@ -38,8 +38,21 @@ void reset_peak() { most.store(held.load()); }
 
 }  // namespace fennick::testing::heap_meter
 
-// The library's other forms (arrays, sized, nothrow) come down to these two; the aligned forms
-// keep their own allocation and are not counted.
+// Every form but the aligned ones, which keep their own allocation and are not counted: a
+// sanitizer's runtime defines each form itself, so none may be left to come down to another.
 void* operator new(std::size_t size) { return fennick::testing::heap_meter::take(size); }
+void* operator new[](std::size_t size) { return fennick::testing::heap_meter::take(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return fennick::testing::heap_meter::take(size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t size, const std::nothrow_t& nothrow) noexcept { return operator new(size, nothrow); }
 void operator delete(void* p) noexcept { fennick::testing::heap_meter::give_back(p); }
+void operator delete[](void* p) noexcept { fennick::testing::heap_meter::give_back(p); }
 void operator delete(void* p, std::size_t) noexcept { fennick::testing::heap_meter::give_back(p); }
+void operator delete[](void* p, std::size_t) noexcept { fennick::testing::heap_meter::give_back(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { fennick::testing::heap_meter::give_back(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { fennick::testing::heap_meter::give_back(p); }
