@@ -18,8 +18,9 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Loaded by Qt's X11 plug-in at run time, for the desktop's cursor theme.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS libxcursor1)
+# Loaded by name at run time: by Qt's X11 plug-in for the desktop's cursor theme, and Qt's
+# translations for the Chinese texts of the pages' editing menus.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libxcursor1, qt6-translations-l10n")
 # The AI service is reached over HTTPS; the pages' texts are Chinese.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ca-certificates, fonts-noto-cjk | fonts-wqy-microhei | fonts-wqy-zenhei")
 set(CPACK_STRIP_FILES ON)

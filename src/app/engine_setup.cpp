@@ -1,11 +1,15 @@
 #include "app/engine_setup.hpp"
 
+#include <QCoreApplication>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QLoggingCategory>
 #include <QQuickWindow>
+#include <QTranslator>
 
 #include <cstdlib>
 
+#include "common/diagnostics.hpp"
 #include "platform/allocator.hpp"
 
 namespace fennick::app {
@@ -41,6 +45,22 @@ void prepare_web_engine() {
     // The engine's start-up banner is information for its developers, not the program's own
     // diagnostics; its warnings stay. QT_LOGGING_RULES still overrides this.
     QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
+}
+
+void load_qt_translations() {
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    for (const char* catalog : {"qtbase", "qtwebengine"}) {
+        auto* translator = new QTranslator(QCoreApplication::instance());
+        // The default locale: the pages' language, set before the application was built.
+        if (translator->load(QLocale(), QString::fromLatin1(catalog), QStringLiteral("_"), folder)) {
+            QCoreApplication::installTranslator(translator);
+            continue;
+        }
+        delete translator;
+        report_line(std::string("failed to load Qt's translations ") + catalog + " for " +
+                    QLocale().name().toStdString() + " from " + folder.toStdString() +
+                    ": Qt's own texts stay in English");
+    }
 }
 
 AppArguments application_arguments() {

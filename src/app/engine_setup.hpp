@@ -7,6 +7,10 @@ namespace fennick::app {
 // Before QApplication: allocator tuning, the rendering backend, the pages' language and the log rules.
 void prepare_web_engine();
 
+// Once QApplication exists, before any window: Qt's own texts (the engine's editing actions in the
+// pages' menus among them) in the pages' language, from Qt's installed translations.
+void load_qt_translations();
+
 // The arguments for QApplication (the program takes none of its own): its name, then the
 // Chromium switches, which the engine reads after "--webEngineArgs" unless
 // QTWEBENGINE_CHROMIUM_FLAGS is set. Lives for the whole process.

@@ -114,6 +114,7 @@ void run() {
     if (!handed_over) fatal(handed_over.error().message());
     if (*handed_over) end_process(0);
     app->setQuitOnLastWindowClosed(false);
+    load_qt_translations();
     app->setWindowIcon(default_qicon());
     auto* profile = new QWebEngineProfile(QStringLiteral("fennick"), app);
     profile->installUrlSchemeHandler(APP_SCHEME, new AppSchemeHandler(app_context().frontend, profile));

@@ -2,7 +2,6 @@
 
 #include <QMetaObject>
 #include <QTimer>
-#include <QWebEnginePage>
 
 #include "app/link_policy.hpp"
 #include "commands/dispatcher.hpp"
@@ -19,14 +18,16 @@ DocumentId new_document_id() {
 
 }  // namespace
 
-ShellObject::ShellObject(QString label, QWebEnginePage* page, OperationRunner operations, QObject* parent)
+ShellObject::ShellObject(QString label, std::function<bool()> shows_our_page, OperationRunner operations,
+                         QObject* parent)
     : QObject(parent),
       label_(std::move(label)),
-      page_(page),
+      shows_our_page_(std::move(shows_our_page)),
       operations_(operations),
       target_(std::make_shared<Target>()),
       document_(new_document_id()) {
     target_->object = this;
+    gone_queue_->abandon();
 }
 
 ShellObject::~ShellObject() {
@@ -38,7 +39,7 @@ ShellObject::~ShellObject() {
     held_answers().drop_document(document_.load());
 }
 
-bool ShellObject::page_is_ours() const { return page_ && is_app_url(page_->url()); }
+QString ShellObject::document() const { return QString::number(document_.load()); }
 
 Reply ShellObject::reply_for(int callId) const {
     return [target = target_, callId, document = document_.load()](bool ok, std::string json) {
@@ -82,26 +83,31 @@ void ShellObject::begin_new_document() {
     const DocumentId gone = document_.exchange(new_document_id());
     // After the change: the rejections of the dropped reads find their document gone.
     queue_->abandon();
-    queue_ = std::make_shared<SerialQueue>();
+    queue_ = queue_->next();
     held_answers().drop_document(gone);
 }
 
-void ShellObject::invoke(int callId, const QString& command, const QString& argsJson) {
-    if (!page_is_ours()) {
+void ShellObject::invoke(const QString& document, int callId, const QString& command, const QString& argsJson) {
+    if (!shows_our_page_()) {
         answer(callId, false, json::quote("commands are only available to the program's own pages"));
         return;
     }
     const std::string name = command.toStdString();
+    if (!is_current(document)) {
+        dispatch_command(Invocation{name, argsJson.toStdString(), [](CommandAnswer) {}, gone_queue_});
+        return;
+    }
     Invocation invocation{name, argsJson.toStdString(),
                           [reply = reply_for(callId)](CommandAnswer a) { reply(a.ok, std::move(a.json)); }, queue_};
     if (!dispatch_command(std::move(invocation))) answer(callId, false, json::quote("Command " + name + " not found"));
 }
 
-void ShellObject::call(int callId, const QString& op, const QString& argsJson) {
-    if (!page_is_ours()) {
+void ShellObject::call(const QString& document, int callId, const QString& op, const QString& argsJson) {
+    if (!shows_our_page_()) {
         answer(callId, false, json::quote(op.toStdString() + " not allowed: not a page of the program"));
         return;
     }
+    if (!is_current(document)) return;
     const std::string name = op.toStdString();
     if (!operations_) {
         answer(callId, false, json::quote("unknown shell operation " + name));

@@ -15,24 +15,29 @@
 #include "app/shell_call.hpp"
 #include "runtime/serial_queue.hpp"
 
-class QWebEnginePage;
-
 namespace fennick::app {
 
 class ShellObject : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString label READ label CONSTANT)
+    // The document the page shows now, as its channel read it when it started: every call names it,
+    // so that a call of a document that is gone is known for one whenever it arrives. Constant for
+    // each document, which starts its channel once.
+    Q_PROPERTY(QString document READ document CONSTANT)
 public:
-    // `operations` runs the shell operations the page calls (none: every operation is unknown).
-    ShellObject(QString label, QWebEnginePage* page, OperationRunner operations, QObject* parent);
+    // `shows_our_page`: whether the page shows one of the program's own documents now (only those
+    // may call). `operations` runs the shell operations the page calls (none: every operation is
+    // unknown).
+    ShellObject(QString label, std::function<bool()> shows_our_page, OperationRunner operations, QObject* parent);
     ~ShellObject() override;
     QString label() const { return label_; }
+    QString document() const;
 
-    // Whether the page currently shows one of the program's own documents.
-    bool page_is_ours() const;
-
-    Q_INVOKABLE void invoke(int callId, const QString& command, const QString& argsJson);
-    Q_INVOKABLE void call(int callId, const QString& op, const QString& argsJson);
+    // Calls of a document that is gone (a message its renderer sent before it died or was
+    // replaced, handled after the page started anew) are never answered: their reads are not run,
+    // their saves still are, and shell operations are not run.
+    Q_INVOKABLE void invoke(const QString& document, int callId, const QString& command, const QString& argsJson);
+    Q_INVOKABLE void call(const QString& document, int callId, const QString& op, const QString& argsJson);
 
     // The answer to call `callId` of the document shown now, to be given once, from any thread, at
     // any time: jobs hold this and never the object, which quitting deletes while they run. It is
@@ -45,7 +50,8 @@ public:
 
     // The page has started a new document (every load, a reload after its render process ended
     // included): what the old one asked for is no longer answered, the reads it queued are dropped
-    // unrun, and the answers held for it go. UI thread.
+    // unrun, a read of it still running gives up and the new document's reads wait for that, and
+    // the answers held for it go. UI thread.
     void begin_new_document();
 
 signals:
@@ -64,14 +70,18 @@ private:
     // Any thread; called with the target's lock held, so the object lives throughout.
     void deliver(int callId, bool ok, std::string json, DocumentId document);
 
+    bool is_current(const QString& document) const { return document == this->document(); }
+
     QString label_;
-    QWebEnginePage* page_;
+    std::function<bool()> shows_our_page_;
     OperationRunner operations_;
     std::shared_ptr<Target> target_;
     std::atomic<DocumentId> document_;
     // The document's file commands run here, off the UI thread, answered in the order of its
-    // calls; each document has a queue of its own (UI thread only).
+    // calls; each document has a queue of its own, the next of the one before (UI thread only).
     std::shared_ptr<SerialQueue> queue_ = std::make_shared<SerialQueue>();
+    // Where the file commands of gone documents go: abandoned, so their reads are dropped.
+    std::shared_ptr<SerialQueue> gone_queue_ = std::make_shared<SerialQueue>();
 };
 
 }  // namespace fennick::app

@@ -2,18 +2,22 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QMimeData>
 #include <QScreen>
 #include <QTimer>
 #include <QWebChannel>
+#include <QWebEngineContextMenuRequest>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEngineProfile>
 
 #include <algorithm>
 
+#include "app/context_menu.hpp"
 #include "app/event_listeners.hpp"
 #include "app/file_scope.hpp"
 #include "app/icon.hpp"
@@ -72,7 +76,8 @@ ShellView::ShellView(const WindowOptions& options, QWebEngineProfile* profile, O
     setObjectName(QString::fromStdString(label_));  // how the windows seam finds it
     page_ = new ShellPage(profile, this);
     channel_ = new QWebChannel(page_);
-    shell_ = new ShellObject(QString::fromStdString(label_), page_, operations, this);
+    shell_ = new ShellObject(
+        QString::fromStdString(label_), [page = page_] { return is_app_url(page->url()); }, operations, this);
     channel_->registerObject(QStringLiteral("shell"), shell_);
     page_->setWebChannel(channel_);
     setPage(page_);
@@ -121,6 +126,12 @@ void ShellView::closeEvent(QCloseEvent* event) {
     event->ignore();
     if (auto r = platform::window_hide(label_); !r)
         report_line("failed to hide window on close: " + r.error().message());
+}
+
+void ShellView::contextMenuEvent(QContextMenuEvent* event) {
+    const QWebEngineContextMenuRequest* request = lastContextMenuRequest();
+    if (!request) return;
+    if (QMenu* menu = editing_menu(*page_, *request, this)) menu->popup(event->globalPos());
 }
 
 namespace {

@@ -60,6 +60,8 @@ public:
 protected:
     // Closing a window of the program only hides it: the process ends through the tray's "Quit".
     void closeEvent(QCloseEvent* event) override;
+    // Only the editing entries, where there is something to edit (app/context_menu.hpp).
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;

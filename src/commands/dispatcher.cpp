@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <utility>
 
 #include "commands/command_args.hpp"
@@ -30,7 +31,10 @@ constexpr json::Limits ARGUMENT_LIMITS{64, 8 * 1024 * 1024};
 class Answer {
 public:
     Answer(std::string command, Responder respond) : command_(std::move(command)), respond_(std::move(respond)) {}
-    Answer(Answer&& o) noexcept : command_(std::move(o.command_)), respond_(std::exchange(o.respond_, nullptr)) {}
+    Answer(Answer&& o) noexcept
+        : command_(std::move(o.command_)),
+          respond_(std::exchange(o.respond_, nullptr)),
+          caller_gone_(std::move(o.caller_gone_)) {}
     Answer& operator=(Answer&&) = delete;
     Answer(const Answer&) = delete;
     ~Answer() {
@@ -38,6 +42,9 @@ public:
     }
 
     const std::string& command() const { return command_; }
+    // Stopped once the caller is gone (its queue abandoned): nobody waits for the answer any more.
+    std::stop_token caller_gone() const { return caller_gone_; }
+    void set_caller_gone(std::stop_token gone) { caller_gone_ = std::move(gone); }
     void ok(std::string json) { send(CommandAnswer{true, std::move(json)}); }
     void reject(std::string_view text) { send(CommandAnswer{false, json::quote(text)}); }
 
@@ -49,6 +56,7 @@ private:
     }
     std::string command_;
     Responder respond_;
+    std::stop_token caller_gone_;
 };
 
 std::string invalid_args(std::string_view key, std::string_view command, std::string_view why) {
@@ -125,8 +133,9 @@ void save_settings(const std::string& args_json, Answer& answer) {
 }
 
 void get_today_inbox(const std::string&, Answer& answer) {
-    // Written record by record as the note is read: a long day's answer is never held twice.
-    auto reply = today_inbox_reply();
+    // Written record by record as the note is read: a long day's answer is never held twice. A
+    // caller that goes meanwhile leaves the read at the next record.
+    auto reply = today_inbox_reply(answer.caller_gone());
     if (!reply) return answer.reject(reply.error().message());
     answer.ok(std::move(*reply));
 }
@@ -209,6 +218,7 @@ bool dispatch_command(Invocation invocation) {
         case Runs::now: run_guarded(*command, invocation.args_json, answer); break;
         case Runs::queued: {
             const std::shared_ptr<SerialQueue> queue = invocation.queue ? invocation.queue : shared_queue();
+            answer.set_caller_gone(queue->abandoned());
             queue->post(answering_job(*command, std::move(invocation.args_json), std::move(answer)),
                         command->on_abandon);
             break;

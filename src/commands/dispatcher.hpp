@@ -23,8 +23,9 @@ struct Invocation {
     Responder respond;
     // The caller's queue (one per page): its settings, inbox and image-file commands run there one
     // after another, so they are answered in the order of its calls. Null: one queue shared by
-    // every caller without one. A caller that is gone abandons its queue: the reads waiting there
-    // are dropped (their answers reject), the saves still run.
+    // every caller without one. A caller that is gone abandons its queue: the reads waiting there,
+    // or posted there later, are dropped (their answers reject), a today-inbox read running there
+    // stops at its next record, and the saves still run.
     std::shared_ptr<SerialQueue> queue = nullptr;
 };
 

@@ -4,7 +4,15 @@
 
 namespace fennick {
 
-SerialQueue::SerialQueue() : state_(std::make_shared<State>()) {}
+SerialQueue::SerialQueue() : SerialQueue(std::make_shared<std::mutex>()) {}
+
+SerialQueue::SerialQueue(std::shared_ptr<std::mutex> reads) : state_(std::make_shared<State>()) {
+    state_->reads = std::move(reads);
+}
+
+std::shared_ptr<SerialQueue> SerialQueue::next() const {
+    return std::shared_ptr<SerialQueue>(new SerialQueue(state_->reads));
+}
 
 void SerialQueue::post(std::function<void()> job, OnAbandon on_abandon) {
     {
@@ -27,29 +35,37 @@ void SerialQueue::abandon() {
     std::deque<Job> dropped;
     {
         std::lock_guard lock(state_->mutex);
+        state_->abandoned.request_stop();
         std::deque<Job> kept;
         for (Job& job : state_->jobs) (job.on_abandon == OnAbandon::drop ? dropped : kept).push_back(std::move(job));
         state_->jobs.swap(kept);
     }
 }
 
+std::stop_token SerialQueue::abandoned() const { return state_->abandoned.get_token(); }
+
 void SerialQueue::drain(const std::shared_ptr<State>& state) {
     for (;;) {
-        std::function<void()> job;
+        Job job;
         {
             std::lock_guard lock(state->mutex);
             if (state->jobs.empty()) {
                 state->running = false;
                 return;
             }
-            job = std::move(state->jobs.front().run);
+            job = std::move(state->jobs.front());
             state->jobs.pop_front();
         }
+        const bool read = job.on_abandon == OnAbandon::drop;
         try {
-            job();
+            std::unique_lock one_read(*state->reads, std::defer_lock);
+            if (read) one_read.lock();
+            // Abandoned while it waited for the read before it: dropped as the waiting ones were.
+            if (!read || !state->abandoned.stop_requested()) job.run();
         } catch (...) {
             report_task_exception(std::current_exception());
         }
+        job.run = nullptr;  // one dropped answers through its owner now, outside every lock
     }
 }
 

@@ -226,10 +226,15 @@ Error too_large_to_show(const TodayNote& note, size_t max_bytes) {
                        text::mebibytes(max_bytes) + ", the most the today view takes");
 }
 
+Error nobody_waits() { return Error::make("stopped reading today's note: nobody waits for it any more"); }
+
 }  // namespace
 
-Result<std::string> today_inbox_reply_for(std::string_view save_dir, std::string_view date, size_t max_bytes) {
+Result<std::string> today_inbox_reply_for(std::string_view save_dir, std::string_view date, size_t max_bytes,
+                                          std::stop_token stop) {
+    if (stop.stop_requested()) return nobody_waits();
     FENNICK_TRY_ASSIGN(const auto note, read_today_note(save_dir, date));
+    if (stop.stop_requested()) return nobody_waits();
     const TodayRecords records(note.text);
     std::string out;
     // Room for the usual reply (keys, id and time, title, body and preview drawn from the text);
@@ -237,6 +242,7 @@ Result<std::string> today_inbox_reply_for(std::string_view save_dir, std::string
     out.reserve(std::min(256 + records.size() * 192 + note.text.size() * 3, max_bytes + 1));
     put_inbox_head(out, note.inbox);
     for (size_t i = 0; i < records.size(); ++i) {
+        if (stop.stop_requested()) return nobody_waits();
         if (i) out += ',';
         put_record(out, resolve_attachments(records.build(i), save_dir));
         if (out.size() > max_bytes) return too_large_to_show(note, max_bytes);
@@ -246,9 +252,9 @@ Result<std::string> today_inbox_reply_for(std::string_view save_dir, std::string
     return out;
 }
 
-Result<std::string> today_inbox_reply() {
+Result<std::string> today_inbox_reply(std::stop_token stop) {
     FENNICK_TRY_ASSIGN(const std::string save_dir, today_save_dir());
-    return today_inbox_reply_for(save_dir, local_date_today());
+    return today_inbox_reply_for(save_dir, local_date_today(), MAX_TODAY_INBOX_REPLY_BYTES, std::move(stop));
 }
 
 }  // namespace fennick

@@ -2,6 +2,7 @@
 // The today view: the day's records, newest first, and the summary card.
 #include <filesystem>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,10 +47,11 @@ inline constexpr size_t MAX_TODAY_INBOX_REPLY_BYTES = 256u << 20;
 // The reply to get_today_inbox: today_inbox_to_json of build_today_inbox, each record written as
 // soon as it is built instead of holding them all first. A reply that would pass `max_bytes` is
 // the error "today note {} is too large to show …", naming the note's size, and no more of it is
-// built.
-Result<std::string> today_inbox_reply();
+// built. Once `stop` is stopped (nobody waits for the reply any more) the read ends, with an
+// error, at the next record.
+Result<std::string> today_inbox_reply(std::stop_token stop = {});
 Result<std::string> today_inbox_reply_for(std::string_view save_dir, std::string_view date,
-                                          size_t max_bytes = MAX_TODAY_INBOX_REPLY_BYTES);
+                                          size_t max_bytes = MAX_TODAY_INBOX_REPLY_BYTES, std::stop_token stop = {});
 
 // The current local date as "%Y-%m-%d".
 std::string local_date_today();

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <tuple>
 #include <vector>
@@ -37,10 +38,13 @@ bool events_until(const std::function<bool()>& done) {
 
 using Signal = std::tuple<int, bool, QString>;
 
+// A page of the program's own, whose shell operations run through `operations`.
 struct Page {
     std::unique_ptr<ShellObject> shell;
     std::vector<Signal> answered, answered_at;
-    Page() : shell((qt_app(), std::make_unique<ShellObject>("main", nullptr, nullptr, nullptr))) {
+    explicit Page(OperationRunner operations = nullptr)
+        : shell((qt_app(), std::make_unique<ShellObject>(
+                               "main", [] { return true; }, operations, nullptr))) {
         QObject::connect(shell.get(), &ShellObject::answered,
                          [this](int id, bool ok, const QString& json) { answered.emplace_back(id, ok, json); });
         QObject::connect(shell.get(), &ShellObject::answeredAt,
@@ -101,6 +105,45 @@ TEST(ShellObject, RepliesOutliveTheObject) {
     QCoreApplication::processEvents();
     EXPECT_EQ(page.answered.size(), 1u);
     EXPECT_EQ(held_answers().held_bytes(), held_before);
+}
+
+// The replies of the operations called, held until the test gives them: answers made late on purpose.
+std::vector<Reply>& held_replies() {
+    static std::vector<Reply> replies;
+    return replies;
+}
+std::optional<ShellAnswer> hold_reply(const ShellCall& call) {
+    held_replies().push_back(call.reply);
+    return std::nullopt;
+}
+
+// A renderer that died with calls in flight: their answers come late, and some of its messages
+// reach the shell only after the page has started again. Nothing of that reaches the new document,
+// whose own calls under the same ids get their own answers.
+TEST(ShellObject, ADocumentThatDiedNeverAnswersTheNextOne) {
+    held_replies().clear();
+    Page page(hold_reply);
+    const QString died = page.shell->document();
+    page.shell->call(died, 1, "window.list", "{}");  // in flight when the renderer dies
+    page.shell->begin_new_document();
+    const QString fresh = page.shell->document();
+    ASSERT_NE(fresh, died);
+    // Sent before it died, handled after: not run, not answered.
+    page.shell->call(died, 2, "window.list", "{}");
+    page.shell->invoke(died, 1, "greet", R"({"name":"died"})");
+    page.shell->invoke(died, 3, "no_such_command", "{}");
+    EXPECT_EQ(held_replies().size(), 1u) << "an operation of the document that died ran";
+
+    page.shell->call(fresh, 1, "window.list", "{}");
+    page.shell->invoke(fresh, 2, "greet", R"({"name":"fresh"})");
+    ASSERT_EQ(held_replies().size(), 2u);
+    held_replies()[0](true, R"(["late"])");
+    held_replies()[1](true, R"(["own"])");
+    // Answers arrive in the order given: one of the document that died would come before "own".
+    ASSERT_TRUE(events_until([&] { return page.answered.size() >= 2; }));
+    EXPECT_EQ(page.answered,
+              (std::vector<Signal>{{2, true, R"("Hello, fresh! Fennick is listening.")"}, {1, true, R"(["own"])"}}));
+    EXPECT_TRUE(page.answered_at.empty());
 }
 
 }  // namespace

@@ -5,12 +5,15 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <future>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "chat_test_server/chat_test_server.hpp"
 #include "commands/command_harness.hpp"
+#include "commands/heap_meter.hpp"
 #include "image_files.hpp"
 #include "settings/settings_json.hpp"
 #include "std_regex_matchers.hpp"
@@ -424,6 +427,116 @@ TEST_F(Dispatcher, AnAbandonedQueueDropsItsReadsAndKeepsItsSaves) {
         EXPECT_TRUE(answers[i].second.ok) << answers[i].first << ": " << answers[i].second.json;
     EXPECT_THAT(read_file(settings_file()), HasSubstr("saved-by-a-gone-page"));
     EXPECT_THAT(read_file(today_note()), HasSubstr("attachments/"));
+}
+
+// Calls that reach a queue already abandoned (a page's messages handled after its document went):
+// the reads are dropped unrun, the saves still run.
+TEST_F(Dispatcher, CallsOfACallerAlreadyGoneRunOnlyTheirSaves) {
+    write_default_settings();
+    write_file(today_note(), "- 09:15 #idea one record\n");
+    const std::string image = (home.path / "in.png").string();
+    write_file(image, image_bytes("png"));
+    auto gone = std::make_shared<SerialQueue>();
+    gone->abandon();
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::pair<std::string, CommandAnswer>> answers;
+    const std::pair<std::string, std::string> calls[] = {
+        {"get_today_inbox", "{}"},
+        {"save_image_record", R"({"request":{"source_file_path":)" + js(image) + R"(,"note":"","tags":[]}})"},
+        {"get_settings", "{}"},
+    };
+    for (const auto& [command, args] : calls) {
+        dispatch_command({command, args,
+                          [&, command](CommandAnswer a) {
+                              std::lock_guard lock(mutex);
+                              answers.emplace_back(command, std::move(a));
+                              changed.notify_all();
+                          },
+                          gone});
+    }
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(20), [&] { return answers.size() == 3; }));
+    EXPECT_EQ(answers[0].first, "get_today_inbox");
+    EXPECT_EQ(answers[0].second.json, js("command get_today_inbox ended without an answer"));
+    EXPECT_EQ(answers[1].first, "save_image_record");
+    EXPECT_TRUE(answers[1].second.ok) << answers[1].second.json;
+    EXPECT_EQ(answers[2].second.json, js("command get_settings ended without an answer"));
+    EXPECT_THAT(read_file(today_note()), HasSubstr("attachments/"));
+}
+
+// Polls `done` (the heap meter cannot tell when it changes); false after 60 s.
+bool until(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// A page reloaded 16 times while each of its documents reads a long note for the today view: every
+// document gets the next queue, the read of the document that went gives up at its next record and
+// the new one's read waits for it, so the window never holds more than one read's memory at once.
+// The last document gets its whole answer.
+TEST_F(Dispatcher, SixteenReloadsDuringInboxReadsHoldOneReadAtATime) {
+    write_default_settings();
+    std::string note;
+    const std::string words(900, 'w');
+    for (int i = 0; note.size() < (12u << 20); ++i)
+        note += "- 09:15 #idea record " + std::to_string(i) + " " + words + "\n";
+    write_file(today_note(), note);
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<CommandAnswer> answers;
+    auto read_on = [&](std::shared_ptr<SerialQueue> queue) {
+        dispatch_command({"get_today_inbox", "{}",
+                          [&](CommandAnswer a) {
+                              std::lock_guard lock(mutex);
+                              answers.push_back(std::move(a));
+                              changed.notify_all();
+                          },
+                          std::move(queue)});
+    };
+    auto answered = [&](size_t n) {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(120), [&] { return answers.size() >= n; });
+    };
+    // One read alone, to measure against.
+    const size_t before_one = heap_meter::live();
+    heap_meter::reset_peak();
+    read_on(std::make_shared<SerialQueue>());
+    ASSERT_TRUE(answered(1));
+    const size_t one_read = heap_meter::peak() - before_one;
+    ASSERT_TRUE(answers[0].ok) << answers[0].json.substr(0, 200);
+    answers.clear();
+
+    const size_t before = heap_meter::live();
+    heap_meter::reset_peak();
+    auto queue = std::make_shared<SerialQueue>();
+    constexpr int RELOADS = 16;
+    for (int reload = 0; reload < RELOADS; ++reload) {
+        read_on(queue);
+        // The window holds a read's note: a read is running.
+        ASSERT_TRUE(until([&] { return heap_meter::live() >= before + note.size(); })) << "reload " << reload;
+        auto next = queue->next();
+        queue->abandon();
+        queue = std::move(next);
+    }
+    read_on(queue);
+    ASSERT_TRUE(answered(RELOADS + 1));
+    const size_t at_once = heap_meter::peak() - before;
+    RecordProperty("one_read_bytes", std::to_string(one_read));
+    RecordProperty("sixteen_reloads_peak_bytes", std::to_string(at_once));
+    EXPECT_LT(at_once, one_read * 3 / 2) << "one read holds " << one_read
+                                         << " bytes at most; 16 reloads during reads held " << at_once << " at once";
+    std::lock_guard lock(mutex);
+    const CommandAnswer& last = answers.back();
+    ASSERT_TRUE(last.ok) << last.json.substr(0, 200);
+    EXPECT_THAT(last.json, HasSubstr("record 0 "));
+    for (size_t i = 0; i + 1 < answers.size(); ++i)
+        EXPECT_FALSE(answers[i].ok) << "the read of a gone document answered";
 }
 
 // A command whose job cannot be started is still answered, at once, and once.

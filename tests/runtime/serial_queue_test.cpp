@@ -11,6 +11,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <condition_variable>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -81,8 +82,8 @@ TEST(SerialQueue, AThrowingJobIsReportedAndTheQueueGoesOn) {
     EXPECT_NE(reported.take().find("task failed: boom in queue"), std::string::npos);
 }
 
-// Whoever posted is gone: what only reads for it is dropped unrun, what changes something still
-// runs in order, and the queue goes on taking jobs.
+// Whoever posted is gone: what only reads for it is dropped unrun, also when posted later, what
+// changes something still runs in order, and the queue goes on taking jobs.
 TEST(SerialQueue, AbandoningDropsTheWaitingReadsAndRunsTheRest) {
     using OnAbandon = fennick::SerialQueue::OnAbandon;
     fennick::SerialQueue queue;
@@ -133,11 +134,81 @@ TEST(SerialQueue, AbandoningDropsTheWaitingReadsAndRunsTheRest) {
     release.set_value();
     ASSERT_EQ(last.get_future().wait_for(5s), std::future_status::ready);
     std::promise<void> after;
-    queue.post(job("read 3", [&] { after.set_value(); }), OnAbandon::drop);
+    queue.post(job("read 3"), OnAbandon::drop);
+    queue.post(job("write 3", [&] { after.set_value(); }));
     ASSERT_EQ(after.get_future().wait_for(5s), std::future_status::ready);
     std::lock_guard lock(mutex);
     EXPECT_EQ(seen, (std::vector<std::string>{"dropped read 1", "dropped read 2", "ran write 1", "ran write 2",
-                                              "ran read 3"}));
+                                              "dropped read 3", "ran write 3"}));
+}
+
+// A caller that starts over (a page loaded anew) gets the next queue: its writes go ahead at once,
+// its read waits while the read of the queue before runs, and that one is told to give up when its
+// queue is abandoned; a read that was still waiting then is dropped.
+TEST(SerialQueue, TheNextQueuesReadWaitsForTheRunningReadOfTheOneBefore) {
+    using OnAbandon = fennick::SerialQueue::OnAbandon;
+    auto first = std::make_shared<fennick::SerialQueue>();
+    std::mutex mutex;
+    std::vector<std::string> seen;
+    int reading = 0, most_reading = 0;
+    // The reads check whether they were abandoned whenever this is notified.
+    std::mutex wake_mutex;
+    std::condition_variable wake;
+    auto abandon = [&](fennick::SerialQueue& queue) {
+        queue.abandon();
+        { std::lock_guard lock(wake_mutex); }
+        wake.notify_all();
+    };
+    auto note = [&](std::string what) {
+        std::lock_guard lock(mutex);
+        seen.push_back(std::move(what));
+    };
+    auto read = [&](std::string name, std::shared_ptr<fennick::SerialQueue> queue, std::function<void()> then) {
+        return [&, name, queue, then] {
+            {
+                std::lock_guard lock(mutex);
+                most_reading = std::max(most_reading, ++reading);
+            }
+            note(name + " started");
+            then();
+            // A long read: it goes on until nobody waits for it.
+            std::unique_lock lock(wake_mutex);
+            wake.wait(lock, [&] { return queue->abandoned().stop_requested(); });
+            {
+                std::lock_guard count(mutex);
+                --reading;
+            }
+            note(name + " gave up");
+        };
+    };
+    std::promise<void> first_started;
+    first->post(read("first read", first, [&] { first_started.set_value(); }), OnAbandon::drop);
+    ASSERT_EQ(first_started.get_future().wait_for(5s), std::future_status::ready);
+
+    auto second = first->next();
+    std::promise<void> second_wrote;
+    second->post([&] {
+        note("second write");
+        second_wrote.set_value();
+    });
+    second->post(read("second read", second, [] {}), OnAbandon::drop);
+    ASSERT_EQ(second_wrote.get_future().wait_for(5s), std::future_status::ready);
+
+    auto third = second->next();
+    abandon(*second);  // the second read never started: it is dropped when its turn comes
+    std::promise<void> third_started;
+    third->post(read("third read", third, [&] { third_started.set_value(); }), OnAbandon::drop);
+    abandon(*first);
+    ASSERT_EQ(third_started.get_future().wait_for(5s), std::future_status::ready);
+    abandon(*third);
+    std::promise<void> third_done;
+    third->post([&] { third_done.set_value(); });
+    ASSERT_EQ(third_done.get_future().wait_for(5s), std::future_status::ready);
+
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(seen, (std::vector<std::string>{"first read started", "second write", "first read gave up",
+                                              "third read started", "third read gave up"}));
+    EXPECT_EQ(most_reading, 1);
 }
 
 }  // namespace

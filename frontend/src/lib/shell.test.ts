@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
-import { convertFileSrc, createShell, type ShellObject } from './shell';
+import { convertFileSrc, createShell, ownRepliesOnly, type ShellObject, type Transport } from './shell';
 
-type Sent = { kind: 'invoke' | 'call'; callId: number; name: string; args: unknown };
+type Sent = { kind: 'invoke' | 'call'; document: string; callId: number; name: string; args: unknown };
 
 function signal<A extends unknown[]>() {
 	const handlers: ((...args: A) => void)[] = [];
@@ -19,8 +19,11 @@ function fakeShell(label = 'main') {
 	const dragDrop = signal<[string]>();
 	const object: ShellObject = {
 		label,
-		invoke: (callId, name, argsJson) => sent.push({ kind: 'invoke', callId, name, args: JSON.parse(argsJson) }),
-		call: (callId, name, argsJson) => sent.push({ kind: 'call', callId, name, args: JSON.parse(argsJson) }),
+		document: '7',
+		invoke: (document, callId, name, argsJson) =>
+			sent.push({ kind: 'invoke', document, callId, name, args: JSON.parse(argsJson) }),
+		call: (document, callId, name, argsJson) =>
+			sent.push({ kind: 'call', document, callId, name, args: JSON.parse(argsJson) }),
 		answered,
 		answeredAt,
 		event,
@@ -42,9 +45,9 @@ describe('shell channel', () => {
 		expect(fake.sent).toEqual([]);
 		open(fake.object);
 		await tick();
-		expect(fake.sent.map((s) => [s.kind, s.name, s.args])).toEqual([
-			['invoke', 'get_settings', {}],
-			['invoke', 'save_text_record', { request: { content: 'x' } }]
+		expect(fake.sent.map((s) => [s.kind, s.document, s.name, s.args])).toEqual([
+			['invoke', '7', 'get_settings', {}],
+			['invoke', '7', 'save_text_record', { request: { content: 'x' } }]
 		]);
 		fake.answered.emit(fake.sent[1].callId, false, JSON.stringify('failed to append'));
 		fake.answered.emit(fake.sent[0].callId, true, JSON.stringify({ tags: ['a'] }));
@@ -165,6 +168,50 @@ describe('shell channel', () => {
 		const shell = createShell(async () => fake.object);
 		await expect(shell.currentLabel()).resolves.toBe('settings');
 		expect(fake.sent).toEqual([]);
+	});
+});
+
+describe('ownRepliesOnly', () => {
+	function wrapped() {
+		const sent: string[] = [];
+		const raw: Transport = { send: (m) => sent.push(m), onmessage: null };
+		const guarded = ownRepliesOnly(raw);
+		const got: unknown[] = [];
+		guarded.onmessage = (m) => got.push(m.data);
+		const receive = (data: unknown) => raw.onmessage!({ data: JSON.stringify(data) });
+		return { guarded, sent, got, receive };
+	}
+
+	it('passes on what is sent, and the replies to what was sent, once each', () => {
+		const t = wrapped();
+		t.guarded.send('{"type":3,"id":0}');
+		t.guarded.send('{"type":6,"object":"shell","method":5,"args":["7",1,"greet","{\\"id\\":3}"],"id":1}');
+		t.guarded.send('{"type":4}');
+		expect(t.sent).toHaveLength(3);
+		t.receive({ type: 10, id: 1, data: null });
+		t.receive({ type: 10, id: 0, data: { shell: {} } });
+		t.receive({ type: 1, object: 'shell', signal: 9, args: [1, true, '"x"'] });
+		expect(t.got).toEqual([
+			{ type: 10, id: 1, data: null },
+			{ type: 10, id: 0, data: { shell: {} } },
+			{ type: 1, object: 'shell', signal: 9, args: [1, true, '"x"'] }
+		]);
+	});
+
+	it.each([
+		['an id this page never used', 41],
+		// What the args held does not count as the message's id.
+		['an id only inside the arguments', 3],
+		['an id answered already', 0]
+	])('drops a reply under %s', (_, id) => {
+		const t = wrapped();
+		t.guarded.send('{"type":3,"id":0}');
+		t.guarded.send('{"type":6,"object":"shell","method":5,"args":["7",1,"greet","{\\"id\\":3}"],"id":1}');
+		t.receive({ type: 10, id: 0, data: {} });
+		t.got.length = 0;
+		t.receive({ type: 10, id, data: null });
+		t.receive({ type: 10, id: 1, data: null });
+		expect(t.got).toEqual([{ type: 10, id: 1, data: null }]);
 	});
 });
 

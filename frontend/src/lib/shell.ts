@@ -11,8 +11,10 @@ export interface ShellSignal<A extends unknown[]> {
 /** The object the shell publishes on every page of the application. */
 export interface ShellObject {
 	label: string;
-	invoke(callId: number, command: string, argsJson: string): void;
-	call(callId: number, op: string, argsJson: string): void;
+	/** The document this page shows, as the shell named it when the channel started; every call carries it. */
+	document: string;
+	invoke(document: string, callId: number, command: string, argsJson: string): void;
+	call(document: string, callId: number, op: string, argsJson: string): void;
 	answered: ShellSignal<[number, boolean, string]>;
 	/** An answer too long for the channel: its payload is held at the URL, to be fetched once. */
 	answeredAt: ShellSignal<[number, boolean, string]>;
@@ -137,7 +139,7 @@ export function createShell(connect: () => Promise<ShellObject>, fetchBody: (url
 		return new Promise<T>((resolve, reject) => {
 			pending.set(callId, { resolve: resolve as (v: unknown) => void, reject, ordered: kind === 'invoke' });
 			try {
-				shell[kind](callId, name, JSON.stringify(args));
+				shell[kind](shell.document, callId, name, JSON.stringify(args));
 			} catch (error) {
 				pending.delete(callId);
 				reject(error);
@@ -189,13 +191,47 @@ export type Shell = ReturnType<typeof createShell>;
 
 const CHANNEL_TIMEOUT_MS = 10_000;
 
+/** What Qt's channel client is given to talk through: qt.webChannelTransport, or a wrapper of it. */
+export interface Transport {
+	send(message: string): void;
+	onmessage: ((message: { data: unknown }) => void) | null;
+}
+
+// The channel's message type of a reply to a message that carried an id.
+const RESPONSE = 10;
+
+/**
+ * The transport less the replies to messages that this page never sent, or that were answered
+ * already. A document that died leaves messages behind that the shell may handle only after this
+ * page has started, and the channel replies to each under the id it had in that document: this
+ * page's channel client would throw on them, or take one for the reply to its own message of that id.
+ */
+export function ownRepliesOnly(transport: Transport): Transport {
+	const awaited = new Set<number>();
+	const guarded: Transport = {
+		send(message) {
+			// qwebchannel.js adds the id last to the messages it awaits a reply to.
+			const id = /"id":(\d+)}$/.exec(message)?.[1];
+			if (id !== undefined) awaited.add(Number(id));
+			transport.send(message);
+		},
+		onmessage: null
+	};
+	transport.onmessage = (message) => {
+		const data = typeof message.data === 'string' ? JSON.parse(message.data) : message.data;
+		if (data?.type === RESPONSE && !awaited.delete(data.id)) return;
+		guarded.onmessage?.({ data });
+	};
+	return guarded;
+}
+
 function connectQt(): Promise<ShellObject> {
 	return new Promise((resolve, reject) => {
 		const started = Date.now();
 		const attempt = () => {
-			const transport = (globalThis as { qt?: { webChannelTransport?: unknown } }).qt?.webChannelTransport;
+			const transport = (globalThis as { qt?: { webChannelTransport?: Transport } }).qt?.webChannelTransport;
 			if (transport) {
-				new QWebChannel(transport, (webChannel) => {
+				new QWebChannel(ownRepliesOnly(transport), (webChannel) => {
 					const shell = webChannel.objects.shell as ShellObject | undefined;
 					if (shell) resolve(shell);
 					else reject(new Error('native shell object missing'));

@@ -806,7 +806,7 @@ export async function bridgeCall(page, kind, name, args = {}, { id } = {}) {
             };
             s.answered.connect(onAnswer);
             s.answeredAt.connect(onAnswerAt);
-            s[kind](callId, name, argsJson);
+            s[kind](s.document, callId, name, argsJson);
           }),
       );
     },
@@ -844,6 +844,53 @@ export async function watchWindows() {
     all: parse,
     stop: () => watcher.stop(),
   };
+}
+
+// ---- menus, as a screen reader reads them ----
+
+/**
+ * Records every menu an application shows from now on, read from the accessibility bus
+ * (helper/shown_menus.py). Start it before the application, and start that with
+ * QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1: Qt tells the bus nothing while no screen reader runs.
+ * `shown()` gives each menu shown so far as {path, entries, hidden}: each entry "-" for a
+ * separator, else {name, enabled}; `hidden` once the menu has gone.
+ */
+export async function watchMenus() {
+  const reader = await readyProcess(['/usr/bin/python3', path.join(here, '..', 'helper', 'shown_menus.py')], process.env, (out) =>
+    out.includes('ready'),
+  );
+  const shown = () => {
+    const menus = [];
+    for (const line of reader.output().split('\n')) {
+      let m = /^shown (\S+) (.*)$/.exec(line);
+      if (m) menus.push({ path: m[1], ...JSON.parse(m[2]), hidden: false });
+      m = /^hidden (\S+)$/.exec(line);
+      if (m) for (const menu of menus) if (menu.path === m[1]) menu.hidden = true;
+    }
+    return menus;
+  };
+  return { shown, stop: reader.stop };
+}
+
+/** Closes the application's open menus with Escape, each sent to the menu's own window. */
+export async function closeMenus(app) {
+  // One may have gone since it was listed.
+  for (const id of await menusOf(app.proc.pid, 'fennick')) await xdotool('key', '--window', id, 'Escape').catch(() => {});
+}
+
+/** A click with `button` (3: right) at the middle of the first element matching `selector`, through X. */
+export async function clickElement(app, page, windowTitle, selector, button = 1) {
+  const [id] = await waitFor(`the window ${windowTitle}`, async () => {
+    const ids = await windowsOf(app.proc.pid, windowTitle);
+    return ids.length ? ids : false;
+  });
+  const g = await geometry(id);
+  const at = await page.$eval(selector, (e) => {
+    const r = e.getBoundingClientRect();
+    return { x: (r.left + r.width / 2) * devicePixelRatio, y: (r.top + r.height / 2) * devicePixelRatio };
+  });
+  await pointerTo(g.x + Math.round(at.x), g.y + Math.round(at.y));
+  await xdotool('click', String(button));
 }
 
 /** The X window ids of the process's windows titled `title`, mapped or not. */

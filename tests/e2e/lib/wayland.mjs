@@ -305,7 +305,7 @@ export async function hideMain(page) {
     const shell = await new Promise((resolve) => new window.QWebChannel(qt.webChannelTransport, (c) => resolve(c.objects.shell)));
     return new Promise((resolve) => {
       shell.answered.connect((id, answeredOk) => id === 913 && resolve(answeredOk));
-      shell.call(913, 'window.hide', JSON.stringify({ label: 'main' }));
+      shell.call(shell.document, 913, 'window.hide', JSON.stringify({ label: 'main' }));
     });
   });
   if (ok !== true) throw new Error('window.hide was not answered with success');

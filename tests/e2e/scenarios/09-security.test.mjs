@@ -113,7 +113,7 @@ try {
       if (!shell) { window.__e2e = 'no-shell'; return; }
       shell.answered.connect((id, ok, payload) => { window.__e2e = JSON.stringify({ id, ok, payload }); });
       window.__e2e = 'invoked';
-      shell.invoke(7, 'save_text_record', JSON.stringify({ request: { content: 'evil-from-other-origin', tags: [], source_type: 'text', processor_id: 'none' } }));
+      shell.invoke(shell.document, 7, 'save_text_record', JSON.stringify({ request: { content: 'evil-from-other-origin', tags: [], source_type: 'text', processor_id: 'none' } }));
     });
   }
 } catch (e) { window.__e2e = 'error ' + e; }

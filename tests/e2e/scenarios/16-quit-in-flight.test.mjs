@@ -22,11 +22,11 @@ async function flood(page) {
     let n = 0;
     const request = () => ({ content: `quit race ${n++}`, tags: [], source_type: 'text', processor_id: 'none' });
     setInterval(() => {
-      shell.call(++id, 'notification.show', JSON.stringify({ body: 'in flight' }));
-      shell.invoke(++id, 'save_text_record', JSON.stringify({ request: request() }));
-      shell.invoke(++id, 'save_image_record', JSON.stringify({ request: { source_file_path: '/nonexistent.png', note: '', tags: [] } }));
-      shell.invoke(++id, 'get_today_inbox', '{}');
-      shell.invoke(++id, 'get_settings', '{}');
+      shell.call(shell.document, ++id, 'notification.show', JSON.stringify({ body: 'in flight' }));
+      shell.invoke(shell.document, ++id, 'save_text_record', JSON.stringify({ request: request() }));
+      shell.invoke(shell.document, ++id, 'save_image_record', JSON.stringify({ request: { source_file_path: '/nonexistent.png', note: '', tags: [] } }));
+      shell.invoke(shell.document, ++id, 'get_today_inbox', '{}');
+      shell.invoke(shell.document, ++id, 'get_settings', '{}');
     }, 5);
   });
 }
