@@ -1,23 +1,69 @@
 #!/usr/bin/env python3
-"""Fails when files of one source folder include each other in a circle.
+"""Fails when the sources' includes go round in a circle or against the layers.
 
-Usage: check-include-circles.py [FOLDER ...]   (default: src/app)
-A file pair (name.hpp and name.cpp) is one unit; an edge is an `#include "<folder>/<name>.hpp"`
-line. Prints every circle, the pairs that include each other, and a summary line per folder.
+Usage: check-include-circles.py [SRC]   (default: src)
+
+A file pair (name.hpp and name.cpp) is one unit, named by its path under SRC
+("platform/linux/key_grabs"); an edge is an `#include "<path>"` line that names a file under SRC.
+For every folder it prints its units, its include edges and the circles among them (and the pairs
+that include each other). Between folders it checks the arrows against LAYERS: a folder includes its
+own files and those of folders on lower layers only, so nothing includes the shell and no layer of
+the core includes a higher one; and a system's own folder is reached only from the folders that
+PRIVATE names.
 """
 import pathlib
 import re
 import sys
 from collections import defaultdict
 
+# Lowest first. A folder not listed here fails the check: a new folder takes its place in the list.
+LAYERS = {
+    "common": 0,
+    "runtime": 1,
+    "html_markdown": 1,
+    "platform": 1,  # the seams, one header each
+    "platform/portable": 2,
+    "platform/linux": 3,
+    "platform/windows": 3,
+    "settings": 4,
+    "storage": 5,
+    "ai": 6,
+    "today_inbox": 6,
+    "daily_summary": 7,
+    "captures": 8,
+    "commands": 9,
+    "hotkeys": 9,
+    "app": 10,
+}
+# Folders that only the folders listed (and those under them) may include: the core reaches a
+# system through the seams; the shell's windows share the Qt glue that every system shares.
+PRIVATE = {
+    "platform/linux": ["platform"],
+    "platform/windows": ["platform"],
+    "platform/portable": ["platform", "app"],
+}
 
-def graph(folder):
-    prefix = re.escape(folder.name)
-    include = re.compile(r'^#include "' + prefix + r'/([^"/]+)\.h(?:pp)?"', re.M)
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+
+
+def units(src):
+    """Unit name -> the units it includes, every unit of the tree."""
     edges = defaultdict(set)
-    for f in sorted(folder.glob("*.[ch]pp")):
-        edges[f.stem].update(b for b in include.findall(f.read_text()) if b != f.stem)
+    for f in sorted(src.rglob("*")):
+        if f.suffix not in (".cpp", ".hpp", ".h") or not f.is_file():
+            continue
+        unit = f.relative_to(src).with_suffix("").as_posix()
+        edges[unit]
+        for target in INCLUDE.findall(f.read_text(encoding="utf-8", errors="replace")):
+            if (src / target).is_file():
+                other = pathlib.PurePosixPath(target).with_suffix("").as_posix()
+                if other != unit:
+                    edges[unit].add(other)
     return edges
+
+
+def folder_of(unit):
+    return pathlib.PurePosixPath(unit).parent.as_posix()
 
 
 def circles(edges):
@@ -45,23 +91,68 @@ def circles(edges):
             if len(part) > 1:
                 found.append(sorted(part))
 
+    sys.setrecursionlimit(10000)
     for v in sorted(edges):
         if v not in index:
             visit(v)
     return found
 
 
-status = 0
-for name in sys.argv[1:] or ["src/app"]:
-    folder = pathlib.Path(name)
-    edges = graph(folder)
-    found = circles(edges)
-    for part in found:
-        print(f"{name}: circle: " + " <-> ".join(part))
-    for a in sorted(edges):
-        for b in sorted(edges[a]):
-            if a < b and a in edges.get(b, ()):
-                print(f"{name}: include each other: {a} {b}")
-    print(f"{name}: {len(edges)} units, {sum(map(len, edges.values()))} include edges, {len(found)} circles")
-    status |= bool(found)
-sys.exit(status)
+def within(folder, owners):
+    return any(folder == o or folder.startswith(o + "/") for o in owners)
+
+
+def check(src):
+    """The lines to print and whether the tree passes."""
+    edges = units(src)
+    lines, ok = [], True
+    by_folder = defaultdict(dict)
+    for unit, targets in edges.items():
+        folder = folder_of(unit)
+        by_folder[folder][unit] = {t for t in targets if folder_of(t) == folder}
+    for folder in sorted(by_folder):
+        inner = by_folder[folder]
+        found = circles(inner)
+        for part in found:
+            lines.append(f"{folder}: circle: " + " <-> ".join(part))
+        for a in sorted(inner):
+            for b in sorted(inner[a]):
+                if a < b and a in inner.get(b, ()):
+                    lines.append(f"{folder}: include each other: {a} {b}")
+        count = sum(map(len, inner.values()))
+        lines.append(f"{folder}: {len(inner)} units, {count} include edges, {len(found)} circles")
+        ok &= not found
+
+    arrows = defaultdict(lambda: defaultdict(list))
+    for unit, targets in edges.items():
+        for t in targets:
+            if folder_of(t) != folder_of(unit):
+                arrows[folder_of(unit)][folder_of(t)].append((unit, t))
+    for folder in sorted(set(by_folder) | set(arrows)):
+        if folder not in LAYERS:
+            lines.append(f"{folder}: not in the layers of {pathlib.Path(__file__).name}")
+            ok = False
+    for a in sorted(arrows):
+        for b in sorted(arrows[a]):
+            unit, target = sorted(arrows[a][b])[0]
+            wrong = None
+            if a in LAYERS and b in LAYERS and LAYERS[b] >= LAYERS[a]:
+                wrong = "includes a folder of its own layer or a higher one"
+            elif b in PRIVATE and not within(a, PRIVATE[b]):
+                wrong = "includes a system's own folder from outside " + " and ".join(PRIVATE[b])
+            if wrong:
+                lines.append(f"{a} -> {b}: {wrong} ({unit} includes {target})")
+                ok = False
+    total = sum(len(v) for v in arrows.values())
+    lines.append(
+        f"{len(by_folder)} folders, {sum(map(len, edges.values()))} include edges, {total} arrows between folders, "
+        + ("every arrow down the layers" if ok else "FAILED")
+    )
+    return lines, ok
+
+
+if __name__ == "__main__":
+    src = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else "src")
+    lines, ok = check(src)
+    print("\n".join(lines))
+    sys.exit(0 if ok else 1)

@@ -22,5 +22,5 @@ run "front-end unit tests" npm --prefix frontend test --silent
 run "front-end type check (svelte-check)" npm --prefix frontend run --silent check
 run "end-to-end tests" bash tests/e2e/run.sh
 run "C++ formatting (clang-format 16)" bash scripts/check-format.sh
-run "no include circles in the shell" python3 scripts/check-include-circles.py src/app
+run "includes: no circle in any folder, every arrow down the layers" python3 scripts/check-include-circles.py src
 exit $status
