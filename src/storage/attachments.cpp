@@ -173,12 +173,14 @@ Result<std::string> save_png_attachment(std::string_view save_dir, std::string_v
 
 Result<std::string> copy_image_attachment(std::string_view save_dir, std::string_view date, std::string_view stamp,
                                           const std::filesystem::path& source) {
-    // Links that lead round are told apart, since the user has links to mend; any other lookup
-    // that fails (no access, a name the system refuses) finds no file.
+    // Links that lead round are told apart, since the user has links to mend. Any other lookup
+    // that fails finds no file; a name the system refuses (a stream part on Windows, which wine
+    // takes for a file) is refused with its reason when it is opened below.
     bool link_loop = false;
-    auto kind = file_io::path_kind(source, &link_loop);
-    if (!kind && link_loop) return fail("image source is a link loop: " + path_text(source));
-    if (!kind || *kind != file_io::PathKind::file) return fail("image source is not a file: " + path_text(source));
+    if (!file_io::path_kind(source, &link_loop) && link_loop)
+        return fail("image source is a link loop: " + path_text(source));
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(source, ec)) return fail("image source is not a file: " + path_text(source));
     const std::string raw_ext = path_utf8(source.filename().extension());
     if (raw_ext.empty() || !text::is_valid_utf8(raw_ext)) {
         return fail("image source has no extension: " + path_text(source));

@@ -57,6 +57,7 @@ TEST(SingleInstance, LaterStartsAtOnceAllHandOver) {
     int activations = 0;
     auto claim = claim_here(id, activations);
     ASSERT_TRUE(claim.ok()) << claim.error().full();
+    ASSERT_EQ(claim->claim, InstanceClaim::first) << claim->unknown_because;
     // All are started before the holder serves any.
     std::vector<std::unique_ptr<LaterStartProcess>> starts;
     for (int i = 0; i < 4; ++i) starts.push_back(std::make_unique<LaterStartProcess>(id, INSTANCE_WAIT_LIMIT));
