@@ -3,9 +3,14 @@ import { defaultTags } from './defaults';
 import { baseProcessorChoices } from './settings-form';
 import type { Choice, InboxAttachment, InboxRecord, TodayInbox } from './types';
 
+// White space is Unicode's, as on the native side (JavaScript's trim and \s differ at U+0085 and U+FEFF).
+const EDGE_WHITE_SPACE = /^\p{White_Space}+|\p{White_Space}+$/gu;
+const trimmed = (text: string) => text.replace(EDGE_WHITE_SPACE, '');
+
+/** The native tag rule: trim, drop every leading "#", trim again; no tag when empty or holding white space. */
 export function normaliseTag(text: string): string | null {
-	const tag = text.trim().replace(/^#+/, '');
-	if (tag === '' || /\s/u.test(tag)) return null;
+	const tag = trimmed(trimmed(text).replace(/^#+/, ''));
+	if (tag === '' || /\p{White_Space}/u.test(tag)) return null;
 	return tag;
 }
 
