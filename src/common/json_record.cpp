@@ -24,9 +24,13 @@ Error duplicate_field(std::string_view key, const Value& second) {
     return Error::make("duplicate field `" + std::string(key) + "`" + at(second.start));
 }
 
-Error short_array(const Value& array, std::string_view count_text) {
+std::string count_text(std::string_view type_name, size_t fields) {
+    return std::string(type_name) + " with " + std::to_string(fields) + (fields == 1 ? " element" : " elements");
+}
+
+Error short_array(const Value& array, std::string_view type_name, size_t fields) {
     return Error::make("invalid length " + std::to_string(array.items.size()) + ", expected " +
-                       std::string(count_text) + at(array.end));
+                       count_text(type_name, fields) + at(array.end));
 }
 
 Error long_array(const Value& array, size_t fields) {
