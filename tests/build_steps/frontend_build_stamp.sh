@@ -6,10 +6,7 @@
 set -uo pipefail
 scripts=$1 work=$2
 rm -rf "$work" && mkdir -p "$work/site/src" "$work/site/static" "$work/site/node_modules" "$work/src/common"
-failures=0 passes=0
-pass() { echo "ok   - $1"; passes=$((passes + 1)); }
-fail() { echo "FAIL - $1"; failures=$((failures + 1)); }
-check() { local name=$1; shift; if "$@"; then pass "$name"; else fail "$name"; fi; }
+source "$(dirname "$0")/checks.sh"
 
 site=$work/site
 cat >"$site/package.json" <<'JSON'
@@ -66,5 +63,4 @@ rm "$site/src/broken"
 check "after a failure the next run builds even with the inputs as before" build
 check "(built)" test "$(runs)" = $((before + 1))
 
-echo "$passes passed, $failures failed"
-[ "$failures" -eq 0 ]
+finish

@@ -7,10 +7,7 @@ set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 cmake_dir=$1 work=$2
 rm -rf "$work" && mkdir -p "$work"
-failures=0 passes=0
-pass() { echo "ok   - $1"; passes=$((passes + 1)); }
-fail() { echo "FAIL - $1"; failures=$((failures + 1)); }
-check() { local name=$1; shift; if "$@"; then pass "$name"; else fail "$name"; fi; }
+source "$(dirname "$0")/checks.sh"
 
 facts=$work/facts.json bin=$work/bin
 # The file with the given name of "auto" and capture width, written anew with a precise time
@@ -69,5 +66,4 @@ CASES
 write '自动判断' 540
 check "the mended file builds again" build
 
-echo "$passes passed, $failures failed"
-[ "$failures" -eq 0 ]
+finish
