@@ -24,13 +24,10 @@ Error duplicate_field(std::string_view key, const Value& second) {
     return Error::make("duplicate field `" + std::string(key) + "`" + at(second.start));
 }
 
-std::string count_text(std::string_view type_name, size_t fields) {
-    return std::string(type_name) + " with " + std::to_string(fields) + (fields == 1 ? " element" : " elements");
-}
-
 Error short_array(const Value& array, std::string_view type_name, size_t fields) {
-    return Error::make("invalid length " + std::to_string(array.items.size()) + ", expected " +
-                       count_text(type_name, fields) + at(array.end));
+    const std::string count = std::to_string(fields) + (fields == 1 ? " element" : " elements");
+    return Error::make("invalid length " + std::to_string(array.items.size()) + ", expected " + std::string(type_name) +
+                       " with " + count + at(array.end));
 }
 
 Error long_array(const Value& array, size_t fields) {

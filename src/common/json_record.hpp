@@ -93,8 +93,7 @@ Json write_value(const std::vector<T>& list);
 // "missing field `key` at line L column C" (the place is the object's end)
 Error missing_field(const Value& object, std::string_view key);
 Error duplicate_field(std::string_view key, const Value& second);
-// What a short array form should have been: "struct AppSettings with 6 elements", the count the table's.
-std::string count_text(std::string_view type_name, size_t fields);
+// "invalid length N, expected struct AppSettings with 6 elements": the count is the table's.
 Error short_array(const Value& array, std::string_view type_name, size_t fields);
 Error long_array(const Value& array, size_t fields);
 
