@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the front-end (FOLDER/build) when its inputs changed since the last build: the files of
-# src/ and static/ and the folder's own files (package.json, package-lock.json, the configurations).
+# src/ and static/, the folder's own files (package.json, package-lock.json, the configurations) and
+# the facts the pages share with the native side (../src/common/shared_facts.json).
 # Quiet: the build's output is shown only when it fails.
 #   scripts/build-frontend.sh [FOLDER]   (default: frontend)
 set -euo pipefail
@@ -8,8 +9,12 @@ dir=${1:-$(cd "$(dirname "$0")/.." && pwd)/frontend}
 cd "$dir"
 # Kept in node_modules, so a fresh npm install builds again.
 stamp=node_modules/.fennick-build-inputs
-inputs=$({ find src static -type f -print0 2>/dev/null; find . -maxdepth 1 -type f -print0; } | sort -z |
-  xargs -0 sha256sum | sha256sum | cut -d' ' -f1)
+shared=../src/common/shared_facts.json
+inputs=$({
+  find src static -type f -print0 2>/dev/null
+  find . -maxdepth 1 -type f -print0
+  if [ -f "$shared" ]; then printf '%s\0' "$shared"; fi
+} | sort -z | xargs -0 sha256sum | sha256sum | cut -d' ' -f1)
 if [ -f build/index.html ] && [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$inputs" ]; then
   exit 0
 fi

@@ -78,7 +78,6 @@ struct Response {
 
 const json::Record<ResponseMessage>& record_table(std::type_identity<ResponseMessage>) {
     static const json::Record<ResponseMessage> table{"struct DeepSeekResponseMessage",
-                                                     "",
                                                      json::Forms::object_only,
                                                      {json::field<&ResponseMessage::content>("content")}};
     return table;
@@ -86,13 +85,13 @@ const json::Record<ResponseMessage>& record_table(std::type_identity<ResponseMes
 
 const json::Record<Choice>& record_table(std::type_identity<Choice>) {
     static const json::Record<Choice> table{
-        "struct DeepSeekChoice", "", json::Forms::object_only, {json::field<&Choice::message>("message")}};
+        "struct DeepSeekChoice", json::Forms::object_only, {json::field<&Choice::message>("message")}};
     return table;
 }
 
 const json::Record<Response>& record_table(std::type_identity<Response>) {
     static const json::Record<Response> table{
-        "struct DeepSeekResponse", "", json::Forms::object_only, {json::field<&Response::choices>("choices")}};
+        "struct DeepSeekResponse", json::Forms::object_only, {json::field<&Response::choices>("choices")}};
     return table;
 }
 

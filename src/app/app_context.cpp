@@ -1,5 +1,7 @@
 #include "app/app_context.hpp"
 
+#include "common/shared_facts.hpp"
+
 namespace fennick::app {
 
 AppContext build_app_context(EmbeddedAssets frontend) {
@@ -9,8 +11,8 @@ AppContext build_app_context(EmbeddedAssets frontend) {
     context.main_window.title = "Fennick";
     // Created at the size its page sets at every mount (fitCaptureWindow), and centred as the
     // page centres it: the window is first shown as it stays, without a jump.
-    context.main_window.width = 540;
-    context.main_window.height = 560;
+    context.main_window.width = shared_facts::CAPTURE_WINDOW_SIZE.width;
+    context.main_window.height = shared_facts::CAPTURE_WINDOW_SIZE.height;
     context.main_window.center = true;
     context.main_window.min_width = 340;
     context.main_window.min_height = 300;

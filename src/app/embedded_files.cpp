@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "app/percent_decoding.hpp"
+#include "common/shared_facts.hpp"
 #include "common/text.hpp"
 
 namespace fennick::app {
@@ -84,14 +85,8 @@ std::string content_type_for(std::string_view key) {
         {".mjs", "text/javascript"},
         {".css", "text/css"},
         {".json", "application/json"},
-        {".png", "image/png"},
         {".svg", "image/svg+xml"},
         {".ico", "image/x-icon"},
-        {".jpg", "image/jpeg"},
-        {".jpeg", "image/jpeg"},
-        {".gif", "image/gif"},
-        {".webp", "image/webp"},
-        {".bmp", "image/bmp"},
         {".woff2", "font/woff2"},
         {".woff", "font/woff"},
         {".txt", "text/plain"},
@@ -101,6 +96,8 @@ std::string content_type_for(std::string_view key) {
     const std::string lower = text::ascii_lower(key);
     for (const auto& [ext, type] : types)
         if (lower.ends_with(ext)) return std::string(type);
+    for (const auto& image : shared_facts::IMAGE_FILES)
+        if (lower.ends_with("." + std::string(image.extension))) return std::string(image.content_type);
     return "application/octet-stream";
 }
 

@@ -37,14 +37,13 @@ constexpr auto OBJECTS = json::Forms::object_only;
 }  // namespace
 
 const json::Record<LabelArgs>& record_table(std::type_identity<LabelArgs>) {
-    static const json::Record<LabelArgs> table{"arguments", "", OBJECTS, {field<&LabelArgs::label>("label")}};
+    static const json::Record<LabelArgs> table{"arguments", OBJECTS, {field<&LabelArgs::label>("label")}};
     return table;
 }
 
 const json::Record<SizeArgs>& record_table(std::type_identity<SizeArgs>) {
     static const json::Record<SizeArgs> table{
         "arguments",
-        "",
         OBJECTS,
         {field<&SizeArgs::label>("label"), field<&SizeArgs::width, read_int>("width"),
          field<&SizeArgs::height, read_int>("height")}};
@@ -54,7 +53,6 @@ const json::Record<SizeArgs>& record_table(std::type_identity<SizeArgs>) {
 const json::Record<CreateArgs>& record_table(std::type_identity<CreateArgs>) {
     static const json::Record<CreateArgs> table{
         "arguments",
-        "",
         OBJECTS,
         {field<&CreateArgs::label>("label"), field<&CreateArgs::url>("url", Absent::optional),
          field<&CreateArgs::title>("title", Absent::optional),
@@ -71,18 +69,17 @@ const json::Record<CreateArgs>& record_table(std::type_identity<CreateArgs>) {
 }
 
 const json::Record<ListenArgs>& record_table(std::type_identity<ListenArgs>) {
-    static const json::Record<ListenArgs> table{"arguments", "", OBJECTS, {field<&ListenArgs::event>("event")}};
+    static const json::Record<ListenArgs> table{"arguments", OBJECTS, {field<&ListenArgs::event>("event")}};
     return table;
 }
 
 const json::Record<UnlistenArgs>& record_table(std::type_identity<UnlistenArgs>) {
-    static const json::Record<UnlistenArgs> table{"arguments", "", OBJECTS, {field<&UnlistenArgs::id, read_int>("id")}};
+    static const json::Record<UnlistenArgs> table{"arguments", OBJECTS, {field<&UnlistenArgs::id, read_int>("id")}};
     return table;
 }
 
 const json::Record<EmitArgs>& record_table(std::type_identity<EmitArgs>) {
     static const json::Record<EmitArgs> table{"arguments",
-                                              "",
                                               OBJECTS,
                                               {field<&EmitArgs::target>("target"), field<&EmitArgs::event>("event"),
                                                field<&EmitArgs::payload, read_any>("payload", Absent::optional)}};
@@ -90,16 +87,13 @@ const json::Record<EmitArgs>& record_table(std::type_identity<EmitArgs>) {
 }
 
 const json::Record<UrlArgs>& record_table(std::type_identity<UrlArgs>) {
-    static const json::Record<UrlArgs> table{"arguments", "", OBJECTS, {field<&UrlArgs::url>("url")}};
+    static const json::Record<UrlArgs> table{"arguments", OBJECTS, {field<&UrlArgs::url>("url")}};
     return table;
 }
 
 const json::Record<NotifyArgs>& record_table(std::type_identity<NotifyArgs>) {
     static const json::Record<NotifyArgs> table{
-        "arguments",
-        "",
-        OBJECTS,
-        {field<&NotifyArgs::title>("title", Absent::optional), field<&NotifyArgs::body>("body")}};
+        "arguments", OBJECTS, {field<&NotifyArgs::title>("title", Absent::optional), field<&NotifyArgs::body>("body")}};
     return table;
 }
 

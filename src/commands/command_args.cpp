@@ -41,7 +41,6 @@ using json::field;
 const json::Record<SaveTextRequest>& record_table(std::type_identity<SaveTextRequest>) {
     static const json::Record<SaveTextRequest> table{
         "struct SaveTextRequest",
-        "struct SaveTextRequest with 4 elements",
         json::Forms::object_or_array,
         {field<&SaveTextRequest::content>("content"), field<&SaveTextRequest::tags>("tags"),
          field<&SaveTextRequest::source_type>("source_type"),
@@ -52,7 +51,6 @@ const json::Record<SaveTextRequest>& record_table(std::type_identity<SaveTextReq
 const json::Record<SaveImageRequest>& record_table(std::type_identity<SaveImageRequest>) {
     static const json::Record<SaveImageRequest> table{
         "struct SaveImageRequest",
-        "struct SaveImageRequest with 4 elements",
         json::Forms::object_or_array,
         {field<&SaveImageRequest::source_file_path>("source_file_path"), field<&SaveImageRequest::note>("note"),
          field<&SaveImageRequest::tags>("tags"),
@@ -63,7 +61,6 @@ const json::Record<SaveImageRequest>& record_table(std::type_identity<SaveImageR
 const json::Record<SaveClipboardImageRequest>& record_table(std::type_identity<SaveClipboardImageRequest>) {
     static const json::Record<SaveClipboardImageRequest> table{
         "struct SaveClipboardImageRequest",
-        "struct SaveClipboardImageRequest with 3 elements",
         json::Forms::object_or_array,
         {field<&SaveClipboardImageRequest::note>("note"), field<&SaveClipboardImageRequest::tags>("tags"),
          field<&SaveClipboardImageRequest::processor_id>("processor_id", Absent::optional)}};
@@ -74,7 +71,6 @@ const json::Record<SaveClipboardImageRequest>& record_table(std::type_identity<S
 const json::Record<SaveResult>& record_table(std::type_identity<SaveResult>) {
     static const json::Record<SaveResult> table{
         "struct SaveResult",
-        "struct SaveResult with 2 elements",
         json::Forms::object_only,
         {field<&SaveResult::file_path>("file_path"), field<&SaveResult::ai_started>("ai_started")}};
     return table;

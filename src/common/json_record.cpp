@@ -24,9 +24,10 @@ Error duplicate_field(std::string_view key, const Value& second) {
     return Error::make("duplicate field `" + std::string(key) + "`" + at(second.start));
 }
 
-Error short_array(const Value& array, std::string_view count_text) {
-    return Error::make("invalid length " + std::to_string(array.items.size()) + ", expected " +
-                       std::string(count_text) + at(array.end));
+Error short_array(const Value& array, std::string_view type_name, size_t fields) {
+    const std::string count = std::to_string(fields) + (fields == 1 ? " element" : " elements");
+    return Error::make("invalid length " + std::to_string(array.items.size()) + ", expected " + std::string(type_name) +
+                       " with " + count + at(array.end));
 }
 
 Error long_array(const Value& array, size_t fields) {

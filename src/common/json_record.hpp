@@ -8,8 +8,7 @@
 //
 //   struct Hotkeys { std::string show; std::optional<std::string> note; };
 //   const json::Record<Hotkeys>& record_table(std::type_identity<Hotkeys>) {  // found by ADL
-//       static const json::Record<Hotkeys> table{"struct Hotkeys", "struct Hotkeys with 2 elements",
-//           json::Forms::object_or_array,
+//       static const json::Record<Hotkeys> table{"struct Hotkeys", json::Forms::object_or_array,
 //           {json::field<&Hotkeys::show>("show"), json::field<&Hotkeys::note>("note", json::Absent::optional)}};
 //       return table;
 //   }
@@ -47,8 +46,7 @@ struct Field {
 
 template <class T>
 struct Record {
-    std::string_view type_name;   // what any other value should have been: "struct AppSettings"
-    std::string_view count_text;  // what a short array form should have been: "struct AppSettings with 6 elements"
+    std::string_view type_name;  // what any other value should have been: "struct AppSettings"
     Forms forms;
     std::vector<Field<T>> fields;  // in the order written and in array form
 };
@@ -95,7 +93,8 @@ Json write_value(const std::vector<T>& list);
 // "missing field `key` at line L column C" (the place is the object's end)
 Error missing_field(const Value& object, std::string_view key);
 Error duplicate_field(std::string_view key, const Value& second);
-Error short_array(const Value& array, std::string_view count_text);
+// "invalid length N, expected struct AppSettings with 6 elements": the count is the table's.
+Error short_array(const Value& array, std::string_view type_name, size_t fields);
 Error long_array(const Value& array, size_t fields);
 
 template <class T>
@@ -125,7 +124,7 @@ Result<T> read_record(const Value& v, const Record<T>& record) {
             if (f < v.items.size()) {
                 FENNICK_TRY(fields[f].read(v.items[f], out));
             } else if (fields[f].absent != Absent::defaulted) {
-                return short_array(v, record.count_text);
+                return short_array(v, record.type_name, n);
             } else if (fields[f].fill) {
                 fields[f].fill(out);
             }

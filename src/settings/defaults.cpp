@@ -81,9 +81,10 @@ AiSettings default_ai_settings() {
 std::vector<ProcessorTemplate> default_processors() {
     std::vector<ProcessorTemplate> items;
     items.reserve(7);
-    items.push_back(processor(NONE_PROCESSOR_ID, "不处理", "只保存原文，不调用 AI。", "原文", {}, ""));
     items.push_back(
-        processor(AUTO_PROCESSOR_ID, "自动判断", "根据当前内容自动选择合适的处理方式。", "AI 整理", {}, ""));
+        processor(NONE_PROCESSOR_ID, shared_facts::NONE_PROCESSOR.name, "只保存原文，不调用 AI。", "原文", {}, ""));
+    items.push_back(processor(AUTO_PROCESSOR_ID, shared_facts::AUTO_PROCESSOR.name,
+                              "根据当前内容自动选择合适的处理方式。", "AI 整理", {}, ""));
     items.push_back(processor(THOUGHT_CARD_ID, "思想卡片", "把反思、判断、概念整理成可复用思想卡片。", "思想卡片",
                               {"思想"}, with_table_rules(THOUGHT_CARD_BODY)));
     items.push_back(processor(ACTION_BREAKDOWN_ID, "行动拆解", "把计划、承诺、待办想法整理成下一步行动。", "行动拆解",

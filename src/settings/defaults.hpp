@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/shared_facts.hpp"
 #include "settings/settings_records.hpp"
 
 namespace fennick {
@@ -24,8 +25,8 @@ inline constexpr std::string_view LONG_CONTENT_PROMPT_ID = "long-content-default
 
 // The built-in processors' ids: "none" and "auto" choose (no processor, or one by the content);
 // the other five have prompts of their own.
-inline constexpr std::string_view NONE_PROCESSOR_ID = "none";
-inline constexpr std::string_view AUTO_PROCESSOR_ID = "auto";
+inline constexpr std::string_view NONE_PROCESSOR_ID = shared_facts::NONE_PROCESSOR.id;
+inline constexpr std::string_view AUTO_PROCESSOR_ID = shared_facts::AUTO_PROCESSOR.id;
 inline constexpr std::string_view THOUGHT_CARD_ID = "thought_card";
 inline constexpr std::string_view ACTION_BREAKDOWN_ID = "action_breakdown";
 inline constexpr std::string_view RESEARCH_QUESTION_ID = "research_question";

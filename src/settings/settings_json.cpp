@@ -12,7 +12,6 @@ using json::Value;
 const json::Record<HotkeySettings>& record_table(std::type_identity<HotkeySettings>) {
     static const json::Record<HotkeySettings> table{
         "struct HotkeySettings",
-        "struct HotkeySettings with 2 elements",
         Forms::object_or_array,
         {field<&HotkeySettings::show_capture>("show_capture"),
          field<&HotkeySettings::quick_append_clipboard>("quick_append_clipboard")}};
@@ -22,7 +21,6 @@ const json::Record<HotkeySettings>& record_table(std::type_identity<HotkeySettin
 const json::Record<PromptTemplate>& record_table(std::type_identity<PromptTemplate>) {
     static const json::Record<PromptTemplate> table{
         "struct PromptTemplate",
-        "struct PromptTemplate with 4 elements",
         Forms::object_or_array,
         {field<&PromptTemplate::id>("id"), field<&PromptTemplate::name>("name"),
          field<&PromptTemplate::description>("description", Absent::optional), field<&PromptTemplate::body>("body")}};
@@ -50,7 +48,6 @@ Result<void> read_api_key(const Value& v, std::optional<std::string>& out) {
 const json::Record<AiSettings>& record_table(std::type_identity<AiSettings>) {
     static const json::Record<AiSettings> table{
         "struct AiSettings",
-        "struct AiSettings with 5 elements",
         Forms::object_or_array,
         {field<&AiSettings::enabled>("enabled"), field<&AiSettings::api_key, read_api_key>("api_key", Absent::optional),
          field<&AiSettings::model>("model"), field<&AiSettings::active_prompt_id>("active_prompt_id"),
@@ -62,7 +59,6 @@ const json::Record<AiSettings>& record_table(std::type_identity<AiSettings>) {
 const json::Record<ProcessorTemplate>& record_table(std::type_identity<ProcessorTemplate>) {
     static const json::Record<ProcessorTemplate> table{
         "struct ProcessorTemplate",
-        "",
         Forms::object_or_array,
         {field<&ProcessorTemplate::id>("id", Absent::defaulted),
          field<&ProcessorTemplate::name>("name", Absent::defaulted),
@@ -80,7 +76,6 @@ const json::Record<ProcessorTemplate>& record_table(std::type_identity<Processor
 const json::Record<ProcessorSettings>& record_table(std::type_identity<ProcessorSettings>) {
     static const json::Record<ProcessorSettings> table{
         "struct ProcessorSettings",
-        "",
         Forms::object_or_array,
         {field<&ProcessorSettings::default_manual_processor_id>(
              "default_manual_processor_id", Absent::defaulted,
@@ -95,7 +90,6 @@ const json::Record<ProcessorSettings>& record_table(std::type_identity<Processor
 const json::Record<DailySummarySettings>& record_table(std::type_identity<DailySummarySettings>) {
     static const json::Record<DailySummarySettings> table{
         "struct DailySummarySettings",
-        "struct DailySummarySettings with 2 elements",
         Forms::object_or_array,
         {field<&DailySummarySettings::enabled>("enabled"), field<&DailySummarySettings::run_after>("run_after")}};
     return table;
@@ -104,7 +98,6 @@ const json::Record<DailySummarySettings>& record_table(std::type_identity<DailyS
 const json::Record<AppSettings>& record_table(std::type_identity<AppSettings>) {
     static const json::Record<AppSettings> table{
         "struct AppSettings",
-        "struct AppSettings with 6 elements",
         Forms::object_or_array,
         {field<&AppSettings::save_dir>("save_dir"), field<&AppSettings::hotkeys>("hotkeys"),
          field<&AppSettings::tags>("tags"), field<&AppSettings::ai>("ai"),

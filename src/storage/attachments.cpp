@@ -1,8 +1,8 @@
 #include "storage/attachments.hpp"
 
-#include <array>
 #include <optional>
 
+#include "common/shared_facts.hpp"
 #include "common/text.hpp"
 #include "common/utf8_path.hpp"
 #include "platform/file_io.hpp"
@@ -15,7 +15,6 @@ using file_io::File;
 using file_io::OpenFault;
 using file_io::OpenMode;
 
-constexpr std::array<std::string_view, 6> IMAGE_EXTENSIONS = {"png", "jpg", "jpeg", "gif", "webp", "bmp"};
 constexpr uint64_t MAX_PIXELS = (uint64_t{1} << 62) - 1;
 
 // The first bytes of a file that say which image it holds; BMP's two letters are followed by the
@@ -114,8 +113,8 @@ Result<void> keep(Claimed& c) {
 }  // namespace
 
 bool is_image_extension(std::string_view lower_ext) {
-    for (std::string_view e : IMAGE_EXTENSIONS) {
-        if (e == lower_ext) return true;
+    for (const auto& image : shared_facts::IMAGE_FILES) {
+        if (image.extension == lower_ext) return true;
     }
     return false;
 }

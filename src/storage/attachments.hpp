@@ -10,7 +10,7 @@
 
 namespace fennick {
 
-// "png", "jpg", "jpeg", "gif", "webp", "bmp".
+// One of the image endings the pages accept too (shared_facts::IMAGE_FILES).
 bool is_image_extension(std::string_view lower_ext);
 
 // First choice: save_dir/attachments/{year}/{month}/{date}-{stamp}.{ext}; touches no file.

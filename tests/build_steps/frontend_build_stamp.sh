@@ -5,11 +5,8 @@
 #   frontend_build_stamp.sh <scripts dir> <work dir>
 set -uo pipefail
 scripts=$1 work=$2
-rm -rf "$work" && mkdir -p "$work/site/src" "$work/site/static" "$work/site/node_modules"
-failures=0 passes=0
-pass() { echo "ok   - $1"; passes=$((passes + 1)); }
-fail() { echo "FAIL - $1"; failures=$((failures + 1)); }
-check() { local name=$1; shift; if "$@"; then pass "$name"; else fail "$name"; fi; }
+rm -rf "$work" && mkdir -p "$work/site/src" "$work/site/static" "$work/site/node_modules" "$work/src/common"
+source "$(dirname "$0")/checks.sh"
 
 site=$work/site
 cat >"$site/package.json" <<'JSON'
@@ -26,6 +23,7 @@ fs.appendFileSync('../runs', 'x');
 JS
 echo '<p>one</p>' >"$site/src/page.html"
 echo 'icon' >"$site/static/icon.txt"
+echo '{ "one": 1 }' >"$work/src/common/shared_facts.json"
 
 runs() { wc -c <"$work/runs" 2>/dev/null || echo 0; }
 build() { bash "$scripts/build-frontend.sh" "$site" >"$work/out" 2>&1; }
@@ -51,6 +49,7 @@ only a time changed|touch -d '2001-01-01' "$site/src/page.html" "$site/package.j
 a static file changed|echo 'icon 2' >"$site/static/icon.txt"|yes
 a new source file|echo 'x' >"$site/src/new.ts"|yes
 a configuration changed|echo '// x' >>"$site/build.mjs"|yes
+a fact shared with the native side changed|echo '{ "one": 2 }' >"$work/src/common/shared_facts.json"|yes
 the build removed|rm -rf "$site/build"|yes
 a fresh install of the packages|rm -rf "$site/node_modules" && mkdir "$site/node_modules"|yes
 CASES
@@ -64,5 +63,4 @@ rm "$site/src/broken"
 check "after a failure the next run builds even with the inputs as before" build
 check "(built)" test "$(runs)" = $((before + 1))
 
-echo "$passes passed, $failures failed"
-[ "$failures" -eq 0 ]
+finish

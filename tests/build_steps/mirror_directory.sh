@@ -7,10 +7,7 @@ set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 cmake_dir=$1 work=$2
 rm -rf "$work" && mkdir -p "$work/site/sub"
-failures=0 passes=0
-pass() { echo "ok   - $1"; passes=$((passes + 1)); }
-fail() { echo "FAIL - $1"; failures=$((failures + 1)); }
-check() { local name=$1; shift; if "$@"; then pass "$name"; else fail "$name"; fi; }
+source "$(dirname "$0")/checks.sh"
 
 site=$work/site bin=$work/bin
 echo one >"$site/a.txt"
@@ -51,5 +48,4 @@ check "the program has the added file and not the removed one" \
   test "$(shown)" = $'a.txt=one\nsub/b.txt missing\nc.txt=four'
 check "the removed file's copy is gone" test ! -e "$bin/site/sub/b.txt"
 
-echo "$passes passed, $failures failed"
-[ "$failures" -eq 0 ]
+finish

@@ -7,10 +7,7 @@
 set -uo pipefail
 src=$1 work=$2
 rm -rf "$work" && mkdir -p "$work/home" "$work/elsewhere"
-failures=0 passes=0
-pass() { echo "ok   - $1"; passes=$((passes + 1)); }
-fail() { echo "FAIL - $1"; failures=$((failures + 1)); }
-check() { local name=$1; shift; if "$@"; then pass "$name"; else fail "$name"; fi; }
+source "$(dirname "$0")/checks.sh"
 
 fresh_npm() { env -i PATH="$PATH" HOME="$work/home" NPM_CONFIG_GLOBALCONFIG=/dev/null npm "$@"; }
 notifier_in() { (cd "$1" && fresh_npm config get update-notifier); }
@@ -26,5 +23,4 @@ for dir in $folders; do
   check "$dir: npm --prefix $dir does not check for updates" test "$(notifier_for_prefix "$src/$dir")" = false
 done
 
-echo "$passes passed, $failures failed"
-[ "$failures" -eq 0 ]
+finish

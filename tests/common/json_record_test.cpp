@@ -36,29 +36,26 @@ struct Box {
 
 const json::Record<Content>& record_table(std::type_identity<Content>) {
     static const json::Record<Content> t{
-        "struct Content", "", json::Forms::object_only, {field<&Content::content>("content")}};
+        "struct Content", json::Forms::object_only, {field<&Content::content>("content")}};
     return t;
 }
 const json::Record<Tags>& record_table(std::type_identity<Tags>) {
-    static const json::Record<Tags> t{"struct Tags", "", json::Forms::object_only, {field<&Tags::tags>("tags")}};
+    static const json::Record<Tags> t{"struct Tags", json::Forms::object_only, {field<&Tags::tags>("tags")}};
     return t;
 }
 const json::Record<MaybeContent>& record_table(std::type_identity<MaybeContent>) {
-    static const json::Record<MaybeContent> t{"struct MaybeContent",
-                                              "",
-                                              json::Forms::object_only,
-                                              {field<&MaybeContent::content>("content", Absent::optional)}};
+    static const json::Record<MaybeContent> t{
+        "struct MaybeContent", json::Forms::object_only, {field<&MaybeContent::content>("content", Absent::optional)}};
     return t;
 }
 const json::Record<Named>& record_table(std::type_identity<Named>) {
     static const json::Record<Named> t{
-        "struct Named", "", json::Forms::object_only, {field<&Named::a>("a"), field<&Named::c>("c")}};
+        "struct Named", json::Forms::object_only, {field<&Named::a>("a"), field<&Named::c>("c")}};
     return t;
 }
 const json::Record<Item>& record_table(std::type_identity<Item>) {
     static const json::Record<Item> t{
         "struct Item",
-        "struct Item with 4 elements",
         json::Forms::object_or_array,
         {field<&Item::id>("id"), field<&Item::note>("note", Absent::optional),
          field<&Item::on>("on", Absent::defaulted),  // T{} holds true
@@ -67,7 +64,6 @@ const json::Record<Item>& record_table(std::type_identity<Item>) {
 }
 const json::Record<Box>& record_table(std::type_identity<Box>) {
     static const json::Record<Box> t{"struct Box",
-                                     "struct Box with 2 elements",
                                      json::Forms::object_or_array,
                                      {field<&Box::head>("head"), field<&Box::items>("items", Absent::defaulted)}};
     return t;
@@ -155,6 +151,14 @@ TEST(JsonRecord, AbsentFieldsTakeTheirRowsValues) {
     auto short_array = json::read_record<Item>(parsed(R"(["x",null])"));
     ASSERT_TRUE(short_array.ok());
     EXPECT_EQ(short_array->mode, "auto");
+}
+
+TEST(JsonRecord, ShortArraysNameTheCountOfTheTable) {
+    EXPECT_EQ(json::read_record<Box>(text("[]")).error().message(),
+              "invalid length 0, expected struct Box with 2 elements at line 1 column 2");
+    const json::Record<Content> one{"struct One", json::Forms::object_or_array, {field<&Content::content>("content")}};
+    EXPECT_EQ(json::read_record(parsed("[]"), one).error().message(),
+              "invalid length 0, expected struct One with 1 element");
 }
 
 TEST(JsonRecord, WritesEveryKeyInTableOrderAndReadsItBack) {

@@ -12,10 +12,13 @@ TEST(NormalizeTag, Table) {
         std::string in;
         std::optional<std::string> out;
     };
+    // White space is Unicode's (U+0085 is, U+FEFF is not). frontend/src/lib/capture.test.ts runs the
+    // pages' tag rule over this table too.
     const Case cases[] = {
-        {"  ##科研 ", "科研"},  {"# 科研", "科研"},    {"科研#", "科研#"},      {"#", std::nullopt},
-        {"", std::nullopt},     {"   ", std::nullopt}, {"科 研", std::nullopt}, {"科\u3000研", std::nullopt},
-        {"科研\u3000", "科研"}, {"＃科研", "＃科研"},  {"\t#a\n", "a"},
+        {"  ##科研 ", "科研"},        {"# 科研", "科研"},    {"科研#", "科研#"},      {"#", std::nullopt},
+        {"", std::nullopt},           {"   ", std::nullopt}, {"科 研", std::nullopt}, {"科\u3000研", std::nullopt},
+        {"科研\u3000", "科研"},       {"＃科研", "＃科研"},  {"\t#a\n", "a"},         {"\u0085#科研", "科研"},
+        {"\uFEFF科研", "\uFEFF科研"},
     };
     for (const auto& c : cases) EXPECT_EQ(normalize_tag(c.in), c.out) << c.in;
 }

@@ -1,6 +1,7 @@
 // The one way from the pages to the native side: the program's commands and
 // the helpers that open, navigate, hide and size the windows.
 import { goto } from '$app/navigation';
+import { windowSizes } from './shared-facts';
 import { shell } from './shell';
 import type {
 	AppSettings,
@@ -41,10 +42,10 @@ export async function openSettingsWindow(route = '/settings'): Promise<void> {
 	await shell.createWindow(SETTINGS_LABEL, {
 		url: route,
 		title: 'Fennick Settings',
-		width: 980,
-		height: 700,
-		min_width: 760,
-		min_height: 560,
+		width: windowSizes.settings_created.width,
+		height: windowSizes.settings_created.height,
+		min_width: windowSizes.settings_minimum.width,
+		min_height: windowSizes.settings_minimum.height,
 		center: true,
 		focus: true,
 		resizable: true,
@@ -74,8 +75,9 @@ export async function resizeAndCenter(width: number, height: number): Promise<vo
 }
 
 // The shell creates main at this size already, so the first mount changes nothing on screen.
-export const fitCaptureWindow = () => resizeAndCenter(540, 560);
-export const fitSettingsWindow = () => resizeAndCenter(960, 680);
+export const fitCaptureWindow = () => resizeAndCenter(windowSizes.capture.width, windowSizes.capture.height);
+export const fitSettingsWindow = () =>
+	resizeAndCenter(windowSizes.settings_fitted.width, windowSizes.settings_fitted.height);
 
 /**
  * Subscribes while a page lives: when the subscription completes only after

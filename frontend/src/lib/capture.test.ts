@@ -15,13 +15,14 @@ import {
 	toggledTags
 } from './capture';
 import { processor, record, settings } from './testing/fixtures';
+import tagsTestSource from '../../../tests/storage/tags_test.cpp?raw';
 
 describe('normaliseTag', () => {
 	it.each([
 		['思想', '思想'],
 		['  #思想 ', '思想'],
 		['###方法', '方法'],
-		['# 想法', null],
+		['# 想法', '想法'],
 		['#', null],
 		['', null],
 		['two words', null],
@@ -29,6 +30,22 @@ describe('normaliseTag', () => {
 		['a\u00a0b', null],
 		['\u3000#读书\u3000', '读书']
 	])('%j gives %j', (text, tag) => {
+		expect(normaliseTag(text)).toBe(tag);
+	});
+});
+
+describe('normaliseTag is the native tag rule', () => {
+	// The cases of the native rule's own table (C++ string literals, whose escapes here are JSON's).
+	const table = tagsTestSource.match(/TEST\(NormalizeTag, Table\)[\s\S]*?const Case cases\[\] = \{([\s\S]*?)\n\s*\};/);
+	if (!table) throw new Error('the table of TEST(NormalizeTag, Table) not found in tests/storage/tags_test.cpp');
+	const literal = /"(?:[^"\\]|\\.)*"/.source;
+	const cases = Array.from(
+		table[1].matchAll(new RegExp(`\\{\\s*(${literal}),\\s*(${literal}|std::nullopt)\\s*\\}`, 'g')),
+		(m): [string, string | null] => [JSON.parse(m[1]), m[2] === 'std::nullopt' ? null : JSON.parse(m[2])]
+	);
+	if (cases.length === 0) throw new Error('no cases read from TEST(NormalizeTag, Table)');
+
+	it.each(cases)('%j gives %j', (text, tag) => {
 		expect(normaliseTag(text)).toBe(tag);
 	});
 });

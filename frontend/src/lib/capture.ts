@@ -1,11 +1,17 @@
 // Pure rules of the capture page and its today view.
 import { defaultTags } from './defaults';
-import { baseProcessorChoices } from './settings-form';
+import { baseProcessorChoices, isReservedProcessor } from './settings-form';
+import { autoProcessor, imageExtensions, noneProcessor } from './shared-facts';
 import type { Choice, InboxAttachment, InboxRecord, TodayInbox } from './types';
 
+// White space is Unicode's, as on the native side (JavaScript's trim and \s differ at U+0085 and U+FEFF).
+const EDGE_WHITE_SPACE = /^\p{White_Space}+|\p{White_Space}+$/gu;
+const trimmed = (text: string) => text.replace(EDGE_WHITE_SPACE, '');
+
+/** The native tag rule: trim, drop every leading "#", trim again; no tag when empty or holding white space. */
 export function normaliseTag(text: string): string | null {
-	const tag = text.trim().replace(/^#+/, '');
-	if (tag === '' || /\s/u.test(tag)) return null;
+	const tag = trimmed(trimmed(text).replace(/^#+/, ''));
+	if (tag === '' || /\p{White_Space}/u.test(tag)) return null;
 	return tag;
 }
 
@@ -29,12 +35,13 @@ export function toggledTags(selected: readonly string[], tag: string): string[] 
 }
 
 export function isImagePath(path: string): boolean {
-	return /\.(png|jpe?g|gif|webp|bmp)$/i.test(path);
+	const dot = path.lastIndexOf('.');
+	return dot >= 0 && imageExtensions.includes(path.slice(dot + 1).toLowerCase());
 }
 
 export function imagesSavedStatus(count: number, processorId: string): string {
 	const saved = count === 1 ? '已保存图片' : `已保存 ${count} 张图片`;
-	return processorId === 'none' ? saved : `${saved}，未进行文字处理`;
+	return processorId === noneProcessor.id ? saved : `${saved}，未进行文字处理`;
 }
 
 export interface CaptureChoices {
@@ -46,7 +53,7 @@ export interface CaptureChoices {
 export const fallbackChoices = (): CaptureChoices => ({
 	tagChoices: [...defaultTags],
 	processorChoices: baseProcessorChoices.map((choice) => ({ ...choice })),
-	processorId: 'auto'
+	processorId: autoProcessor.id
 });
 
 /** What the capture pane offers for a settings answer; the fallback when a needed field is missing. */
@@ -64,11 +71,11 @@ export function captureChoices(settings: unknown): CaptureChoices {
 	const processorChoices = baseProcessorChoices.map((choice) => ({ ...choice }));
 	for (const item of items as { id?: unknown; name?: unknown; enabled?: unknown }[]) {
 		if (!item || item.enabled !== true || typeof item.id !== 'string') continue;
-		if (item.id === 'auto' || item.id === 'none') continue;
+		if (isReservedProcessor(item.id)) continue;
 		processorChoices.push({ id: item.id, name: String(item.name ?? '') });
 	}
-	const wanted = wantedId === '' ? 'auto' : wantedId;
-	const processorId = processorChoices.some((choice) => choice.id === wanted) ? wanted : 'auto';
+	const wanted = wantedId === '' ? autoProcessor.id : wantedId;
+	const processorId = processorChoices.some((choice) => choice.id === wanted) ? wanted : autoProcessor.id;
 	return { tagChoices, processorChoices, processorId };
 }
 

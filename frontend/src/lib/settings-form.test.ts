@@ -12,7 +12,9 @@ import {
 	parseTags,
 	processorOptions
 } from './settings-form';
+import { noneProcessor } from './shared-facts';
 import { processor, settings } from './testing/fixtures';
+import type { AppSettings } from './types';
 
 describe('parseTags', () => {
 	it.each([
@@ -233,5 +235,95 @@ describe('mergePrompts', () => {
 		const page = settings();
 		page.ai.prompts = [];
 		expect(mergePrompts(settings(), page, false).ai.active_prompt_id).toBe('');
+	});
+});
+
+describe('the merges, field by field', () => {
+	type Source = 'page' | 'fresh' | 'page when its processors were edited';
+	// Where each field of the stored record comes from. A field missing here is one that a save could
+	// drop without anyone deciding it: name it, as merged from the page or as passed through (fresh).
+	const sources: Record<string, { mergeGeneral: Source; mergePrompts: Source }> = {
+		save_dir: { mergeGeneral: 'page', mergePrompts: 'fresh' },
+		'hotkeys.show_capture': { mergeGeneral: 'page', mergePrompts: 'fresh' },
+		'hotkeys.quick_append_clipboard': { mergeGeneral: 'page', mergePrompts: 'fresh' },
+		tags: { mergeGeneral: 'page', mergePrompts: 'fresh' },
+		'ai.enabled': { mergeGeneral: 'page', mergePrompts: 'fresh' },
+		'ai.api_key': { mergeGeneral: 'page', mergePrompts: 'fresh' },
+		'ai.model': { mergeGeneral: 'page', mergePrompts: 'fresh' },
+		'ai.active_prompt_id': { mergeGeneral: 'page', mergePrompts: 'page' },
+		'ai.prompts': { mergeGeneral: 'fresh', mergePrompts: 'page' },
+		'processors.default_manual_processor_id': {
+			mergeGeneral: 'page when its processors were edited',
+			mergePrompts: 'page when its processors were edited'
+		},
+		'processors.default_quick_append_processor_id': {
+			mergeGeneral: 'page when its processors were edited',
+			mergePrompts: 'page when its processors were edited'
+		},
+		'processors.items': {
+			mergeGeneral: 'page when its processors were edited',
+			mergePrompts: 'page when its processors were edited'
+		},
+		'daily_summary.enabled': { mergeGeneral: 'page', mergePrompts: 'fresh' },
+		'daily_summary.run_after': { mergeGeneral: 'page', mergePrompts: 'fresh' }
+	};
+	const merges = { mergeGeneral, mergePrompts };
+
+	// Nested records are walked; a list or a plain value is one field.
+	function fieldPaths(value: object, prefix = ''): string[] {
+		return Object.entries(value).flatMap(([key, v]) =>
+			v !== null && typeof v === 'object' && !Array.isArray(v) ? fieldPaths(v, `${prefix}${key}.`) : [`${prefix}${key}`]
+		);
+	}
+	const fieldAt = (record: AppSettings, path: string) =>
+		path.split('.').reduce<unknown>((v, key) => (v as Record<string, unknown>)[key], record);
+
+	function edited(value: unknown): unknown {
+		if (typeof value === 'string') return `${value}, edited`;
+		if (typeof value === 'boolean') return !value;
+		if (value === null) return 'set';
+		if (Array.isArray(value)) return value.map(edited);
+		return Object.fromEntries(Object.entries(value as object).map(([key, v]) => [key, edited(v)]));
+	}
+
+	// A page record that differs from the fresh one in every field, yet passes what the merges
+	// check: its active prompt is in both prompt lists, its default processors are offered.
+	function apart() {
+		const fresh = settings();
+		const second = { id: 'second', name: 'S', description: null, body: 'b' };
+		fresh.ai.prompts.push(second);
+		const page = edited(fresh) as AppSettings;
+		page.ai.prompts.push({ ...second });
+		page.ai.active_prompt_id = second.id;
+		page.processors.default_manual_processor_id = noneProcessor.id;
+		page.processors.default_quick_append_processor_id = noneProcessor.id;
+		return { fresh, page };
+	}
+
+	it('name every field of the record as merged from the page or passed through', () => {
+		const fields = fieldPaths(settings());
+		const named = Object.keys(sources);
+		expect(fields.filter((path) => !named.includes(path)), 'neither merged nor named as passed through').toEqual([]);
+		expect(named.filter((path) => !fields.includes(path)), 'named, but not fields of the record').toEqual([]);
+	});
+
+	it('are tried on records that differ in every field', () => {
+		const { fresh, page } = apart();
+		const same = fieldPaths(fresh).filter(
+			(path) => JSON.stringify(fieldAt(fresh, path)) === JSON.stringify(fieldAt(page, path))
+		);
+		expect(same).toEqual([]);
+	});
+
+	const cases = Object.entries(sources).flatMap(([path, by]) =>
+		(['mergeGeneral', 'mergePrompts'] as const).flatMap((merge) =>
+			[false, true].map((processorsEdited) => ({ path, merge, processorsEdited, source: by[merge] }))
+		)
+	);
+	it.each(cases)('$merge takes $path from the $source (processors edited: $processorsEdited)', (c) => {
+		const { fresh, page } = apart();
+		const out = merges[c.merge](fresh, page, c.processorsEdited);
+		const fromPage = c.source === 'page' || (c.source === 'page when its processors were edited' && c.processorsEdited);
+		expect(fieldAt(out, c.path)).toEqual(fieldAt(fromPage ? page : fresh, c.path));
 	});
 });

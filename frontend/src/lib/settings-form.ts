@@ -1,5 +1,6 @@
 // Helpers shared by the two pages of the settings window: model list, tag
 // parsing, hotkey naming and the merges that build the record to store.
+import { autoProcessor, noneProcessor } from './shared-facts';
 import type { AppSettings, Choice, ProcessorSettings } from './types';
 
 export interface ModelOption {
@@ -15,12 +16,10 @@ export const modelOptions: readonly ModelOption[] = [
 	{ id: 'deepseek-reasoner', name: 'DeepSeek Reasoner', description: '兼容项，将弃用' }
 ];
 
-export const baseProcessorChoices: readonly Choice[] = [
-	{ id: 'auto', name: '自动判断' },
-	{ id: 'none', name: '不处理' }
-];
+// Offered first, in this order, under these names whatever the items with these ids are called.
+export const baseProcessorChoices: readonly Readonly<Choice>[] = [autoProcessor, noneProcessor];
 
-const RESERVED_PROCESSOR_IDS = ['auto', 'none'];
+const RESERVED_PROCESSOR_IDS = baseProcessorChoices.map((choice) => choice.id);
 
 // Settings are plain JSON; a JSON round trip also copies the pages' reactive proxies.
 function clone<T>(value: T): T {
@@ -95,7 +94,7 @@ export function processorOptions(processors: ProcessorSettings): Choice[] {
 
 export function normaliseProcessors(processors: ProcessorSettings): ProcessorSettings {
 	const allowed = processorOptions(processors).map((choice) => choice.id);
-	const pick = (id: string) => (allowed.includes(id) ? id : 'auto');
+	const pick = (id: string) => (allowed.includes(id) ? id : autoProcessor.id);
 	return {
 		default_manual_processor_id: pick(processors.default_manual_processor_id),
 		default_quick_append_processor_id: pick(processors.default_quick_append_processor_id),

@@ -25,6 +25,7 @@ import {
 	textAfterSave
 } from '$lib/capture';
 import { defaultTags } from '$lib/defaults';
+import { autoProcessor } from '$lib/shared-facts';
 import type { Choice, TodayInbox } from '$lib/types';
 
 // Actions are fields holding arrow functions, so that the page can hand them on as callbacks.
@@ -34,7 +35,7 @@ export class CaptureState {
 	selectedTags = $state<string[]>([]);
 	tagChoices = $state<string[]>([...defaultTags]);
 	processorChoices = $state<Choice[]>(fallbackChoices().processorChoices);
-	processorId = $state('auto');
+	processorId = $state(autoProcessor.id);
 	status = $state('准备记录');
 	inboxStatus = $state('加载中...');
 	todayInbox = $state.raw<TodayInbox | null>(null);

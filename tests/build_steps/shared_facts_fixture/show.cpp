@@ -1,0 +1,11 @@
+// Prints the facts of the fixture's file as the header gives them, one a line.
+#include <iostream>
+
+#include "common/shared_facts.hpp"
+
+int main() {
+    using namespace fennick::shared_facts;
+    for (const auto& image : IMAGE_FILES) std::cout << image.extension << " " << image.content_type << "\n";
+    for (const auto& p : {AUTO_PROCESSOR, NONE_PROCESSOR}) std::cout << p.id << " " << p.name << "\n";
+    std::cout << CAPTURE_WINDOW_SIZE.width << "x" << CAPTURE_WINDOW_SIZE.height << "\n";
+}
