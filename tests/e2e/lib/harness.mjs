@@ -389,17 +389,20 @@ export async function trayIcons() {
   return icons;
 }
 
-/** Clicks at the centre of the tray icon with the given mouse button (1 left, 3 right). */
-export async function clickTray(button) {
+/** Moves the pointer to the centre of the tray icon, once there is one. */
+export async function pointerToTray() {
   const icons = await waitFor('a tray icon', async () => {
     const all = await trayIcons();
     return all.length ? all : false;
   });
   // The innermost embedded window is the icon itself.
   const icon = icons[icons.length - 1];
-  const cx = icon.absX + Math.floor(icon.width / 2);
-  const cy = icon.absY + Math.floor(icon.height / 2);
-  await pointerTo(cx, cy);
+  await pointerTo(icon.absX + Math.floor(icon.width / 2), icon.absY + Math.floor(icon.height / 2));
+}
+
+/** Clicks at the centre of the tray icon with the given mouse button (1 left, 3 right). */
+export async function clickTray(button) {
+  await pointerToTray();
   await xdotool('click', String(button));
 }
 
@@ -771,7 +774,8 @@ export async function readNote(h, date) {
  * the program, 'call' for one of the shell's own operations. Resolves with {ok, payload, url, ms}:
  * `payload` the JSON text of an answer that came through `answered`, `url` where an answer that
  * came through `answeredAt` is held (it is not fetched), `ms` the time from the call to its answer
- * as the page saw it. `id` is the call id (by default one no page of the program uses).
+ * as the page saw it. `id` is the call id (by default one no page of the program uses). `args` given
+ * as a string is sent as it is, as JSON text that no object could give.
  */
 export async function bridgeCall(page, kind, name, args = {}, { id } = {}) {
   return page.evaluate(
@@ -812,7 +816,7 @@ export async function bridgeCall(page, kind, name, args = {}, { id } = {}) {
     },
     kind,
     name,
-    JSON.stringify(args),
+    typeof args === 'string' ? args : JSON.stringify(args),
     id ?? null,
   );
 }
@@ -850,4 +854,48 @@ export async function watchWindows() {
 export async function allWindowsOf(pid, title) {
   const ids = await xdotool('search', '--pid', String(pid), '--name', `^${title}$`).catch(() => '');
   return ids.split('\n').filter(Boolean);
+}
+
+/** The label of the window that the page's bridge object belongs to ("main", "settings"). */
+export async function bridgeLabel(page) {
+  await bridgeCall(page, 'invoke', 'greet', { name: 'e2e' }); // the test's own channel is up
+  return page.evaluate(() => window.__fennickE2eShell.then((shell) => shell.label));
+}
+
+// ---- tray hosts, a display of its own ----
+
+/**
+ * A tray host of the StatusNotifierItem kind on the bus at `address` (env/status_notifier_watcher.py).
+ * `items()` gives the bus names of the items registered with it so far; `click(item, method)`
+ * reports a click on an item as the host does ("Activate" a left click, "SecondaryActivate" a
+ * middle one) and resolves once the item has handled it.
+ */
+export async function statusNotifierHost(address) {
+  const busEnv = { ...process.env, DBUS_SESSION_BUS_ADDRESS: address };
+  const argv = ['/usr/bin/python3', path.join(here, '..', 'env', 'status_notifier_watcher.py')];
+  const host = await readyProcess(argv, busEnv, (out) => out.includes('ready'));
+  return {
+    items: () => [...host.output().matchAll(/^item (\S+)$/gm)].map((m) => m[1]),
+    async click(item, method) {
+      const call = [`--dest=${item}`, '/StatusNotifierItem', `org.kde.StatusNotifierItem.${method}`, 'int32:10', 'int32:10'];
+      await execFile('dbus-send', ['--session', '--print-reply', ...call], { env: busEnv, timeout: 10000 });
+    },
+    stop: host.stop,
+  };
+}
+
+/** An X display of its own (Xvfb) with nothing on it: no window manager, no tray. Resolves with {display, stop}. */
+export async function bareDisplay() {
+  const argv = ['Xvfb', '-displayfd', '1', '-screen', '0', '1280x800x24', '-nolisten', 'tcp'];
+  const server = await readyProcess(argv, process.env, (out) => /^(\d+)$/m.exec(out)?.[1]);
+  return { display: `:${server.value}`, stop: server.stop };
+}
+
+/** Whether the process shows a window titled exactly `title` on the X display `display`. */
+export async function shownOn(display, pid, title) {
+  const { stdout } = await execFile('xdotool', ['search', '--onlyvisible', '--pid', String(pid), '--name', `^${title}$`], {
+    env: { ...process.env, DISPLAY: display },
+    timeout: 10000,
+  }).catch(() => ({ stdout: '' }));
+  return stdout.trim() !== '';
 }
