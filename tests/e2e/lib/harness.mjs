@@ -852,7 +852,7 @@ export async function watchWindows() {
 
 /** The X window ids of the process's windows titled `title`, mapped or not. */
 export async function allWindowsOf(pid, title) {
-  const ids = await xdotool('search', '--pid', String(pid), '--name', `^${title}$`).catch(() => '');
+  const ids = await xdotool('search', '--all', '--pid', String(pid), '--name', `^${title}$`).catch(() => '');
   return ids.split('\n').filter(Boolean);
 }
 
