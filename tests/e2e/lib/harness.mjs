@@ -327,7 +327,7 @@ export const xdotool = (...args) => x('xdotool', ...args);
 
 /** Visible top-level windows of the process whose title is `title`, as X window ids. */
 export async function windowsOf(pid, title) {
-  const ids = await xdotool('search', '--onlyvisible', '--pid', String(pid), '--name', title).catch(() => '');
+  const ids = await xdotool('search', '--all', '--onlyvisible', '--pid', String(pid), '--name', title).catch(() => '');
   const out = [];
   for (const id of ids.split('\n').filter(Boolean)) {
     // xdotool's name match is a loose regex: keep exact titles of real windows only.

@@ -1,14 +1,16 @@
 // The tray as each kind of host has it: in an XEmbed tray (trayer) a left click acts when the
 // button is released; a StatusNotifierItem host (KDE, GNOME with AppIndicator) reports the clicks
 // itself; without any tray host one line says so and the program goes on.
-import { test, after } from 'node:test';
+import { test, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
 import * as h from '../lib/harness.mjs';
 
 const skip = h.skipReason();
-const stops = [];
-after(async () => {
+// Each test leaves the session as it found it, whatever its outcome.
+let stops = [];
+afterEach(async () => {
   for (const stop of stops.reverse()) await stop();
+  stops = [];
 });
 
 const mainShown = async (app) => (await h.windowsOf(app.proc.pid, 'Fennick')).length === 1;
@@ -50,7 +52,6 @@ test('a left click on the tray icon brings main up when the button is released',
     await h.xdotool('mouseup', '1');
   }
   await h.waitFor('main shown once the button is released', () => mainShown(app));
-  await app.stop();
 });
 
 test('a StatusNotifierItem host: the icon registers with it, and the clicks it reports act', { skip, timeout: 90000 }, async () => {
@@ -75,7 +76,6 @@ test('a StatusNotifierItem host: the icon registers with it, and the clicks it r
   await host.click(item, 'Activate');
   await h.waitFor('main shown by a click the host reported', () => mainShown(app));
   assert.doesNotMatch(app.stderr(), /^failed to show tray icon/m);
-  await app.stop();
 });
 
 test('without a tray host one line says so and the program goes on', { skip, timeout: 90000 }, async () => {
@@ -92,5 +92,4 @@ test('without a tray host one line says so and the program goes on', { skip, tim
   const answer = await h.invoke(page, 'greet', { name: 'e2e' });
   assert.equal(answer.ok, true, answer.payload);
   assert.ok(app.running(), 'the program keeps running');
-  await app.stop();
 });
