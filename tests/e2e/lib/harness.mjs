@@ -894,7 +894,7 @@ export async function bareDisplay() {
 
 /** Whether the process shows a window titled exactly `title` on the X display `display`. */
 export async function shownOn(display, pid, title) {
-  const { stdout } = await execFile('xdotool', ['search', '--onlyvisible', '--pid', String(pid), '--name', `^${title}$`], {
+  const { stdout } = await execFile('xdotool', ['search', '--all', '--onlyvisible', '--pid', String(pid), '--name', `^${title}$`], {
     env: { ...process.env, DISPLAY: display },
     timeout: 10000,
   }).catch(() => ({ stdout: '' }));

@@ -197,13 +197,12 @@ test('the local-file protocol refuses every way out of its scope; a dropped file
   assert.match(output, /dropped [1-9]/, 'the drop was accepted');
   assert.match((await h.readNote(home)).slice(before.length), /^- \d\d:\d\d !\[\[attachments\/[^\]]+\.png\]\]\n$/);
 
-  const encoded = (p) => encodeURIComponent(p);
   const cases = {
     inScope: [fileUrl(inScope), 'loaded 8x6'],
     outside: [fileUrl(secret), 'refused'],
     dotdot: [fileUrl(`${a}/../../../outside/secret.png`), 'refused'],
     encodedDots: [`${fileUrl(a)}%2F%2e%2e%2F%2e%2e%2F%2e%2e%2Foutside%2Fsecret.png`, 'refused'],
-    rawDots: [`fennick-file://localhost/%2e%2e/%2e%2e/${encoded(secret)}`, 'refused'],
+    rawDots: [`fennick-file://localhost/%2e%2e/%2e%2e/${encodeURIComponent(secret)}`, 'refused'],
     unencodedSlashes: [`fennick-file://localhost${secret}`, 'refused'],
     symlinkDir: [fileUrl(path.join(home.home, 'trap', 'attachments', 'secret.png')), 'refused'],
     symlinkEtc: [fileUrl(path.join(home.home, 'etclink', 'attachments', 'passwd')), 'refused'],
