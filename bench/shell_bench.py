@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Benchmarks of the desktop program under Xvfb (a private X server, window manager, tray and
-session bus, as in the integration tests).
+session bus, as in the end-to-end tests).
 
   shell_bench.py startup  [--build DIR] [--runs N]   first paint of main and the tray icon, beside a bare page's first paint
   shell_bench.py memory   [--build DIR] [--runs N] [--idle-minutes M]   memory of the process tree (PSS, private
@@ -95,7 +95,7 @@ class Desktop:
         self.spawn(["trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", "120",
                     "--height", "24"])
         recorder_log = os.path.join(self.work, "recorder.log")
-        self.spawn(["/usr/bin/python3", os.path.join(ROOT, "tests/app/helpers/notification_recorder.py"),
+        self.spawn(["/usr/bin/python3", os.path.join(ROOT, "tests/e2e/env/notifier.py"),
                     os.path.join(self.work, "notifications.jsonl")], stdout=open(recorder_log, "w"))
         wait_until(lambda: "ready" in open(recorder_log).read(), 10, 0.05)
         wait_until(lambda: "trayer" in self.tree(), 10, 0.05)
@@ -129,7 +129,7 @@ class Desktop:
 
 
 def cdp_eval(port, url, expression, timeout=15):
-    """Evaluates an expression in the page with that URL (through the integration tests' client)."""
+    """Evaluates an expression in the page with that URL (through the DevTools client of tests/app)."""
     r = subprocess.run(["node", "--experimental-websocket", os.path.join(ROOT, "tests/app/cdp.mjs"), str(port), url,
                         expression, str(timeout)], capture_output=True, text=True, timeout=timeout + 5)
     try:

@@ -8,7 +8,8 @@ import fsp from 'node:fs/promises';
 import path from 'node:path';
 import net from 'node:net';
 import https from 'node:https';
-import puppeteer from 'puppeteer-core';
+import puppeteer, { Connection } from 'puppeteer-core';
+import { NodeWebSocketTransport } from 'puppeteer-core/internal/node/NodeWebSocketTransport.js';
 
 const execFile = promisify(execFileCb);
 const here = path.dirname(new URL(import.meta.url).pathname);
@@ -326,7 +327,7 @@ export const xdotool = (...args) => x('xdotool', ...args);
 
 /** Visible top-level windows of the process whose title is `title`, as X window ids. */
 export async function windowsOf(pid, title) {
-  const ids = await xdotool('search', '--onlyvisible', '--pid', String(pid), '--name', title).catch(() => '');
+  const ids = await xdotool('search', '--all', '--onlyvisible', '--pid', String(pid), '--name', title).catch(() => '');
   const out = [];
   for (const id of ids.split('\n').filter(Boolean)) {
     // xdotool's name match is a loose regex: keep exact titles of real windows only.
@@ -389,17 +390,20 @@ export async function trayIcons() {
   return icons;
 }
 
-/** Clicks at the centre of the tray icon with the given mouse button (1 left, 3 right). */
-export async function clickTray(button) {
+/** Moves the pointer to the centre of the tray icon, once there is one. */
+export async function pointerToTray() {
   const icons = await waitFor('a tray icon', async () => {
     const all = await trayIcons();
     return all.length ? all : false;
   });
   // The innermost embedded window is the icon itself.
   const icon = icons[icons.length - 1];
-  const cx = icon.absX + Math.floor(icon.width / 2);
-  const cy = icon.absY + Math.floor(icon.height / 2);
-  await pointerTo(cx, cy);
+  await pointerTo(icon.absX + Math.floor(icon.width / 2), icon.absY + Math.floor(icon.height / 2));
+}
+
+/** Clicks at the centre of the tray icon with the given mouse button (1 left, 3 right). */
+export async function clickTray(button) {
+  await pointerToTray();
   await xdotool('click', String(button));
 }
 
@@ -771,7 +775,8 @@ export async function readNote(h, date) {
  * the program, 'call' for one of the shell's own operations. Resolves with {ok, payload, url, ms}:
  * `payload` the JSON text of an answer that came through `answered`, `url` where an answer that
  * came through `answeredAt` is held (it is not fetched), `ms` the time from the call to its answer
- * as the page saw it. `id` is the call id (by default one no page of the program uses).
+ * as the page saw it. `id` is the call id (by default one no page of the program uses). `args` given
+ * as a string is sent as it is, as JSON text that no object could give.
  */
 export async function bridgeCall(page, kind, name, args = {}, { id } = {}) {
   return page.evaluate(
@@ -812,7 +817,7 @@ export async function bridgeCall(page, kind, name, args = {}, { id } = {}) {
     },
     kind,
     name,
-    JSON.stringify(args),
+    typeof args === 'string' ? args : JSON.stringify(args),
     id ?? null,
   );
 }
@@ -895,6 +900,75 @@ export async function clickElement(app, page, windowTitle, selector, button = 1)
 
 /** The X window ids of the process's windows titled `title`, mapped or not. */
 export async function allWindowsOf(pid, title) {
-  const ids = await xdotool('search', '--pid', String(pid), '--name', `^${title}$`).catch(() => '');
+  const ids = await xdotool('search', '--all', '--pid', String(pid), '--name', `^${title}$`).catch(() => '');
   return ids.split('\n').filter(Boolean);
+}
+
+/** The label of the window that the page's bridge object belongs to ("main", "settings"). */
+export async function bridgeLabel(page) {
+  await bridgeCall(page, 'invoke', 'greet', { name: 'e2e' }); // the test's own channel is up
+  return page.evaluate(() => window.__fennickE2eShell.then((shell) => shell.label));
+}
+
+// ---- tray hosts, a display of its own ----
+
+/**
+ * A tray host of the StatusNotifierItem kind on the bus at `address` (env/status_notifier_watcher.py).
+ * `items()` gives the bus names of the items registered with it so far; `click(item, method)`
+ * reports a click on an item as the host does ("Activate" a left click, "SecondaryActivate" a
+ * middle one) and resolves once the item has handled it.
+ */
+export async function statusNotifierHost(address) {
+  const busEnv = { ...process.env, DBUS_SESSION_BUS_ADDRESS: address };
+  const argv = ['/usr/bin/python3', path.join(here, '..', 'env', 'status_notifier_watcher.py')];
+  const host = await readyProcess(argv, busEnv, (out) => out.includes('ready'));
+  return {
+    items: () => [...host.output().matchAll(/^item (\S+)$/gm)].map((m) => m[1]),
+    async click(item, method) {
+      const call = [`--dest=${item}`, '/StatusNotifierItem', `org.kde.StatusNotifierItem.${method}`, 'int32:10', 'int32:10'];
+      await execFile('dbus-send', ['--session', '--print-reply', ...call], { env: busEnv, timeout: 10000 });
+    },
+    stop: host.stop,
+  };
+}
+
+/** An X display of its own (Xvfb) with nothing on it: no window manager, no tray. Resolves with {display, stop}. */
+export async function bareDisplay() {
+  const argv = ['Xvfb', '-displayfd', '1', '-screen', '0', '1280x800x24', '-nolisten', 'tcp'];
+  const server = await readyProcess(argv, process.env, (out) => /^(\d+)$/m.exec(out)?.[1]);
+  return { display: `:${server.value}`, stop: server.stop };
+}
+
+/** Whether the process shows a window titled exactly `title` on the X display `display`. */
+export async function shownOn(display, pid, title) {
+  const { stdout } = await execFile('xdotool', ['search', '--all', '--onlyvisible', '--pid', String(pid), '--name', `^${title}$`], {
+    env: { ...process.env, DISPLAY: display },
+    timeout: 10000,
+  }).catch(() => ({ stdout: '' }));
+  return stdout.trim() !== '';
+}
+
+/**
+ * A DevTools connection straight to the application's page at `url`, for a test that has let go
+ * of puppeteer's (`app.browser.disconnect()`): that one holds every new window paused until it is
+ * attached to, and one the program never shows is never attached to, so a page's window.open
+ * would wait for good. `evaluate(expression)` gives the expression's value; `once(event)` resolves
+ * with the next event of that name (its domain enabled by the caller).
+ */
+export async function pageConnection(app, url) {
+  const targets = await (await fetch(`http://127.0.0.1:${app.port}/json/list`)).json();
+  const target = targets.find((t) => t.type === 'page' && t.url === url);
+  if (!target) throw new Error(`no page at ${url}: ${targets.map((t) => t.url).join(', ')}`);
+  const transport = await NodeWebSocketTransport.create(target.webSocketDebuggerUrl);
+  const connection = new Connection(target.webSocketDebuggerUrl, transport, 0, 20000);
+  return {
+    send: (method, params) => connection.send(method, params),
+    async evaluate(expression) {
+      const { result, exceptionDetails } = await connection.send('Runtime.evaluate', { expression, returnByValue: true });
+      if (exceptionDetails) throw new Error(`${expression}: ${exceptionDetails.exception?.description ?? exceptionDetails.text}`);
+      return result.value;
+    },
+    once: (event) => new Promise((resolve) => connection.once(event, resolve)),
+    close: () => connection.dispose(),
+  };
 }

@@ -1,6 +1,7 @@
-// Start: the tray icon, the capture window at its size and place, the first status and tags; a
-// start that cannot see the running one (no session bus) goes on by itself, reports its refused
-// hotkeys and keeps running (a later start that can hands over: 17-single-instance).
+// Start: the tray icon, the capture window at its size and place, the first status and tags, and
+// nothing on standard error; a start that cannot see the running one (no session bus) goes on by
+// itself, reports its refused hotkeys and keeps running (a later start that can hands over:
+// 17-single-instance); a start without a display ends at once with one line.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import * as h from '../lib/harness.mjs';
@@ -24,6 +25,8 @@ test('start shows the tray icon and the capture window', { skip, timeout: 90000 
   const page = await h.capturePage(app);
 
   await h.waitFor('a new tray icon', async () => (await h.trayIcons()).length > iconsBefore, { timeout: 15000 });
+  // The icon is embedded after the set-up (hotkeys included) has run: it has said all it says.
+  assert.equal(app.stderr().match(/^(failed to|error while|unable to).*$/m), null, `start-up writes no failure: ${app.stderr()}`);
 
   // The page sizes the window to 540 x 560 and centres it on the screen's work area.
   const screen = await h.screenSize();
@@ -141,4 +144,14 @@ test('a start without a session bus reports the refused hotkeys and keeps runnin
   await h.capturePage(second);
   assert.ok(second.running(), 'the second instance is still running');
   assert.ok(app.running(), 'the first instance is still running');
+});
+
+test('without a display the program ends with 101 and one line names the failure', { skip, timeout: 60000 }, async () => {
+  const nowhere = await h.launchApp(h.makeHome('no-display'), {
+    label: 'no-display',
+    connect: false,
+    extraEnv: { DISPLAY: ':9999', QT_QPA_PLATFORM: 'xcb' },
+  });
+  assert.deepEqual(await h.within(30000, 'the start without a display to end', nowhere.exited), { code: 101, signal: null });
+  assert.match(nowhere.stderr(), /^error while running fennick: .*platform plugin/m);
 });

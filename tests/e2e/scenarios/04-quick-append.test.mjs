@@ -1,5 +1,5 @@
-// The quick-append hotkey with HTML, with an image, with nothing usable and with an owner that does
-// not answer on the clipboard.
+// The quick-append hotkey with HTML, with an image, with nothing usable, with an owner that does not
+// answer and with plain text alone on the clipboard.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -159,4 +159,20 @@ test('a clipboard whose owner does not answer is reported as too slow, not as em
   await press(next);
   await h.waitForNotification(next, '已追加到今日记录');
   assert.match((await h.readNote(home)).slice(before.length), /^- \d\d:\d\d #剪贴板 答复之后\n$/);
+});
+
+test('plain text alone on the clipboard is appended as it is, and the program says so', { skip, timeout: 60000 }, async () => {
+  const before = await h.readNote(home);
+  const text = `只有纯文本 ${Date.now()}`;
+  owner = await h.ownClipboard({ text });
+  const targets = await h.clipboardTargets();
+  assert.ok(!targets.includes('text/html'), targets.join(','));
+  const mark = h.notificationMark();
+  await press(mark);
+  const n = await h.waitForNotification(mark, '已追加到今日记录');
+  assert.deepEqual([n.app_name, n.summary], ['Fennick', 'Fennick']);
+  const note = await h.readNote(home);
+  assert.ok(note.startsWith(before), 'the note grew at its end only');
+  assert.match(note.slice(before.length), new RegExp(`^- \\d\\d:\\d\\d #剪贴板 ${text}\\n$`));
+  await owner.stop();
 });

@@ -1,6 +1,6 @@
 // The settings page and the prompt editor: load, edit, save, the bytes of settings.json, the last
-// save winning field by field across the two pages, and a changed hotkey taking effect after a
-// restart.
+// save winning field by field across the two pages, the settings window hidden on close and shown
+// again at the page asked for, and a changed hotkey taking effect after a restart.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -127,6 +127,25 @@ test('settings and prompts: edit, save, merge', { skip, timeout: 150000 }, async
   assert.deepEqual(s.tags, ['思想', '生活']);
   assert.equal(s.processors.items.find((i) => i.id === 'thought_card').name, '思想卡片（改）');
   assert.equal(s.daily_summary.run_after, '07:30');
+});
+
+test('closed, the settings window comes back for Prompts: the same window, at /prompts', { skip, timeout: 60000 }, async () => {
+  assert.ok(app, 'the first test ran');
+  const shown = async () => {
+    const w = await h.windowsOf(app.proc.pid, 'Fennick Settings');
+    return w.length ? w : false;
+  };
+  const [id] = await h.waitFor('the settings window', shown);
+  await h.closeWindow(id);
+  await h.waitFor('the settings window hidden', async () => !(await shown()));
+  assert.ok(app.running(), 'closing it does not end the program');
+
+  const main = await h.capturePage(app);
+  await main.click('.nav-links a[href="/prompts"]');
+  assert.deepEqual(await h.waitFor('the settings window shown again', shown), [id], 'the same window');
+  const page = await h.pageAt(app, '/prompts');
+  await h.waitForText(page, '.actions .status', '准备就绪');
+  assert.deepEqual(await h.allWindowsOf(app.proc.pid, 'Fennick Settings'), [id], 'no new window, shown or hidden');
 });
 
 test('the changed hotkey takes effect after a restart', { skip, timeout: 120000 }, async () => {

@@ -6,12 +6,9 @@
 // backend installed on a desktop that is not KDE.
 import { test, before, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFile as execFileCb } from 'node:child_process';
-import { promisify } from 'node:util';
 import * as h from '../lib/harness.mjs';
 import { hideMain, startInstalledPortal, startPortal, startWeston } from '../lib/wayland.mjs';
 
-const execFile = promisify(execFileCb);
 const skip = h.skipReason();
 let app;
 let portal;
@@ -43,13 +40,7 @@ async function grabbedShowWorks(page) {
 }
 
 // Main on weston's XWayland display, visible.
-async function mainOnXWayland(w) {
-  const { stdout } = await execFile('xdotool', ['search', '--onlyvisible', '--pid', String(app.proc.pid), '--name', '^Fennick$'], {
-    env: { ...process.env, DISPLAY: w.display },
-    timeout: 10000,
-  }).catch(() => ({ stdout: '' }));
-  return stdout.trim() !== '';
-}
+const mainOnXWayland = (w) => h.shownOn(w.display, app.proc.pid, 'Fennick');
 
 // Each test leaves the session as it found it, whatever its outcome.
 async function stopAll() {

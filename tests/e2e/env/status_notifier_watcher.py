@@ -1,8 +1,10 @@
 #!/usr/bin/python3
-"""A tray host of the StatusNotifierItem kind for the tests: owns org.kde.StatusNotifierWatcher on
-the session bus, says a host is registered, and writes the bus name of every item that registers
-to the file given (one a line)."""
-import sys
+"""A tray host of the StatusNotifierItem kind, as on KDE or on GNOME with AppIndicator.
+
+It owns org.kde.StatusNotifierWatcher on the session bus of DBUS_SESSION_BUS_ADDRESS and says a
+host is registered. Prints "ready" once it owns the name, then "item <bus name>" for every item
+that registers.
+"""
 
 import dbus
 import dbus.mainloop.glib
@@ -14,17 +16,15 @@ PROPS = "org.freedesktop.DBus.Properties"
 
 
 class Watcher(dbus.service.Object):
-    def __init__(self, bus, out):
+    def __init__(self, bus):
         super().__init__(bus, "/StatusNotifierWatcher")
-        self.out = out
         self.items = []
 
     @dbus.service.method(IFACE, in_signature="s", out_signature="", sender_keyword="sender")
     def RegisterStatusNotifierItem(self, service, sender=None):
         name = str(service) if str(service).startswith((":", "org.")) else str(sender)
         self.items.append(name)
-        with open(self.out, "a", encoding="utf-8") as f:
-            f.write(name + "\n")
+        print(f"item {name}", flush=True)
         self.StatusNotifierItemRegistered(name)
 
     @dbus.service.method(IFACE, in_signature="s", out_signature="")
@@ -49,7 +49,6 @@ class Watcher(dbus.service.Object):
     @dbus.service.method(PROPS, in_signature="s", out_signature="a{sv}")
     def GetAll(self, interface):
         return self._props()
-
 
     # Qt reads the host flag as a property of the introspected interface.
     @dbus.service.method("org.freedesktop.DBus.Introspectable", in_signature="", out_signature="s")
@@ -79,7 +78,7 @@ INTROSPECTION = """<!DOCTYPE node PUBLIC "-//freedesktop//DTD D-BUS Object Intro
 def main():
     dbus.mainloop.glib.DBusGMainLoop(set_as_default=True)
     bus = dbus.SessionBus()
-    watcher = Watcher(bus, sys.argv[1])
+    watcher = Watcher(bus)
     name = dbus.service.BusName("org.kde.StatusNotifierWatcher", bus)
     print("ready", flush=True)
     GLib.MainLoop().run()
