@@ -20,7 +20,7 @@
 #include "commands/dispatcher.hpp"
 #include "settings/defaults.hpp"
 #include "settings/settings_file.hpp"
-#include "storage/record_format.hpp"
+#include "note_format/record.hpp"
 
 namespace {
 

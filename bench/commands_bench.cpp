@@ -23,7 +23,7 @@
 #include "fakes/fake_known_folders.hpp"
 #include "settings/defaults.hpp"
 #include "settings/settings_file.hpp"
-#include "storage/record_format.hpp"
+#include "note_format/record.hpp"
 
 namespace {
 

@@ -21,6 +21,7 @@ LAYERS = {
     "common": 0,
     "runtime": 1,
     "html_markdown": 1,
+    "note_format": 1,  # the daily note's text: each element's writer and reader
     "platform": 1,  # the seams, one header each
     "platform/portable": 2,
     "platform/linux": 3,

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "storage/record_format.hpp"
+#include "note_format/record.hpp"
 
 namespace fennick::testing {
 

@@ -31,7 +31,7 @@
 #include "settings/defaults.hpp"
 #include "settings/settings_file.hpp"
 #include "storage/note_files.hpp"
-#include "storage/record_format.hpp"
+#include "note_format/record.hpp"
 #include "test_support.hpp"
 #include "today_inbox/today_inbox.hpp"
 

@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "ai/processor_choice.hpp"
+#include "note_format/record.hpp"
 #include "settings/settings_records.hpp"
-#include "storage/record_format.hpp"
 
 namespace fennick {
 

@@ -1,7 +1,7 @@
 #include "ai/processor_choice.hpp"
 
 #include "common/text.hpp"
-#include "storage/tags.hpp"
+#include "note_format/tags.hpp"
 
 namespace fennick {
 

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
+#include "note_format/record.hpp"
 #include "settings/defaults.hpp"
 #include "settings/settings_records.hpp"
-#include "storage/record_format.hpp"
 
 namespace fennick {
 

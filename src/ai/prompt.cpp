@@ -1,7 +1,7 @@
 #include "ai/prompt.hpp"
 
-#include "storage/source_type.hpp"
-#include "storage/tags.hpp"
+#include "note_format/source_type.hpp"
+#include "note_format/tags.hpp"
 
 namespace fennick {
 

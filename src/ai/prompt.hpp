@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "storage/record_format.hpp"
+#include "note_format/record.hpp"
 
 namespace fennick {
 

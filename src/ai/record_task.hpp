@@ -5,7 +5,7 @@
 
 #include "ai/ai_job.hpp"
 #include "ai/chat_client.hpp"
-#include "storage/record_format.hpp"
+#include "note_format/record.hpp"
 
 namespace fennick {
 

@@ -1,7 +1,5 @@
 #include "app/file_scope.hpp"
 
-#include <QByteArray>
-
 #include <algorithm>
 #include <string>
 
@@ -69,12 +67,6 @@ LocalFileAnswer resolve_local_file(FileScope& scope, std::string_view encoded_pa
     answer.path = std::move(*opened);
     answer.served = true;
     return answer;
-}
-
-std::string local_file_url(std::string_view absolute_path) {
-    // Every byte but the unreserved ones and those encodeURIComponent keeps: !*'()
-    const QByteArray path(absolute_path.data(), static_cast<qsizetype>(absolute_path.size()));
-    return "fennick-file://localhost/" + path.toPercentEncoding("!*'()").toStdString();
 }
 
 }  // namespace fennick::app

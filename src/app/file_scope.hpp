@@ -44,8 +44,4 @@ struct LocalFileAnswer {
 // (a FIFO is refused, not waited for).
 LocalFileAnswer resolve_local_file(FileScope& scope, std::string_view encoded_path);
 
-// The URL of the local-file protocol for an absolute path (the whole path encoded as one component,
-// as encodeURIComponent does).
-std::string local_file_url(std::string_view absolute_path);
-
 }  // namespace fennick::app

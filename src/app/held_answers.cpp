@@ -1,6 +1,6 @@
 #include "app/held_answers.hpp"
 
-#include "captures/record_id.hpp"
+#include "common/random_uuid.hpp"
 #include "common/text.hpp"
 
 namespace fennick::app {

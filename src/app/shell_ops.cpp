@@ -146,7 +146,6 @@ constexpr Operation OPERATIONS[] = {
     {"window.hide", Answered::at_once, window_op<platform::window_hide>},
     {"window.center", Answered::at_once, window_op<platform::window_center>},
     {"window.focus", Answered::at_once, window_op<platform::window_focus>},
-    {"window.unminimize", Answered::at_once, window_op<platform::window_unminimize>},
     {"window.is_minimized", Answered::at_once, window_is_minimized},
     {"window.set_size", Answered::at_once, window_set_size},
     {"window.create", Answered::at_once, window_create},

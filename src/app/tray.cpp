@@ -50,7 +50,8 @@ constexpr MenuItem MENU_ITEMS[] = {
 }  // namespace
 
 void build_tray() {
-    // Owned by the application for its lifetime; the program keeps no handle.
+    // Lives as long as the process: the tray needs it until the end, and the program ends without
+    // destroying the application object. The program keeps no handle.
     auto* menu = new QMenu();
     for (const MenuItem& item : MENU_ITEMS) {
         if (!item.id) {
@@ -74,7 +75,6 @@ void build_tray() {
         if (x11 && icon_widget_in_use()) return;  // the release filter answers this click
         handle_tray_icon_event(reason);
     });
-    QObject::connect(qApp, &QObject::destroyed, menu, [menu] { delete menu; });
     if (!QSystemTrayIcon::isSystemTrayAvailable()) report_line("failed to show tray icon: no system tray is available");
     tray->show();
 }

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "storage/source_type.hpp"
+#include "note_format/source_type.hpp"
 
 namespace fennick {
 

@@ -1,5 +1,7 @@
 #pragma once
-// Every system notification of the program goes through here: title "Fennick" and a body.
+// The core's system notifications (the quick append, the clipboard captures, the summary command):
+// title "Fennick" and a body, the wait for the service bounded. The pages' own notifications go
+// through the shell instead (app/shell_notification.hpp).
 #include <atomic>
 #include <optional>
 #include <string>

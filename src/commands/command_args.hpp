@@ -9,8 +9,8 @@
 #include "captures/capture_request.hpp"
 #include "common/json_record.hpp"
 #include "common/result.hpp"
+#include "note_format/source_type.hpp"
 #include "settings/settings_records.hpp"
-#include "storage/source_type.hpp"
 
 namespace fennick {
 

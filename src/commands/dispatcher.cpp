@@ -166,7 +166,7 @@ struct Command {
     OnAbandon on_abandon = OnAbandon::run;
 };
 
-// The nine lengths differ, so a name is compared in full with at most one entry.
+// The commands the pages may call, looked up by their exact name (find_command).
 constexpr Command COMMANDS[] = {
     {"greet", Runs::now, greet},
     {"get_settings", Runs::queued, get_settings, OnAbandon::drop},

@@ -3,15 +3,15 @@
 #include <filesystem>
 
 #include "ai/ai_job.hpp"
+#include "common/local_time.hpp"
 #include "common/text.hpp"
 #include "common/utf8_path.hpp"
-#include "common/local_time.hpp"
 #include "daily_summary/summary_note.hpp"
+#include "note_format/summary_block.hpp"
 #include "platform/file_io.hpp"
 #include "settings/settings_file.hpp"
 #include "storage/note_files.hpp"
 #include "storage/note_lock.hpp"
-#include "storage/summary_blocks.hpp"
 
 namespace fennick {
 

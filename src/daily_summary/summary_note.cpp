@@ -1,9 +1,8 @@
 #include "daily_summary/summary_note.hpp"
 
 #include "common/text.hpp"
-#include "storage/legacy_records.hpp"
-#include "storage/marker_lines.hpp"
-#include "storage/summary_blocks.hpp"
+#include "note_format/legacy_records.hpp"
+#include "note_format/summary_block.hpp"
 
 namespace fennick {
 namespace {
@@ -69,23 +68,11 @@ std::optional<std::string> build_summary_prompt(std::string_view date, std::stri
     return summary_prompt(date, cleaned);
 }
 
-std::string clean_summary_answer(std::string_view answer) {
-    return std::string(text::trim(drop_program_marker_lines(answer)));
-}
-
 std::string compose_summary_note(std::string_view note, std::string_view stamp, std::string_view answer) {
     FrontMatterSplit split = split_front_matter(note);
     std::string out(split.front_matter);
     if (!out.empty() && out.back() != '\n') out += '\n';
-    out += SUMMARY_HEADING;
-    out += "\n\n";
-    out += SUMMARY_START_MARKER;
-    out += "\n生成时间：";
-    out += stamp;
-    out += "\n\n";
-    out += clean_summary_answer(answer);
-    out += "\n";
-    out += SUMMARY_END_MARKER;
+    out += format_summary_block(stamp, answer);
     std::string rest = clean_note_body(split.body);
     if (!rest.empty()) {
         out += "\n\n";

@@ -1,7 +1,6 @@
 #pragma once
 // The text side of a daily summary: the prompt, and the note rewritten with its block on top.
-// The block's markers and how a note's blocks are found are storage/summary_blocks.hpp and
-// storage/marker_lines.hpp; the today view reads the block back (today_inbox/today_inbox.hpp).
+// The block itself, how it is found and removed, is note_format/summary_block.hpp.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,11 +23,7 @@ FrontMatterSplit split_front_matter(std::string_view note);
 // out), or nullopt when nothing but white space is left.
 std::optional<std::string> build_summary_prompt(std::string_view date, std::string_view note);
 
-// The answer as it goes into the block: lines that are themselves markers of ours left out (so
-// an answer can never end its block early or pose as a pending record), then trimmed.
-std::string clean_summary_answer(std::string_view answer);
-
-// Front matter (if any), "## 今日总览", the block with the stamp and the cleaned answer, then the
+// Front matter (if any), the block (format_summary_block) with the stamp and the answer, then the
 // rest of the note without earlier blocks and with old records converted; one final "\n".
 std::string compose_summary_note(std::string_view note, std::string_view stamp, std::string_view answer);
 

@@ -305,6 +305,7 @@ struct Cells {
     }
 };
 
+// A cell's Markdown: its inline conversion (in `scratch`), then written as one table cell.
 void append_cell_markdown(std::string& out, std::string_view cell_inner, std::string& scratch) {
     scratch.clear();
     append_inline(scratch, cell_inner, false);
@@ -390,23 +391,9 @@ std::string decode_entities(std::string_view text) {
     return out;
 }
 
-std::vector<std::string> nonblank_trimmed_lines(std::string_view s) {
-    std::vector<std::string> out;
-    for_each_trimmed_line(s, [&](std::string_view line) {
-        if (!line.empty()) out.emplace_back(line);
-    });
-    return out;
-}
-
 std::string escape_table_cell(std::string_view s) {
     std::string out;
     append_table_cell(out, s);
-    return out;
-}
-
-std::string table_cell_to_markdown(std::string_view cell_inner) {
-    std::string out, scratch;
-    append_cell_markdown(out, cell_inner, scratch);
     return out;
 }
 
@@ -421,13 +408,6 @@ std::optional<std::vector<std::string>> table_rows_to_cells(std::string_view row
 std::vector<std::string> extract_elements(std::string_view html, std::string_view tag_name) {
     std::vector<std::string> out;
     for_each_element(html, tag_name, [&](std::string_view, std::string_view inner) { out.emplace_back(inner); });
-    return out;
-}
-
-std::string inline_html_to_markdown(std::string_view html) {
-    std::string out;
-    out.reserve(html.size());
-    append_inline(out, html, false);
     return out;
 }
 

@@ -12,13 +12,12 @@ namespace fennick {
 // The Markdown of an HTML fragment, or nullopt when it holds no text.
 std::optional<std::string> html_to_markdown(std::string_view html);
 
-// The pieces, exposed for their own tests.
-std::string inline_html_to_markdown(std::string_view html);  // no tables, untidied
+// Steps of the conversion, each a wrapper over the scanner's own, for their own tests: the
+// elements of one name in document order; a table row's cells ("th" ones first), nullopt when all
+// are empty; a text as one table cell; the six entities decoded.
 std::vector<std::string> extract_elements(std::string_view html, std::string_view tag_name);
 std::optional<std::vector<std::string>> table_rows_to_cells(std::string_view row_inner);
-std::string table_cell_to_markdown(std::string_view cell_inner);
 std::string escape_table_cell(std::string_view text);
-std::vector<std::string> nonblank_trimmed_lines(std::string_view text);
 std::string decode_entities(std::string_view text);
 
 }  // namespace fennick

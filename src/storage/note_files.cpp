@@ -4,9 +4,10 @@
 
 #include "common/text.hpp"
 #include "common/utf8_path.hpp"
+#include "note_format/ai_block.hpp"
+#include "note_format/pending_marker.hpp"
+#include "note_format/record.hpp"
 #include "platform/file_io.hpp"
-#include "storage/marker_lines.hpp"
-#include "storage/record_format.hpp"
 
 namespace fennick {
 namespace {
@@ -17,17 +18,6 @@ Result<void> create_save_dir(std::string_view save_dir) {
     if (save_dir.empty()) return {};  // the note is then a bare file name in the working folder
     return file_io::create_folders(utf8_path(save_dir))
         .context("failed to create storage directory " + std::string(save_dir));
-}
-
-// The marker only where our writer puts it: at the start of a line. `marker` is the whole line
-// as written, indentation and line break included, and the answer replaces exactly those bytes;
-// so, unlike a summary marker (find_marker_line, a boundary that may stand with any white space
-// around it), a line an editor changed (a CR added, re-indented) is not ours and the answer is
-// appended instead of taking its place.
-size_t find_marker(std::string_view text, std::string_view marker) {
-    size_t at = text.find(marker);
-    while (at != std::string_view::npos && at != 0 && text[at - 1] != '\n') at = text.find(marker, at + 1);
-    return at;
 }
 
 // Returns the note open for appending, its bytes written but not yet flushed.
@@ -86,43 +76,6 @@ std::filesystem::path note_path(std::string_view save_dir, std::string_view date
     return utf8_path(save_dir) / utf8_path(std::string(date) + ".md");
 }
 
-std::string processor_marker_line(std::string_view record_id) {
-    std::string line = "  ";
-    line += PROCESSOR_MARKER_OPEN;
-    line += record_id;
-    line += ' ';
-    line += PROCESSOR_MARKER_CLOSE;
-    line += '\n';
-    return line;
-}
-
-std::string format_ai_block(std::string_view output_heading, std::string_view answer) {
-    std::string heading;
-    for (std::string_view w : text::words(output_heading)) {
-        if (!heading.empty()) heading += ' ';
-        heading += w;
-    }
-    if (heading.empty()) heading = "AI 整理";
-    std::string out = "**处理方式：" + heading + "**\n\n";
-    for (std::string_view line : text::split_lines(answer)) {
-        // An answer line that reads like one of our markers would later be taken for it.
-        if (is_program_marker_line(line)) continue;
-        // One that reads like a record's first line would be listed as a record of its own, and
-        // end the real one's text there: its bullet becomes "*", which Markdown shows alike.
-        if (reads_as_record_header(line)) {
-            const size_t dash = line.size() - text::trim_start(line).size();
-            out += line.substr(0, dash);
-            out += '*';
-            out += line.substr(dash + 1);
-            out += '\n';
-            continue;
-        }
-        out += line;
-        out += '\n';
-    }
-    return out;
-}
-
 Result<void> append_to_file(const std::filesystem::path& path, std::string_view text) {
     FENNICK_TRY_ASSIGN(file_io::File file, append_bytes(path, text, {}));
     return flush_and_close(file, path);
@@ -169,7 +122,7 @@ Result<std::filesystem::path> insert_ai_output(std::string_view save_dir, std::s
     auto note = read_utf8_file(path);
     if (!note) return std::move(note).error().context("failed to read note file " + path_text(path));
     std::string& text = *note;
-    const size_t at = find_marker(text, marker);
+    const size_t at = find_processor_marker(text, marker);
     if (at == std::string::npos) {
         FENNICK_TRY(append_to_file(path, block));
         return path;
@@ -182,7 +135,7 @@ Result<std::filesystem::path> insert_ai_output(std::string_view save_dir, std::s
 }
 
 Result<void> rewrite_note(const std::filesystem::path& path, std::string_view text) {
-    NoteFileFlock flock(path);  // the caller holds NOTE_FILE_LOCK
+    NoteFileFlock flock(path);  // the caller holds NOTE_FILE_LOCK (or a NoteWriteLock, which has both)
     if (auto w = file_io::replace_file_atomically(path, text); !w) {
         return std::move(w).error().context("failed to update note file " + path_text(path));
     }

@@ -1,39 +1,36 @@
 #pragma once
-// Appends to daily notes, AI answers in place of their markers, whole-note rewrites.
+// The daily note files: appends, AI answers in place of their markers, whole-note rewrites, under
+// the note's lock. The text they write is note_format/'s.
 #include <filesystem>
 #include <string>
 #include <string_view>
 
 #include "common/result.hpp"
+#include "note_format/record.hpp"
 #include "storage/note_lock.hpp"
-#include "storage/record_format.hpp"
 
 namespace fennick {
 
 // save_dir joined with "YYYY-MM-DD.md".
 std::filesystem::path note_path(std::string_view save_dir, std::string_view date);
 
-// "  <!-- fennick-processor:{record_id} -->\n"
-std::string processor_marker_line(std::string_view record_id);
-
-// "**处理方式：{heading}**\n\n" and every answer line with "\n", but for lines that are markers
-// of ours (a forged summary marker would let the next summary swallow the records after it).
-std::string format_ai_block(std::string_view output_heading, std::string_view answer);
-
 // Appends the formatted record to the note of `date`; returns the note's path.
 Result<std::filesystem::path> append_record(std::string_view save_dir, std::string_view date, const NoteRecord& record);
 
-// The record and its pending-processor marker line in one write.
+// The record and its pending-processor marker line (note_format/pending_marker.hpp) in one write.
 Result<std::filesystem::path> append_record_with_marker(std::string_view save_dir, std::string_view date,
                                                         const NoteRecord& record, std::string_view record_id);
 
-// Replaces the record's marker line by the AI block, or appends the block when the marker is gone.
+// Replaces the record's marker line by the AI block (note_format/ai_block.hpp), or appends the
+// block when the marker is gone.
 Result<std::filesystem::path> insert_ai_output(std::string_view save_dir, std::string_view date,
                                                std::string_view record_id, std::string_view output_heading,
                                                std::string_view answer);
 
 // Replaces the note's whole content atomically (new file in the same folder, renamed over it),
-// keeping its permissions. The caller holds a NoteWriteLock on this note (taken here otherwise).
+// keeping its permissions. The caller holds NOTE_FILE_LOCK across its read of the note and this
+// call; here only the cross-process half of the note's lock is taken (NoteFileFlock), which does
+// nothing when the caller's lock is a NoteWriteLock on this note.
 Result<void> rewrite_note(const std::filesystem::path& path, std::string_view text);
 
 // Appends exactly `text`, creating the file; on a failed write the file is cut back to its old size.

@@ -6,9 +6,7 @@
 
 #include "common/siphash.hpp"
 #include "common/text.hpp"
-#include "storage/legacy_records.hpp"
-#include "storage/record_format.hpp"
-#include "storage/summary_blocks.hpp"
+#include "note_format/record.hpp"
 
 namespace fennick {
 namespace {
@@ -16,12 +14,6 @@ namespace {
 constexpr size_t TITLE_LIMIT = 32;
 constexpr size_t PREVIEW_LIMIT = 96;
 constexpr std::string_view ELLIPSIS = "…";
-
-std::string_view strip_stars(std::string_view s) {
-    while (!s.empty() && s.front() == '*') s.remove_prefix(1);
-    while (!s.empty() && s.back() == '*') s.remove_suffix(1);
-    return s;
-}
 
 std::string hex16(uint64_t v) {
     static constexpr char digits[] = "0123456789abcdef";
@@ -104,7 +96,7 @@ std::string canonical_limited(std::string_view text, size_t limit) {
 }
 
 std::optional<std::string> canonical_title(std::string_view text) {
-    std::string out = canonical_limited(text::trim(strip_stars(text::trim(text))), TITLE_LIMIT);
+    std::string out = canonical_limited(trim_stars(text), TITLE_LIMIT);
     if (out.empty()) return std::nullopt;
     return out;
 }
@@ -146,22 +138,7 @@ void collect_links(std::string_view s, std::vector<InboxAttachment>& out) {
     }
 }
 
-// The text of a body line, or nullopt when the line is none.
-std::optional<std::string_view> body_line(std::string_view line) {
-    const std::string_view t = text::trim_start(line);
-    if (t == ">") return std::string_view{};
-    if (t.size() >= 2 && t[0] == '>' && t[1] == ' ') return t.substr(2);
-    return std::nullopt;
-}
-
-using RawRecord = TodayRecords::Raw;
-
-struct RecordLines {
-    const std::vector<std::string_view>& body;
-    const std::vector<std::string_view>& embeds;
-};
-
-InboxRecord build_record(const RawRecord& raw, const RecordLines& lines) {
+InboxRecord build_record(const NoteRecords::Record& raw) {
     InboxRecord r;
     const std::string_view rest = raw.header.rest;
     r.time = std::string(raw.header.time);
@@ -181,16 +158,16 @@ InboxRecord build_record(const RawRecord& raw, const RecordLines& lines) {
 
     std::string id_source;
     size_t body_bytes = 0;
-    for (size_t i = raw.body.begin; i < raw.body.end; ++i) body_bytes += lines.body[i].size() + 1;
+    for (std::string_view line : raw.body) body_bytes += line.size() + 1;
     id_source.reserve(raw.header.time.size() + rest.size() + body_bytes + 3);
     id_source += raw.header.time;
     id_source += '\n';
     id_source += rest;
     id_source += '\n';
     const size_t body_at = id_source.size();
-    for (size_t i = raw.body.begin; i < raw.body.end; ++i) {
-        if (i != raw.body.begin) id_source += '\n';
-        id_source += lines.body[i];
+    for (size_t i = 0; i < raw.body.size(); ++i) {
+        if (i) id_source += '\n';
+        id_source += raw.body[i];
     }
     id_source += '\xff';
     r.id = hex16(siphash13(id_source));
@@ -199,7 +176,7 @@ InboxRecord build_record(const RawRecord& raw, const RecordLines& lines) {
 
     collect_embeds(id_source, r.attachments);
     // The block form writes a record's embeds on lines of their own below its quote lines.
-    for (size_t i = raw.embed_lines.begin; i < raw.embed_lines.end; ++i) collect_embeds(lines.embeds[i], r.attachments);
+    for (std::string_view line : raw.embed_lines) collect_embeds(line, r.attachments);
     collect_links(id_source, r.attachments);
 
     // The title words are already collapsed to single blanks: without "![" the display form is
@@ -209,7 +186,7 @@ InboxRecord build_record(const RawRecord& raw, const RecordLines& lines) {
     if (has_body) {
         r.body = strip_embeds(joined);
     } else {
-        const std::string_view source = text::trim(strip_stars(text::trim(title_words)));
+        const std::string_view source = trim_stars(title_words);
         r.body = plain_words ? std::string(source) : strip_embeds(source);
     }
 
@@ -228,13 +205,6 @@ InboxRecord build_record(const RawRecord& raw, const RecordLines& lines) {
 }
 
 }  // namespace
-
-std::optional<RecordHeader> parse_record_header(std::string_view line) {
-    const std::string_view t = text::trim_start(line);
-    if (!t.starts_with("- ") || !starts_with_clock_time(t.substr(2))) return std::nullopt;
-    if (t.size() > 7 && t[7] != ' ') return std::nullopt;
-    return RecordHeader{t.substr(2, 5), t.size() > 7 ? text::trim(t.substr(8)) : std::string_view{}};
-}
 
 std::vector<std::string> extract_hashtags(std::string_view header_rest) {
     std::vector<std::string> tags;
@@ -316,12 +286,12 @@ std::string strip_embeds(std::string_view s) {
 }
 
 std::optional<std::string> title_from_text(std::string_view s) {
-    std::string out = words_limited(text::trim(strip_stars(text::trim(s))), TITLE_LIMIT);
+    std::string out = words_limited(trim_stars(s), TITLE_LIMIT);
     if (out.empty()) return std::nullopt;
     return out;
 }
 
-std::string record_id(std::string_view time, std::string_view header_rest, std::string_view body) {
+std::string inbox_record_id(std::string_view time, std::string_view header_rest, std::string_view body) {
     std::string source;
     source.reserve(time.size() + header_rest.size() + body.size() + 3);
     source += time;
@@ -333,42 +303,7 @@ std::string record_id(std::string_view time, std::string_view header_rest, std::
     return hex16(siphash13(source));
 }
 
-TodayRecords::TodayRecords(std::string_view note_text) {
-    std::string_view cleaned = remove_summary_blocks_into(note_text, without_summary_);
-    // Without an old-style record the conversion would only rejoin the same lines, unless a line
-    // ends in "\r\r\n": rejoined with "\n", such a line sheds a second "\r" when read.
-    static constexpr std::string_view SOURCE_LINE = "原文：";
-    // Its first byte starts every third Chinese character: a plain find would stop at each.
-    const std::boyer_moore_horspool_searcher source_line(SOURCE_LINE.begin(), SOURCE_LINE.end());
-    if (cleaned.find("\r\r\n") != std::string_view::npos ||
-        std::search(cleaned.begin(), cleaned.end(), source_line) != cleaned.end()) {
-        converted_ = normalize_legacy_records(cleaned);
-        cleaned = converted_;
-    }
-    const std::vector<std::string_view> lines = text::split_lines(cleaned);
-    // Reserved, not touched: no list is copied as it grows.
-    raws_.reserve(lines.size());
-    body_lines_.reserve(lines.size());
-    for (std::string_view line : lines) {
-        if (auto header = parse_record_header(line)) {
-            raws_.push_back(
-                Raw{*header, {body_lines_.size(), body_lines_.size()}, {embed_lines_.size(), embed_lines_.size()}});
-            continue;
-        }
-        if (raws_.empty()) continue;
-        if (auto b = body_line(line)) {
-            body_lines_.push_back(*b);
-            raws_.back().body.end = body_lines_.size();
-        } else if (text::trim_start(line).starts_with("![[")) {
-            embed_lines_.push_back(line);
-            raws_.back().embed_lines.end = embed_lines_.size();
-        }
-    }
-}
-
-InboxRecord TodayRecords::build(size_t i) const {
-    return build_record(raws_[raws_.size() - 1 - i], RecordLines{body_lines_, embed_lines_});
-}
+InboxRecord TodayRecords::build(size_t i) const { return build_record(records_[records_.size() - 1 - i]); }
 
 std::vector<InboxRecord> parse_today_records(std::string_view note_text) {
     const TodayRecords found(note_text);

@@ -1,12 +1,14 @@
 #pragma once
-// Reads the records of a daily note back for the today view. Pure: every rule is about lines of
-// text, and what fits no rule is skipped. Its other half, the writing of the records, the markers
-// and the summary blocks, is storage/ (record_format.hpp first).
+// The records of a daily note as the today view shows them: title, tags, body, preview, id and
+// attachments, built from the records that note_format/note_records.hpp reads. Pure: what fits
+// no rule is skipped.
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "note_format/note_records.hpp"
 
 namespace fennick {
 
@@ -30,40 +32,19 @@ struct InboxRecord {
 // Last record of the note first.
 std::vector<InboxRecord> parse_today_records(std::string_view note_text);
 
-struct RecordHeader {
-    std::string_view time;  // five characters
-    std::string_view rest;  // trimmed
-};
-std::optional<RecordHeader> parse_record_header(std::string_view line);
-
 // The records of a note found but not yet built, to be built one at a time: what writes them out
 // as it goes never holds the whole list (20 MB for a day of 50,000 records). Refers to the text,
 // which must outlive it.
 class TodayRecords {
 public:
-    explicit TodayRecords(std::string_view note_text);
-    TodayRecords(const TodayRecords&) = delete;  // holds views into its own strings
-    TodayRecords& operator=(const TodayRecords&) = delete;
+    explicit TodayRecords(std::string_view note_text) : records_(note_text) {}
 
-    size_t size() const { return raws_.size(); }
+    size_t size() const { return records_.size(); }
     // Record i of parse_today_records' list: 0 is the last record of the note.
     InboxRecord build(size_t i) const;
 
-    struct LineSpan {
-        size_t begin = 0, end = 0;
-        bool empty() const { return begin == end; }
-    };
-    struct Raw {
-        RecordHeader header;
-        LineSpan body;
-        LineSpan embed_lines;  // lines of the record that start with an embed
-    };
-
 private:
-    std::string without_summary_, converted_;
-    // The records' lines go in order, so one list of each kind holds them all.
-    std::vector<std::string_view> body_lines_, embed_lines_;
-    std::vector<Raw> raws_;
+    NoteRecords records_;
 };
 
 std::vector<std::string> extract_hashtags(std::string_view header_rest);
@@ -72,7 +53,9 @@ std::string strip_embeds(std::string_view text);
 std::optional<std::string> title_from_text(std::string_view text);
 std::string collapse_whitespace(std::string_view line);
 
-// SipHash-1-3 (zero key) of the id source and a 0xFF byte, as 16 hex digits.
-std::string record_id(std::string_view time, std::string_view header_rest, std::string_view body);
+// A record's `id`: SipHash-1-3 (zero key) of the id source and a 0xFF byte, as 16 hex digits. It
+// names a record of the today view; the UUID of a pending answer is another thing (record_id in
+// note_format/pending_marker.hpp).
+std::string inbox_record_id(std::string_view time, std::string_view header_rest, std::string_view body);
 
 }  // namespace fennick

@@ -6,17 +6,16 @@
 #include "common/local_time.hpp"
 #include "common/text.hpp"
 #include "common/utf8_path.hpp"
+#include "note_format/summary_block.hpp"
 #include "platform/file_io.hpp"
 #include "settings/settings_file.hpp"
 #include "storage/attachments.hpp"
 #include "storage/note_files.hpp"
-#include "storage/summary_blocks.hpp"
 
 namespace fennick {
 namespace {
 
 constexpr size_t SUMMARY_PREVIEW_LINES = 8;
-constexpr std::string_view STAMP_PREFIX = "生成时间：";
 
 // The path below save_dir that a note names, normalised lexically; nullopt when it would leave
 // attachments/ (a ".." climbing out, an absolute or drive-letter path) or is not an image.
@@ -58,17 +57,14 @@ std::optional<std::string> confined_attachment(std::string_view obsidian_path) {
 std::string local_date_today() { return format_date(local_now()); }
 
 std::optional<InboxSummary> read_summary_card(std::string_view note_text) {
-    const size_t start = find_marker_line(note_text, SUMMARY_START_MARKER);
-    if (start == std::string_view::npos) return std::nullopt;
-    const size_t inner_start = start + SUMMARY_START_MARKER.size();
-    const size_t end = find_marker_line(note_text, SUMMARY_END_MARKER, inner_start);
-    if (end == std::string_view::npos) return std::nullopt;
-    const std::string_view inner = text::trim(note_text.substr(inner_start, end - inner_start));
+    const auto block = read_summary_block(note_text);
+    if (!block) return std::nullopt;
     std::string preview;
     size_t kept = 0;
-    for (std::string_view line : text::split_lines(inner)) {
+    // A stamp line the user copied into the text is no part of the card either.
+    for (std::string_view line : text::split_lines(block->answer)) {
         const std::string_view t = text::trim(line);
-        if (t.empty() || t.starts_with(STAMP_PREFIX)) continue;
+        if (t.empty() || t.starts_with(SUMMARY_STAMP_PREFIX)) continue;
         if (kept) preview += '\n';
         preview += line;
         if (++kept == SUMMARY_PREVIEW_LINES) break;
@@ -117,24 +113,6 @@ Result<std::string> today_save_dir() {
     return std::move(settings.save_dir);
 }
 
-}  // namespace
-
-Result<TodayInbox> build_today_inbox_for(std::string_view save_dir, std::string_view date) {
-    FENNICK_TRY_ASSIGN(auto note, read_today_note(save_dir, date));
-    const TodayRecords records(note.text);
-    note.inbox.records.reserve(records.size());
-    for (size_t i = 0; i < records.size(); ++i)
-        note.inbox.records.push_back(resolve_attachments(records.build(i), save_dir));
-    return std::move(note.inbox);
-}
-
-Result<TodayInbox> build_today_inbox() {
-    FENNICK_TRY_ASSIGN(const std::string save_dir, today_save_dir());
-    return build_today_inbox_for(save_dir, local_date_today());
-}
-
-namespace {
-
 // The reply is written straight into its text (a tree of ten thousand records costs more than the
 // note's parsing), with the shared string escaper: the bytes of the shared writer.
 void put_optional(std::string& out, const std::optional<std::string>& s) {
@@ -176,10 +154,6 @@ void put_record(std::string& out, const InboxRecord& r) {
     out += "]}";
 }
 
-}  // namespace
-
-namespace {
-
 void put_inbox_head(std::string& out, const TodayInbox& inbox) {
     out += "{\"date\":";
     json::append_quoted(out, inbox.date);
@@ -201,24 +175,6 @@ void put_inbox_tail(std::string& out, const TodayInbox& inbox) {
     }
     out += '}';
 }
-
-}  // namespace
-
-std::string today_inbox_to_json(const TodayInbox& inbox) {
-    std::string out;
-    size_t estimate = 64;
-    for (const InboxRecord& r : inbox.records) estimate += 160 + r.title.size() + r.body.size() + r.preview.size();
-    out.reserve(estimate);
-    put_inbox_head(out, inbox);
-    for (size_t i = 0; i < inbox.records.size(); ++i) {
-        if (i) out += ',';
-        put_record(out, inbox.records[i]);
-    }
-    put_inbox_tail(out, inbox);
-    return out;
-}
-
-namespace {
 
 Error too_large_to_show(const TodayNote& note, size_t max_bytes) {
     return Error::make("today note " + note.inbox.file_path.value_or("") + " is too large to show (" +

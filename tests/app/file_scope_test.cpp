@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QByteArray>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +16,14 @@ namespace fennick::app {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The URL under which a page asks for a local file (convertFileSrc in frontend/src/lib/shell.ts):
+// the whole path encoded as one component, every byte but the unreserved ones and those
+// encodeURIComponent keeps (!*'()).
+std::string page_file_url(std::string_view absolute_path) {
+    const QByteArray path(absolute_path.data(), static_cast<qsizetype>(absolute_path.size()));
+    return "fennick-file://localhost/" + path.toPercentEncoding("!*'()").toStdString();
+}
 
 // A save folder with an attachment, a file outside attachments, and traps: a symlink named
 // attachments that points at /etc, and an attachment that is a link to a file outside.
@@ -32,7 +42,7 @@ struct Fixture {
         fs::create_symlink(secret, vault / "attachments/link.png");
     }
     std::string encoded(const fs::path& p) const {
-        return local_file_url(p.string()).substr(std::string("fennick-file://localhost").size());
+        return page_file_url(p.string()).substr(std::string("fennick-file://localhost").size());
     }
 };
 
@@ -112,7 +122,7 @@ TEST(LocalFiles, AFolderSwappedForALinkNeverServesWhatLiesOutside) {
     testing::write_file(outside / "x.png", "SECRET");
     fs::create_directory_symlink(outside, a / "link");
     const std::string request =
-        local_file_url((a / "sub/x.png").string()).substr(std::string("fennick-file://localhost").size());
+        page_file_url((a / "sub/x.png").string()).substr(std::string("fennick-file://localhost").size());
     FileScope scope;
     std::atomic<bool> stop{false};
     // Renames are atomic: "sub" is always either the real folder or the link.
@@ -192,9 +202,19 @@ TEST(LocalFiles, DroppedFoldersAdmitNothing) {
 }
 
 TEST(LocalFiles, UrlEncodesTheWholePathAsOneComponent) {
-    EXPECT_EQ(local_file_url("/home/u/n/attachments/a.png"),
+    EXPECT_EQ(page_file_url("/home/u/n/attachments/a.png"),
               "fennick-file://localhost/%2Fhome%2Fu%2Fn%2Fattachments%2Fa.png");
-    EXPECT_EQ(local_file_url("/a b/笔记(1)!.png"), "fennick-file://localhost/%2Fa%20b%2F%E7%AC%94%E8%AE%B0(1)!.png");
+    EXPECT_EQ(page_file_url("/a b/笔记(1)!.png"), "fennick-file://localhost/%2Fa%20b%2F%E7%AC%94%E8%AE%B0(1)!.png");
+    // A file asked for in that form is served.
+    testing::TempDir dir;
+    const fs::path image = dir / "a b/笔记(1)!.png";
+    testing::write_file(image, "PNG");
+    FileScope scope;
+    add_dropped_path(scope, image);
+    const std::string url = page_file_url(image.string());
+    auto served = resolve_local_file(scope, url.substr(std::string("fennick-file://localhost").size()));
+    ASSERT_TRUE(served.served);
+    EXPECT_EQ(read_all(served.file), "PNG");
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include "common/text.hpp"
 #include "daily_summary/summary_outcome.hpp"
-#include "storage/summary_blocks.hpp"
+#include "note_format/summary_block.hpp"
 #include "test_support.hpp"
 
 using namespace fennick;

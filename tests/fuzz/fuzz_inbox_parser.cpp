@@ -2,16 +2,39 @@
 // whatever is there. Every record it shows has a 16-hex-digit id, and a record this program writes
 // is read back as exactly one record with its own time, whatever AI answer is written below it.
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <random>
 #include <string>
 
+#include "common/json.hpp"
 #include "common/text.hpp"
+#include "common/utf8_path.hpp"
 #include "fuzz_check.hpp"
-#include "storage/note_files.hpp"
-#include "storage/record_format.hpp"
+#include "note_format/ai_block.hpp"
+#include "note_format/record.hpp"
 #include "today_inbox/inbox_parser.hpp"
 #include "today_inbox/today_inbox.hpp"
 
 namespace {
+
+// A folder of this process's own for the note the reply reads, removed when the process ends.
+struct NotesFolder {
+    std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("fennick-fuzz-inbox-" + std::to_string(std::random_device()()));
+    NotesFolder() { std::filesystem::create_directories(path); }
+    ~NotesFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+};
+
+bool write_note(const std::filesystem::path& file, const std::string& text) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    out.close();
+    return !out.fail();
+}
 
 bool is_record_id(const std::string& id) {
     if (id.size() != 16) return false;
@@ -32,9 +55,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     (void)fennick::read_summary_card(note);
-    fennick::TodayInbox inbox{"2026-01-02", std::string("/notes/2026-01-02.md"), fennick::parse_today_records(note),
-                              fennick::read_summary_card(note)};
-    (void)fennick::today_inbox_to_json(inbox);
+    // The command's reply for the same note: valid JSON whenever the note is valid UTF-8.
+    static const NotesFolder folder;
+    if (write_note(folder.path / "2026-01-02.md", std::string(note))) {
+        const auto reply = fennick::today_inbox_reply_for(fennick::path_utf8(folder.path), "2026-01-02");
+        FUZZ_CHECK(reply.ok() == fennick::text::is_valid_utf8(note));
+        if (reply.ok()) FUZZ_CHECK(fennick::json::parse(*reply).ok());
+    }
 
     // The text after the NUL, as a capture: written with its record format and read back.
     if (fennick::text::is_valid_utf8(content) && !fennick::text::is_blank(content)) {

@@ -14,6 +14,7 @@
 #include "common/json.hpp"
 #include "common/utf8_path.hpp"
 #include "daily_summary/daily_summary.hpp"
+#include "long_path_support.hpp"
 #include "note_records.hpp"
 #include "settings/defaults.hpp"
 #include "settings/settings_file.hpp"
@@ -21,7 +22,7 @@
 #include "storage/note_files.hpp"
 #include "test_support.hpp"
 #include "today_inbox/today_inbox.hpp"
-#include "long_path_support.hpp"
+#include "today_inbox_reply.hpp"
 
 namespace fennick {
 namespace {
@@ -111,7 +112,7 @@ TEST_F(LongVault, AttachmentsAreSavedAndShownInTheTodayView) {
     EXPECT_EQ(read_verbatim(utf8_path(save) / utf8_path(*copy)), png_bytes);
 
     ASSERT_TRUE(append_record(save, DATE, NoteRecord{"09:30", "截图", {}, {*png, *copy}, SourceType::image}).ok());
-    auto inbox = build_today_inbox_for(save, DATE);
+    auto inbox = testing::today_inbox_of(save, DATE);
     ASSERT_TRUE(inbox.ok()) << inbox.error().full();
     EXPECT_EQ(inbox->file_path, path_text(note));
     ASSERT_EQ(inbox->records.size(), 1u);

@@ -19,6 +19,7 @@
 #include "stored_names.hpp"
 #include "test_support.hpp"
 #include "today_inbox/today_inbox.hpp"
+#include "today_inbox_reply.hpp"
 
 namespace fennick {
 namespace {
@@ -47,7 +48,7 @@ TEST(WidePaths, CaptureAppendedAndReadBackByTheTodayView) {
     ASSERT_TRUE(append_record_with_marker(v.save, DATE, record_at("09:06", "第一行\n第二行"), ID).ok());
     EXPECT_TRUE(v.note_stored());
 
-    auto inbox = build_today_inbox_for(v.save, DATE);
+    auto inbox = testing::today_inbox_of(v.save, DATE);
     ASSERT_TRUE(inbox.ok()) << inbox.error().full();
     EXPECT_EQ(inbox->file_path, path_text(v.note));
     ASSERT_EQ(inbox->records.size(), 2u);

@@ -14,8 +14,9 @@
 #include <vector>
 
 #include "daily_summary/daily_summary.hpp"
+#include "note_format/ai_block.hpp"
+#include "note_format/record.hpp"
 #include "storage/note_files.hpp"
-#include "storage/record_format.hpp"
 #include "test_support.hpp"
 #include "today_inbox/inbox_parser.hpp"
 

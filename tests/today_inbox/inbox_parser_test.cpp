@@ -24,43 +24,12 @@ Strings paths(const InboxRecord& r) {
     return out;
 }
 
-TEST(RecordId, StableSixteenHexDigits) {
-    EXPECT_EQ(record_id("09:30", "x", ""), record_id("09:30", "x", ""));
-    EXPECT_NE(record_id("09:30", "x", ""), record_id("09:31", "x", ""));
-    const std::string id = record_id("09:30", "x", "body");
+TEST(InboxRecordId, StableSixteenHexDigits) {
+    EXPECT_EQ(inbox_record_id("09:30", "x", ""), inbox_record_id("09:30", "x", ""));
+    EXPECT_NE(inbox_record_id("09:30", "x", ""), inbox_record_id("09:31", "x", ""));
+    const std::string id = inbox_record_id("09:30", "x", "body");
     ASSERT_EQ(id.size(), 16u);
     EXPECT_EQ(id.find_first_not_of("0123456789abcdef"), std::string::npos);
-}
-
-TEST(ParseRecordHeader, Table) {
-    struct Case {
-        std::string line;
-        bool header;
-        std::string time, rest;
-    };
-    const Case cases[] = {
-        {"- 09:30 #a x ", true, "09:30", "#a x"},
-        {"- 09:30", true, "09:30", ""},
-        {"- 09:30 ", true, "09:30", ""},
-        {"   - 23:59 indented", true, "23:59", "indented"},
-        {"- 99:99 x", true, "99:99", "x"},
-        {"- 09:30x", false, "", ""},
-        {"- 09:30,x", false, "", ""},
-        {"- 09:30\tx", false, "", ""},
-        {"- 9:30 x", false, "", ""},
-        {"-09:30 x", false, "", ""},
-        {"* 09:30 x", false, "", ""},
-        {"- 0", false, "", ""},
-        {"", false, "", ""},
-    };
-    for (const auto& c : cases) {
-        auto h = parse_record_header(c.line);
-        ASSERT_EQ(h.has_value(), c.header) << c.line;
-        if (h) {
-            EXPECT_EQ(h->time, c.time);
-            EXPECT_EQ(h->rest, c.rest);
-        }
-    }
 }
 
 TEST(HeaderWords, TagsAndTitleWords) {
@@ -109,7 +78,7 @@ TEST(ParseTodayRecords, SingleLineRecord) {
     EXPECT_TRUE(r.has_attachment);
     EXPECT_EQ(paths(r), Strings{"attachments/2024/05/x.png"});
     EXPECT_FALSE(r.attachments[0].file_path);
-    EXPECT_EQ(r.id, record_id("09:30", "#想法 #剪贴板 Hello   world ![[attachments/2024/05/x.png]]", ""));
+    EXPECT_EQ(r.id, inbox_record_id("09:30", "#想法 #剪贴板 Hello   world ![[attachments/2024/05/x.png]]", ""));
 }
 
 TEST(ParseTodayRecords, BlockRecord) {
@@ -121,7 +90,7 @@ TEST(ParseTodayRecords, BlockRecord) {
     EXPECT_EQ(r.title, "Build fails");
     EXPECT_EQ(r.body, "error: missing;\n\nindented");
     EXPECT_EQ(r.preview, "error: missing; indented");
-    EXPECT_EQ(r.id, record_id("14:05", "#代码 **Build fails**", "error: missing;\n\n  indented"));
+    EXPECT_EQ(r.id, inbox_record_id("14:05", "#代码 **Build fails**", "error: missing;\n\n  indented"));
 }
 
 TEST(ParseTodayRecords, EdgeCases) {
@@ -233,11 +202,11 @@ TEST(ParseTodayRecords, DoubleCarriageReturnsReadAsTheRebuiltLines) {
     for (const std::string note : {"- 09:30 a\r\r\n  > x\r\r\n  > y\r\r\n", "- 09:30 a\n  > x\r\r\n  > y"}) {
         const auto rs = parse_today_records(note);
         ASSERT_EQ(rs.size(), 1u);
-        EXPECT_EQ(rs[0].id, record_id("09:30", "a", "x\ny")) << note;
+        EXPECT_EQ(rs[0].id, inbox_record_id("09:30", "a", "x\ny")) << note;
     }
     const auto kept = parse_today_records("- 09:30 a\n  > x\r\r\r\n  > y\n");
     ASSERT_EQ(kept.size(), 1u);
-    EXPECT_EQ(kept[0].id, record_id("09:30", "a", "x\r\ny"));
+    EXPECT_EQ(kept[0].id, inbox_record_id("09:30", "a", "x\r\ny"));
 }
 
 TEST(ParseTodayRecords, HashWordsAreTags) {

@@ -8,12 +8,16 @@
 #include "symlinks/symlinks.hpp"
 #include "test_support.hpp"
 #include "today_inbox/today_inbox.hpp"
+#include "today_inbox_reply.hpp"
 
 namespace fennick {
 namespace {
 
 namespace fs = std::filesystem;
 using testing::TempDir;
+using testing::today_inbox_from_reply;
+using testing::today_inbox_json;
+using testing::today_inbox_of;
 using testing::write_file;
 
 const std::string DATE = "2025-03-01";
@@ -32,9 +36,9 @@ std::string lines(std::initializer_list<std::string_view> ls) {
 TEST(TodayInbox, MissingNoteOrFolderIsEmpty) {
     TempDir tmp;
     for (const std::string& save : {tmp.path.string(), (tmp.path / "nope").string()}) {
-        auto inbox = build_today_inbox_for(save, DATE);
+        auto inbox = today_inbox_reply_for(save, DATE);
         ASSERT_TRUE(inbox.ok());
-        EXPECT_EQ(today_inbox_to_json(*inbox), R"({"date":"2025-03-01","file_path":null,"records":[],"summary":null})");
+        EXPECT_EQ(*inbox, R"({"date":"2025-03-01","file_path":null,"records":[],"summary":null})");
     }
 }
 
@@ -50,7 +54,7 @@ TEST(TodayInbox, NoteWrittenByTheStore) {
     ASSERT_TRUE(append_record_with_marker(save, DATE, NoteRecord{"09:07", "第一行\n第二行", {}, {}, SourceType::text},
                                           "11111111-2222-4333-8444-555555555555")
                     .ok());
-    auto inbox = build_today_inbox_for(save, DATE);
+    auto inbox = today_inbox_of(save, DATE);
     ASSERT_TRUE(inbox.ok()) << inbox.error().full();
     ASSERT_EQ(inbox->records.size(), 3u);
     const auto& block = inbox->records[0];
@@ -65,7 +69,7 @@ TEST(TodayInbox, NoteWrittenByTheStore) {
     EXPECT_EQ(text.tags, (std::vector<std::string>{"生活", "剪贴板"}));
     EXPECT_EQ(inbox->file_path, (tmp / "2025-03-01.md").string());
 
-    const std::string json = today_inbox_to_json(*inbox);
+    const std::string json = today_inbox_reply_for(save, DATE).value();
     const std::string expected_last =
         R"({"id":")" + text.id +
         R"(","time":"09:05","title":"买牛奶","tags":["生活","剪贴板"],"body":"买牛奶","preview":"买牛奶","is_long":false,"has_attachment":false,"attachments":[]}],"summary":null})";
@@ -105,7 +109,7 @@ TEST(TodayInbox, AiAnswersAddNoRecords) {
         ASSERT_TRUE(append_record(save, DATE, NoteRecord{"09:06", "later", {}, {}, SourceType::text}));
         ASSERT_TRUE(insert_ai_output(save, DATE, id, "思想卡片", c.answer));
 
-        auto inbox = build_today_inbox_for(save, DATE);
+        auto inbox = today_inbox_of(save, DATE);
         ASSERT_TRUE(inbox.ok()) << inbox.error().full();
         std::vector<std::string> titles;
         for (const auto& r : inbox->records) titles.push_back(r.title);
@@ -126,7 +130,7 @@ TEST(TodayInbox, HandEditedCrlfNoteWithSummary) {
         crlf += c;
     }
     write_file(tmp / "2025-03-01.md", crlf);
-    auto inbox = build_today_inbox_for(tmp.path.string(), DATE);
+    auto inbox = today_inbox_of(tmp.path.string(), DATE);
     ASSERT_TRUE(inbox.ok());
     ASSERT_TRUE(inbox->summary);
     EXPECT_EQ(inbox->summary->title, "今日总览");
@@ -134,7 +138,7 @@ TEST(TodayInbox, HandEditedCrlfNoteWithSummary) {
     ASSERT_EQ(inbox->records.size(), 2u);
     EXPECT_EQ(inbox->records[1].body, "quoted");
     EXPECT_EQ(inbox->records[0].title, "second");
-    const std::string json = today_inbox_to_json(*inbox);
+    const std::string json = today_inbox_reply_for(tmp.path.string(), DATE).value();
     EXPECT_NE(json.find(R"("summary":{"title":"今日总览","preview":"| a | b |\n  - item"}})"), std::string::npos);
 }
 
@@ -218,13 +222,13 @@ TEST(ResolveAttachments, ThumbnailRuleAndConfinement) {
 TEST(TodayInbox, UnreadableNotesAreErrors) {
     TempDir tmp;
     write_file(tmp / "2025-03-01.md", "- 09:00 ok\n- 09:01 \xc3\x28\n");
-    auto bad = build_today_inbox_for(tmp.path.string(), DATE);
+    auto bad = today_inbox_of(tmp.path.string(), DATE);
     ASSERT_FALSE(bad.ok());
     EXPECT_EQ(bad.error().message(), "failed to read today note " + (tmp / "2025-03-01.md").string());
     EXPECT_EQ(bad.error().chain.size(), 2u);
 
     fs::create_directories(tmp / "2025-03-02.md");
-    auto folder = build_today_inbox_for(tmp.path.string(), "2025-03-02");
+    auto folder = today_inbox_of(tmp.path.string(), "2025-03-02");
     ASSERT_FALSE(folder.ok());
     EXPECT_EQ(folder.error().message(), "failed to read today note " + (tmp / "2025-03-02.md").string());
 }
@@ -232,12 +236,12 @@ TEST(TodayInbox, UnreadableNotesAreErrors) {
 TEST(TodayInbox, EmptyNoteAndTruncatedRecord) {
     TempDir tmp;
     write_file(tmp / "2025-03-01.md", "");
-    auto empty = build_today_inbox_for(tmp.path.string(), DATE);
+    auto empty = today_inbox_of(tmp.path.string(), DATE);
     ASSERT_TRUE(empty.ok());
     EXPECT_TRUE(empty->file_path);
     EXPECT_TRUE(empty->records.empty());
     write_file(tmp / "2025-03-02.md", "- 09:00 **title**\n  > first\n  > sec");
-    auto truncated = build_today_inbox_for(tmp.path.string(), "2025-03-02");
+    auto truncated = today_inbox_of(tmp.path.string(), "2025-03-02");
     ASSERT_TRUE(truncated.ok());
     ASSERT_EQ(truncated->records.size(), 1u);
     EXPECT_EQ(truncated->records[0].body, "first\nsec");
@@ -245,56 +249,31 @@ TEST(TodayInbox, EmptyNoteAndTruncatedRecord) {
 
 // The reply's bytes are those of the shared JSON writer for the same tree, escapes included.
 TEST(TodayInboxJson, SameBytesAsTheSharedWriter) {
-    TodayInbox inbox{"2025-03-01", "/v/2025-03-01.md", {}, InboxSummary{"今日总览", "| a |\n\t\"q\" \\"}};
-    InboxRecord r;
-    r.id = "00ff00ff00ff00ff";
-    r.time = "09:30";
-    r.title = "quote \" back \\ slash / del \x7f";
-    r.tags = {"a", "中文", "\x01\x1f"};
-    r.body = "line\nline\r\b\f\t\x00end";
-    r.preview = "€ 😀";
-    r.is_long = true;
-    r.has_attachment = true;
-    r.attachments = {{"attachments/x.png", "/v/attachments/x.png"}, {"notes/a.md", std::nullopt}};
-    inbox.records = {r, InboxRecord{}};
-    inbox.records[1].id = "0000000000000000";
+    TempDir tmp;
+    write_file(tmp / "attachments" / "x.png", "png");
+    const std::string body_line = std::string("  > line\b\f") + '\0' + "end € 😀";
+    write_file(tmp / "2025-03-01.md",
+               lines({"## 今日总览", "", START, "生成时间：x", "", "| a |", "\t\"q\" \\", END, "",
+                      "- 09:30 #a #中文 #\x01\x1f quote \" back \\ slash / del \x7f", "  > line", body_line,
+                      "  ![[attachments/x.png]]", "- 09:31 see [a](notes/a.md)"}));
+    const auto reply = today_inbox_reply_for(tmp.path.string(), DATE);
+    ASSERT_TRUE(reply.ok()) << reply.error().full();
+    const auto inbox = today_inbox_from_reply(*reply);
+    ASSERT_TRUE(inbox.ok()) << inbox.error().full();
+    ASSERT_EQ(inbox->records.size(), 2u);
+    EXPECT_EQ(inbox->records[1].title, "quote \" back \\ slash / del \x7f");
+    EXPECT_EQ(inbox->records[1].tags, (std::vector<std::string>{"a", "中文", "\x01\x1f"}));
+    EXPECT_EQ(inbox->records[1].body, std::string("line\nline\b ") + '\0' + "end € 😀");
+    ASSERT_TRUE(inbox->records[1].attachments[0].file_path);
+    EXPECT_FALSE(inbox->records[0].attachments[0].file_path);
+    EXPECT_EQ(inbox->summary->preview, "| a |\n\t\"q\" \\");
 
-    using json::Json;
-    Json records = Json::array();
-    for (const auto& rec : inbox.records) {
-        Json atts = Json::array();
-        for (const auto& a : rec.attachments) {
-            Json ja = Json::object();
-            ja["obsidian_path"] = a.obsidian_path;
-            ja["file_path"] = a.file_path ? Json(*a.file_path) : Json(nullptr);
-            atts.push_back(ja);
-        }
-        Json jr = Json::object();
-        jr["id"] = rec.id;
-        jr["time"] = rec.time;
-        jr["title"] = rec.title;
-        jr["tags"] = rec.tags;
-        jr["body"] = rec.body;
-        jr["preview"] = rec.preview;
-        jr["is_long"] = rec.is_long;
-        jr["has_attachment"] = rec.has_attachment;
-        jr["attachments"] = atts;
-        records.push_back(jr);
-    }
-    Json j = Json::object();
-    j["date"] = inbox.date;
-    j["file_path"] = *inbox.file_path;
-    j["records"] = records;
-    Json summary = Json::object();
-    summary["title"] = inbox.summary->title;
-    summary["preview"] = inbox.summary->preview;
-    j["summary"] = summary;
-    EXPECT_EQ(today_inbox_to_json(inbox), json::to_compact(j));
-    EXPECT_TRUE(json::parse(today_inbox_to_json(inbox)).ok());
+    EXPECT_EQ(*reply, json::to_compact(today_inbox_json(*inbox)));
+    EXPECT_TRUE(json::parse(*reply).ok());
 }
 
-// The command's reply, written record by record, is the JSON of the inbox built whole: the same
-// bytes, or the same error.
+// The command's reply, written record by record, is the JSON of the inbox built whole from the
+// note's records and card: the same bytes, or the read error.
 TEST(TodayInboxReply, SameAsTheInboxWritten) {
     TempDir tmp;
     const std::string save = tmp.path.string();
@@ -314,13 +293,19 @@ TEST(TodayInboxReply, SameAsTheInboxWritten) {
     };
     for (const auto& [date, note] : notes) {
         if (note) write_file(tmp / (date + ".md"), *note);
-        const auto inbox = build_today_inbox_for(save, date);
+        const fs::path path = tmp / (date + ".md");
+        const bool readable = note && text::is_valid_utf8(*note);
+        TodayInbox inbox{date, note ? std::optional(path.string()) : std::nullopt, {}, std::nullopt};
+        if (readable) {
+            for (InboxRecord& r : parse_today_records(*note)) inbox.records.push_back(resolve_attachments(r, save));
+            inbox.summary = read_summary_card(*note);
+        }
         const auto reply = today_inbox_reply_for(save, date);
-        ASSERT_EQ(reply.ok(), inbox.ok()) << date;
-        if (inbox.ok())
-            EXPECT_EQ(*reply, today_inbox_to_json(*inbox)) << date;
+        ASSERT_EQ(reply.ok(), !note || readable) << date;
+        if (reply.ok())
+            EXPECT_EQ(*reply, json::to_compact(today_inbox_json(inbox))) << date;
         else
-            EXPECT_EQ(reply.error().full(), inbox.error().full()) << date;
+            EXPECT_EQ(reply.error().message(), "failed to read today note " + path.string()) << date;
     }
 }
 
@@ -363,7 +348,7 @@ namespace fennick {
 namespace {
 
 // The command's own entry: settings from the settings file, the note of the current date.
-TEST(BuildTodayInbox, ReadsTheSettingsAndTodaysNote) {
+TEST(TodayInboxReply, ReadsTheSettingsAndTodaysNote) {
     TempDir tmp;
     fake::reset_credential_store();
     fake::known_folders() = {};
@@ -373,23 +358,23 @@ TEST(BuildTodayInbox, ReadsTheSettingsAndTodaysNote) {
                R"({"save_dir":)" + json::quote(notes.string()) +
                    R"(,"hotkeys":{"show_capture":"Ctrl+Alt+J","quick_append_clipboard":"Ctrl+Alt+V"},"tags":[],)"
                    R"("ai":{"enabled":true,"model":"m","active_prompt_id":"p","prompts":[]}})");
-    auto empty = build_today_inbox();
+    auto empty = today_inbox_from_reply(today_inbox_reply());
     ASSERT_TRUE(empty.ok()) << empty.error().full();
     EXPECT_EQ(empty->date, local_date_today());
     EXPECT_FALSE(empty->file_path);
 
     ASSERT_TRUE(
         append_record(notes.string(), local_date_today(), NoteRecord{"09:05", "x", {}, {}, SourceType::text}).ok());
-    auto inbox = build_today_inbox();
+    auto inbox = today_inbox_from_reply(today_inbox_reply());
     ASSERT_TRUE(inbox.ok());
     EXPECT_EQ(inbox->file_path, (notes / (local_date_today() + ".md")).string());
     ASSERT_EQ(inbox->records.size(), 1u);
     auto reply = today_inbox_reply();
     ASSERT_TRUE(reply.ok());
-    EXPECT_EQ(*reply, today_inbox_to_json(*inbox));
+    EXPECT_EQ(*reply, json::to_compact(today_inbox_json(*inbox)));
 
     fake::known_folders().roaming.reset();
-    auto failed = build_today_inbox();
+    auto failed = today_inbox_from_reply(today_inbox_reply());
     ASSERT_FALSE(failed.ok());
     EXPECT_EQ(failed.error().full(), "cannot resolve config directory");
     EXPECT_EQ(today_inbox_reply().error().full(), "cannot resolve config directory");

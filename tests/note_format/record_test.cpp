@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "note_format/record.hpp"
 #include "note_records.hpp"
-#include "storage/record_format.hpp"
 
 namespace fennick {
 namespace {
@@ -98,6 +98,37 @@ TEST(SourceType, NamesRoundTrip) {
         EXPECT_EQ(parse_source_type(source_type_name(t)), t);
     }
     EXPECT_EQ(parse_source_type("Text"), std::nullopt);
+}
+
+TEST(ParseRecordHeader, Table) {
+    struct Case {
+        std::string line;
+        bool header;
+        std::string time, rest;
+    };
+    const Case cases[] = {
+        {"- 09:30 #a x ", true, "09:30", "#a x"},
+        {"- 09:30", true, "09:30", ""},
+        {"- 09:30 ", true, "09:30", ""},
+        {"   - 23:59 indented", true, "23:59", "indented"},
+        {"- 99:99 x", true, "99:99", "x"},
+        {"- 09:30x", false, "", ""},
+        {"- 09:30,x", false, "", ""},
+        {"- 09:30\tx", false, "", ""},
+        {"- 9:30 x", false, "", ""},
+        {"-09:30 x", false, "", ""},
+        {"* 09:30 x", false, "", ""},
+        {"- 0", false, "", ""},
+        {"", false, "", ""},
+    };
+    for (const auto& c : cases) {
+        auto h = parse_record_header(c.line);
+        ASSERT_EQ(h.has_value(), c.header) << c.line;
+        if (h) {
+            EXPECT_EQ(h->time, c.time);
+            EXPECT_EQ(h->rest, c.rest);
+        }
+    }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "storage/tags.hpp"
+#include "note_format/tags.hpp"
 
 namespace fennick {
 namespace {

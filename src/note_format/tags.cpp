@@ -1,4 +1,4 @@
-#include "storage/tags.hpp"
+#include "note_format/tags.hpp"
 
 #include <algorithm>
 

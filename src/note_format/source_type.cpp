@@ -1,4 +1,4 @@
-#include "storage/source_type.hpp"
+#include "note_format/source_type.hpp"
 
 namespace fennick {
 

@@ -1,11 +1,11 @@
-#include "storage/legacy_records.hpp"
+#include "note_format/legacy_records.hpp"
 
 #include <optional>
 #include <vector>
 
 #include "common/text.hpp"
-#include "storage/record_format.hpp"
-#include "storage/tags.hpp"
+#include "note_format/record.hpp"
+#include "note_format/tags.hpp"
 
 namespace fennick {
 namespace {
@@ -21,20 +21,6 @@ std::optional<std::vector<std::string_view>> legacy_header_words(std::string_vie
 }
 
 bool is_source_line(std::string_view line) { return text::trim(line) == "原文："; }
-
-// The text of a quote line, or nullopt when the line is none.
-std::optional<std::string_view> quote_text(std::string_view line) {
-    const std::string_view t = text::trim_start(line);
-    if (t == ">") return std::string_view{};
-    if (t.starts_with("> ")) return t.substr(2);
-    return std::nullopt;
-}
-
-std::string_view strip_stars(std::string_view s) {
-    while (!s.empty() && s.front() == '*') s.remove_prefix(1);
-    while (!s.empty() && s.back() == '*') s.remove_suffix(1);
-    return s;
-}
 
 void convert(const std::vector<std::string_view>& words, const std::vector<std::string_view>& quotes,
              std::string& out) {
@@ -65,7 +51,7 @@ void convert(const std::vector<std::string_view>& words, const std::vector<std::
     }
     std::string bold;
     if (!title_source.empty()) {
-        const std::string_view t = text::trim(strip_stars(text::trim(title_source)));
+        const std::string_view t = trim_stars(title_source);
         if (!t.empty()) bold = "**" + std::string(t) + "**";
     }
 
@@ -81,9 +67,7 @@ void convert(const std::vector<std::string_view>& words, const std::vector<std::
     }
     for (std::string_view q : quotes) {
         out += '\n';
-        const std::string_view t = text::trim_end(q);
-        out += t.empty() ? "  >" : "  > ";
-        out += t;
+        append_quote_line(out, text::trim_end(q));
     }
 }
 
@@ -105,7 +89,7 @@ std::string normalize_legacy_records(std::string_view text) {
                 std::vector<std::string_view> quotes;
                 size_t j = i + 2;
                 for (; j < lines.size(); ++j) {
-                    auto q = quote_text(lines[j]);
+                    auto q = quote_line_text(lines[j]);
                     if (!q) break;
                     quotes.push_back(*q);
                 }

@@ -7,7 +7,13 @@
 
 namespace fennick {
 
-// A pending-processor marker is "<!-- fennick-processor:{record_id} -->"; note_files.hpp writes it.
+// The summary block's markers (summary_block.hpp); the comment style is only read, never written.
+inline constexpr std::string_view SUMMARY_START_MARKER = "%% fennick-daily-summary:start %%";
+inline constexpr std::string_view SUMMARY_END_MARKER = "%% fennick-daily-summary:end %%";
+inline constexpr std::string_view LEGACY_SUMMARY_START_MARKER = "<!-- fennick-daily-summary:start -->";
+inline constexpr std::string_view LEGACY_SUMMARY_END_MARKER = "<!-- fennick-daily-summary:end -->";
+
+// A pending-processor marker is "<!-- fennick-processor:{record_id} -->" (pending_marker.hpp).
 inline constexpr std::string_view PROCESSOR_MARKER_OPEN = "<!-- fennick-processor:";
 inline constexpr std::string_view PROCESSOR_MARKER_CLOSE = "-->";
 

@@ -1,5 +1,7 @@
 #pragma once
-// Old-style records ("- HH:MM ...", "原文：", "> " lines) rewritten into the current form.
+// The old record form, only read: "- HH:MM ..." in the first column, a line "原文：", then "> "
+// lines. Its readers see it rewritten into the current form (record.hpp). The old summary block
+// style is summary_block.hpp's.
 #include <string>
 #include <string_view>
 

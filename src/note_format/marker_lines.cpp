@@ -1,9 +1,8 @@
-#include "storage/marker_lines.hpp"
+#include "note_format/marker_lines.hpp"
 
 #include <array>
 
 #include "common/text.hpp"
-#include "storage/summary_blocks.hpp"
 
 namespace fennick {
 namespace {

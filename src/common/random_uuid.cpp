@@ -1,4 +1,4 @@
-#include "captures/record_id.hpp"
+#include "common/random_uuid.hpp"
 
 #include <array>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "storage/summary_blocks.hpp"
+#include "note_format/summary_block.hpp"
 
 #include <algorithm>
 #include <array>
@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/text.hpp"
+#include "note_format/marker_lines.hpp"
 
 namespace fennick {
 namespace {
@@ -38,8 +39,6 @@ size_t trimmed_end_size(std::string_view s) { return text::trim_end(s).size(); }
 
 constexpr std::array<std::string_view, 2> HEADINGS = {SUMMARY_HEADING, LEGACY_SUMMARY_HEADING};
 
-// One marker style, in one pass: the blocks are taken in order of their start markers, each
-// cut from the last heading above it (or its start marker) to its end marker.
 // One marker style, in one pass: the blocks are taken in order of their start markers, each
 // cut from the last heading above it (or its start marker) to its end marker. `result` is a view
 // into `text` when all that is left is one piece of it (a block at the top), else into `out`.
@@ -93,6 +92,38 @@ bool remove_style(std::string_view text, std::string_view start, std::string_vie
 }
 
 }  // namespace
+
+std::string clean_summary_answer(std::string_view answer) {
+    return std::string(text::trim(drop_program_marker_lines(answer)));
+}
+
+std::string format_summary_block(std::string_view stamp, std::string_view answer) {
+    std::string out(SUMMARY_HEADING);
+    out += "\n\n";
+    out += SUMMARY_START_MARKER;
+    out += '\n';
+    out += SUMMARY_STAMP_PREFIX;
+    out += stamp;
+    out += "\n\n";
+    out += clean_summary_answer(answer);
+    out += '\n';
+    out += SUMMARY_END_MARKER;
+    return out;
+}
+
+std::optional<SummaryBlock> read_summary_block(std::string_view note_text) {
+    const size_t start = find_marker_line(note_text, SUMMARY_START_MARKER);
+    if (start == std::string_view::npos) return std::nullopt;
+    const size_t inner_start = start + SUMMARY_START_MARKER.size();
+    const size_t end = find_marker_line(note_text, SUMMARY_END_MARKER, inner_start);
+    if (end == std::string_view::npos) return std::nullopt;
+    const std::string_view inner = text::trim(note_text.substr(inner_start, end - inner_start));
+    if (!inner.starts_with(SUMMARY_STAMP_PREFIX)) return SummaryBlock{{}, inner};
+    const size_t eol = std::min(inner.find('\n'), inner.size());
+    const std::string_view stamp =
+        text::trim(inner.substr(SUMMARY_STAMP_PREFIX.size(), eol - SUMMARY_STAMP_PREFIX.size()));
+    return SummaryBlock{stamp, text::trim(inner.substr(eol))};
+}
 
 size_t find_marker_line(std::string_view text, std::string_view marker, size_t from) {
     if (marker.empty()) return std::string_view::npos;

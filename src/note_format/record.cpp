@@ -1,10 +1,10 @@
-#include "storage/record_format.hpp"
+#include "note_format/record.hpp"
 
 #include <algorithm>
 #include <array>
 
 #include "common/text.hpp"
-#include "storage/tags.hpp"
+#include "note_format/tags.hpp"
 
 namespace fennick {
 namespace {
@@ -44,12 +44,6 @@ std::string_view strip_suffixes(std::string_view s, const std::array<std::string
             }
         }
     }
-    return s;
-}
-
-std::string_view strip_stars(std::string_view s) {
-    while (!s.empty() && s.front() == '*') s.remove_prefix(1);
-    while (!s.empty() && s.back() == '*') s.remove_suffix(1);
     return s;
 }
 
@@ -119,9 +113,47 @@ bool starts_with_clock_time(std::string_view s) {
     return s.size() >= 5 && digit(s[0]) && digit(s[1]) && s[2] == ':' && digit(s[3]) && digit(s[4]);
 }
 
-bool reads_as_record_header(std::string_view line) {
+namespace {
+
+// What follows the "- " of a list item (after any leading white space), or nullopt.
+std::optional<std::string_view> list_item_text(std::string_view line) {
     const std::string_view t = text::trim_start(line);
-    return t.starts_with("- ") && starts_with_clock_time(text::trim_start(t.substr(2)));
+    if (!t.starts_with("- ")) return std::nullopt;
+    return t.substr(2);
+}
+
+}  // namespace
+
+std::optional<RecordHeader> parse_record_header(std::string_view line) {
+    const auto item = list_item_text(line);
+    if (!item || !starts_with_clock_time(*item)) return std::nullopt;
+    const std::string_view t = *item;
+    if (t.size() > 5 && t[5] != ' ') return std::nullopt;
+    return RecordHeader{t.substr(0, 5), t.size() > 5 ? text::trim(t.substr(6)) : std::string_view{}};
+}
+
+bool reads_as_record_header(std::string_view line) {
+    const auto item = list_item_text(line);
+    return item && starts_with_clock_time(text::trim_start(*item));
+}
+
+std::optional<std::string_view> quote_line_text(std::string_view line) {
+    const std::string_view t = text::trim_start(line);
+    if (t == ">") return std::string_view{};
+    if (t.size() >= 2 && t[0] == '>' && t[1] == ' ') return t.substr(2);
+    return std::nullopt;
+}
+
+std::string_view trim_stars(std::string_view s) {
+    s = text::trim(s);
+    while (!s.empty() && s.front() == '*') s.remove_prefix(1);
+    while (!s.empty() && s.back() == '*') s.remove_suffix(1);
+    return text::trim(s);
+}
+
+void append_quote_line(std::string& out, std::string_view text) {
+    out += text.empty() ? "  >" : "  > ";
+    out += text;
 }
 
 std::vector<std::string> format_hashtags(std::vector<std::string> tags) {
@@ -152,7 +184,7 @@ std::string format_record(const NoteRecord& record) {
     std::string out = "- " + record.time + tag_part;
     if (needs_block_format(record.content)) {
         if (title) {
-            const std::string_view t = text::trim(strip_stars(text::trim(*title)));
+            const std::string_view t = trim_stars(*title);
             out += ' ';
             if (!t.empty()) {
                 out += "**";
@@ -162,14 +194,8 @@ std::string format_record(const NoteRecord& record) {
         }
         out += '\n';
         for (std::string_view line : text::split_lines(record.content)) {
-            line = text::trim_end(line);
-            if (line.empty()) {
-                out += "  >\n";
-            } else {
-                out += "  > ";
-                out += line;
-                out += '\n';
-            }
+            append_quote_line(out, text::trim_end(line));
+            out += '\n';
         }
         for (const std::string& a : record.attachments) {
             out += "  ![[";
