@@ -15,7 +15,7 @@ import {
 	toggledTags
 } from './capture';
 import { processor, record, settings } from './testing/fixtures';
-import tagsTestSource from '../../../tests/storage/tags_test.cpp?raw';
+import tagsTestSource from '../../../tests/note_format/tags_test.cpp?raw';
 
 describe('normaliseTag', () => {
 	it.each([
@@ -37,7 +37,7 @@ describe('normaliseTag', () => {
 describe('normaliseTag is the native tag rule', () => {
 	// The cases of the native rule's own table (C++ string literals, whose escapes here are JSON's).
 	const table = tagsTestSource.match(/TEST\(NormalizeTag, Table\)[\s\S]*?const Case cases\[\] = \{([\s\S]*?)\n\s*\};/);
-	if (!table) throw new Error('the table of TEST(NormalizeTag, Table) not found in tests/storage/tags_test.cpp');
+	if (!table) throw new Error('the table of TEST(NormalizeTag, Table) not found in tests/note_format/tags_test.cpp');
 	const literal = /"(?:[^"\\]|\\.)*"/.source;
 	const cases = Array.from(
 		table[1].matchAll(new RegExp(`\\{\\s*(${literal}),\\s*(${literal}|std::nullopt)\\s*\\}`, 'g')),
