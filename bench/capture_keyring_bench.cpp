@@ -18,9 +18,9 @@
 
 #include "captures/capture_time.hpp"
 #include "commands/dispatcher.hpp"
+#include "note_format/record.hpp"
 #include "settings/defaults.hpp"
 #include "settings/settings_file.hpp"
-#include "note_format/record.hpp"
 
 namespace {
 

@@ -21,9 +21,9 @@
 #include "fakes/fake_clipboard.hpp"
 #include "fakes/fake_credential_store.hpp"
 #include "fakes/fake_known_folders.hpp"
+#include "note_format/record.hpp"
 #include "settings/defaults.hpp"
 #include "settings/settings_file.hpp"
-#include "note_format/record.hpp"
 
 namespace {
 

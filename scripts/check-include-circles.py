@@ -24,6 +24,7 @@ LAYERS = {
     "note_format": 1,  # the daily note's text: each element's writer and reader
     "platform": 1,  # the seams, one header each
     "platform/portable": 2,
+    "notifications": 2,  # the system notifications of the core
     "platform/linux": 3,
     "platform/windows": 3,
     "settings": 4,

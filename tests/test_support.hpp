@@ -2,12 +2,12 @@
 // Small helpers shared by the unit tests: a temporary folder removed at the end, whole-file I/O.
 #include <chrono>
 #include <condition_variable>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <ctime>
+#include <mutex>
 #include <random>
 #include <sstream>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>

@@ -28,10 +28,10 @@
 #include "fakes/fake_known_folders.hpp"
 #include "html_markdown/html_fragment.hpp"
 #include "html_markdown/html_to_markdown.hpp"
+#include "note_format/record.hpp"
 #include "settings/defaults.hpp"
 #include "settings/settings_file.hpp"
 #include "storage/note_files.hpp"
-#include "note_format/record.hpp"
 #include "test_support.hpp"
 #include "today_inbox/today_inbox.hpp"
 

@@ -2,16 +2,16 @@
 
 #include <memory>
 
+#include "app/scheduler_start.hpp"
 #include "app/tray.hpp"
 #include "common/diagnostics.hpp"
 #include "hotkeys/global_hotkey.hpp"
-#include "hotkeys/hotkey_settings.hpp"
 #include "hotkeys/hotkey.hpp"
+#include "hotkeys/hotkey_settings.hpp"
 #include "platform/global_hotkeys.hpp"
 #include "runtime/runtime.hpp"
 #include "settings/defaults.hpp"
 #include "settings/settings_records.hpp"
-#include "app/scheduler_start.hpp"
 
 namespace fennick::app {
 

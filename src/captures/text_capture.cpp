@@ -1,10 +1,10 @@
 #include "captures/text_capture.hpp"
 
 #include "ai/ai_job.hpp"
+#include "ai/chat_options.hpp"
 #include "ai/processor_choice.hpp"
 #include "ai/record_task.hpp"
 #include "captures/capture_time.hpp"
-#include "captures/chat_options.hpp"
 #include "common/random_uuid.hpp"
 #include "common/text.hpp"
 #include "runtime/runtime.hpp"

@@ -8,10 +8,11 @@
 #include <stop_token>
 #include <utility>
 
-#include "commands/command_args.hpp"
+#include "captures/clipboard_capture.hpp"
 #include "captures/image_capture.hpp"
-#include "commands/organize_today.hpp"
 #include "captures/text_capture.hpp"
+#include "commands/command_args.hpp"
+#include "commands/organize_today.hpp"
 #include "common/json_record.hpp"
 #include "runtime/runtime.hpp"
 #include "settings/settings_file.hpp"

@@ -2,11 +2,11 @@
 
 #include <optional>
 
-#include "captures/chat_options.hpp"
-#include "captures/notify.hpp"
-#include "daily_summary/daily_summary.hpp"
+#include "ai/chat_options.hpp"
 #include "common/local_time.hpp"
+#include "daily_summary/daily_summary.hpp"
 #include "daily_summary/summary_running.hpp"
+#include "notifications/notify.hpp"
 #include "settings/settings_file.hpp"
 
 namespace fennick {

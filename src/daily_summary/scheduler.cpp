@@ -3,8 +3,8 @@
 #include <thread>
 
 #include "common/diagnostics.hpp"
-#include "daily_summary/daily_summary.hpp"
 #include "common/local_time.hpp"
+#include "daily_summary/daily_summary.hpp"
 #include "daily_summary/summary_running.hpp"
 #include "settings/settings_file.hpp"
 

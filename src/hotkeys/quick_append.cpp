@@ -2,11 +2,12 @@
 
 #include <variant>
 
+#include "captures/clipboard_capture.hpp"
 #include "captures/image_capture.hpp"
-#include "captures/notify.hpp"
 #include "captures/text_capture.hpp"
 #include "common/diagnostics.hpp"
 #include "common/text.hpp"
+#include "notifications/notify.hpp"
 #include "settings/defaults.hpp"
 #include "settings/settings_file.hpp"
 

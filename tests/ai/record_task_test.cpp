@@ -8,9 +8,9 @@
 #include <thread>
 
 #include "chat_test_server/chat_test_server.hpp"
+#include "note_records.hpp"
 #include "runtime/runtime.hpp"
 #include "storage/note_files.hpp"
-#include "note_records.hpp"
 #include "test_support.hpp"
 
 using namespace fennick;

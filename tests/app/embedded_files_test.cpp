@@ -1,7 +1,7 @@
+#include <gtest/gtest.h>
 #include <QDirIterator>
 #include <QFile>
 #include <QResource>
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>

@@ -2,8 +2,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "commands/command_harness.hpp"
+#include "captures/clipboard_capture.hpp"
 #include "captures/image_capture.hpp"
+#include "commands/command_harness.hpp"
 #include "image_files.hpp"
 #include "platform/file_io.hpp"
 #include "std_regex_matchers.hpp"

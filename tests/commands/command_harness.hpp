@@ -11,16 +11,16 @@
 #include <string>
 #include <thread>
 
-#include "captures/chat_options.hpp"
+#include "ai/chat_options.hpp"
 #include "commands/command_args.hpp"
 #include "commands/dispatcher.hpp"
 #include "common/json.hpp"
-#include "captures/notify.hpp"
 #include "fakes/fake_clipboard.hpp"
 #include "fakes/fake_credential_store.hpp"
 #include "fakes/fake_known_folders.hpp"
 #include "fakes/fake_notifications.hpp"
 #include "fakes/fake_windows.hpp"
+#include "notifications/notify.hpp"
 #include "settings/defaults.hpp"
 #include "settings/settings_file.hpp"
 #include "test_support.hpp"

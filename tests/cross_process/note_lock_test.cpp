@@ -12,6 +12,7 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
 #include <shellapi.h>
 #include <shlobj.h>
 #else

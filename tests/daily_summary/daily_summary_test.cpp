@@ -8,14 +8,14 @@
 #include <future>
 #include <thread>
 
-#include "chat_test_server/chat_test_server.hpp"
-#include "symlinks/symlinks.hpp"
 #include "ai/record_task.hpp"
+#include "chat_test_server/chat_test_server.hpp"
 #include "common/json.hpp"
 #include "daily_summary/summary_note.hpp"
+#include "note_records.hpp"
 #include "settings/defaults.hpp"
 #include "storage/note_files.hpp"
-#include "note_records.hpp"
+#include "symlinks/symlinks.hpp"
 #include "test_support.hpp"
 
 using namespace fennick;

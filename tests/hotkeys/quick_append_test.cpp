@@ -4,9 +4,9 @@
 
 #include "commands/command_harness.hpp"
 #include "hotkeys/global_hotkey.hpp"
+#include "hotkeys/hotkey.hpp"
 #include "hotkeys/hotkey_settings.hpp"
 #include "hotkeys/quick_append.hpp"
-#include "hotkeys/hotkey.hpp"
 #include "settings/settings_json.hpp"
 
 namespace fennick::testing {

@@ -10,9 +10,9 @@
 #include <functional>
 #include <string>
 
+#include "note_records.hpp"
 #include "platform/file_io.hpp"
 #include "storage/note_files.hpp"
-#include "note_records.hpp"
 #include "test_support.hpp"
 
 namespace {

@@ -1,6 +1,7 @@
 #include "long_path_support.hpp"
 
 #include <windows.h>
+
 #include <psapi.h>
 
 #include <mutex>

@@ -4,6 +4,7 @@
 // fail as it does on Windows. That changes the registry of the whole prefix, so these tests run
 // alone (RUN_SERIAL) and put every value back.
 #include <windows.h>
+
 #include <shlobj.h>
 
 #include <gtest/gtest.h>
@@ -14,11 +15,11 @@
 #include <vector>
 
 #include "common/utf8_path.hpp"
+#include "long_path_support.hpp"
 #include "platform/known_folders.hpp"
 #include "settings/defaults.hpp"
 #include "settings/settings_file.hpp"
 #include "storage/note_lock.hpp"
-#include "long_path_support.hpp"
 #include "test_support.hpp"
 
 namespace fennick {

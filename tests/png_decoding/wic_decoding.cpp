@@ -1,4 +1,5 @@
 #include <windows.h>
+
 #include <objbase.h>
 #include <shlwapi.h>
 #include <wincodec.h>

@@ -5,11 +5,11 @@
 #include <mutex>
 #include <vector>
 
+#include "image_files.hpp"
+#include "note_records.hpp"
 #include "platform/file_io.hpp"
 #include "storage/attachments.hpp"
 #include "storage/note_files.hpp"
-#include "image_files.hpp"
-#include "note_records.hpp"
 #include "test_support.hpp"
 
 namespace fennick {

@@ -3,8 +3,8 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
-#include <set>
 #include <deque>
+#include <set>
 #include <thread>
 
 #include "storage/note_files.hpp"

@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "crash_contents.hpp"
 #include "fakes/fake_known_folders.hpp"
 #include "settings/settings_file.hpp"
 #include "storage/note_files.hpp"
-#include "crash_contents.hpp"
 
 int main(int argc, char** argv) {
     if (argc != 3) {

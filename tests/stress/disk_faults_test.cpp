@@ -22,12 +22,12 @@
 #include "daily_summary/daily_summary.hpp"
 #include "fakes/fake_credential_store.hpp"
 #include "fakes/fake_known_folders.hpp"
+#include "image_files.hpp"
 #include "settings/defaults.hpp"
 #include "settings/settings_file.hpp"
 #include "settings/settings_json.hpp"
 #include "storage/attachments.hpp"
 #include "storage/note_files.hpp"
-#include "image_files.hpp"
 #include "test_support.hpp"
 #include "today_inbox/today_inbox.hpp"
 

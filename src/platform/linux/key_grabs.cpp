@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/portable/native_events.hpp"
 #include "platform/portable/hotkey_registry.hpp"
+#include "platform/portable/native_events.hpp"
 
 namespace fennick::platform {
 

@@ -7,8 +7,8 @@
 #include <QImage>
 #include <QMimeData>
 
-#include "platform/system_html.hpp"
 #include "platform/portable/ui_thread.hpp"
+#include "platform/system_html.hpp"
 
 namespace fennick::platform {
 

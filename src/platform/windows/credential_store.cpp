@@ -2,6 +2,7 @@
 #include "platform/credential_store.hpp"
 
 #include <windows.h>
+
 #include <wincred.h>
 
 #include <string>

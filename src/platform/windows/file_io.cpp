@@ -4,6 +4,7 @@
 #include "platform/file_io.hpp"
 
 #include <windows.h>
+
 #include <knownfolders.h>
 #include <objbase.h>
 #include <shlobj.h>

@@ -5,8 +5,8 @@
 
 #include <utility>
 
-#include "platform/portable/native_events.hpp"
 #include "platform/portable/hotkey_registry.hpp"
+#include "platform/portable/native_events.hpp"
 #include "platform/windows/hotkeys.hpp"
 
 namespace fennick::platform {

@@ -3,6 +3,7 @@
 #include "platform/http_post.hpp"
 
 #include <windows.h>
+
 #include <winhttp.h>
 
 #include <chrono>

@@ -2,6 +2,7 @@
 #include "platform/known_folders.hpp"
 
 #include <windows.h>
+
 #include <knownfolders.h>
 #include <objbase.h>
 #include <shlobj.h>

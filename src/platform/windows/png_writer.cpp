@@ -3,6 +3,7 @@
 #include "platform/png_writer.hpp"
 
 #include <windows.h>
+
 #include <objbase.h>
 #include <shlwapi.h>
 #include <wincodec.h>

@@ -1,4 +1,4 @@
-#include "captures/notify.hpp"
+#include "notifications/notify.hpp"
 
 #include <chrono>
 #include <exception>

@@ -1,4 +1,4 @@
-#include "captures/chat_options.hpp"
+#include "ai/chat_options.hpp"
 
 #include <mutex>
 
