@@ -1,16 +1,22 @@
 // A bare Qt WebEngine page to measure beside the program, in one of two kinds:
 //   fennick_bare_page [windows]
 //       one or two windows of 540 x 560 on a small page, with the engine's defaults;
-//   fennick_bare_page --like-fennick DIR [windows]
+//   fennick_bare_page --like-fennick DIR ANSWERS [windows]
 //       the program's engine settings (its command-line flags, its Qt Quick backend, its allocator
 //       setting, a named profile), its window sizes and flags, and its pages, served from the
-//       built front-end in DIR: the capture page, then the settings page. No web channel, no
-//       commands, no tray: what the program adds to such a page is the difference.
+//       built front-end in DIR: the capture page, then the settings page. A web channel gives the
+//       pages the program's answers to their commands, read from ANSWERS/<command>.json (made by
+//       fennick_command_answers), so that they show what the program's pages show; the window
+//       operations change nothing and answer null. No commands run, no tray: what the program adds
+//       to such a page is the difference.
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QQuickWindow>
+#include <QWebChannel>
 #include <QWebEngineProfile>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
@@ -58,6 +64,45 @@ private:
     QString dir_;
 };
 
+// The pages' one object, as the program publishes it, answering from files.
+class ShellStandIn : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString label READ label CONSTANT)
+public:
+    ShellStandIn(QString label, QString answers, QStringList windows, QObject* parent)
+        : QObject(parent), label_(std::move(label)), answers_(std::move(answers)), windows_(std::move(windows)) {}
+    QString label() const { return label_; }
+
+    Q_INVOKABLE void invoke(int callId, const QString& command, const QString&) {
+        QFile file(answers_ + QLatin1Char('/') + command + QLatin1String(".json"));
+        if (file.open(QIODevice::ReadOnly))
+            emit answered(callId, true, QString::fromUtf8(file.readAll()));
+        else
+            emit answered(callId, false, QLatin1String("\"no answer for ") + command + QLatin1String("\""));
+    }
+    Q_INVOKABLE void call(int callId, const QString& op, const QString&) {
+        if (op == QLatin1String("window.list"))
+            emit answered(
+                callId, true,
+                QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(windows_)).toJson(QJsonDocument::Compact)));
+        else if (op == QLatin1String("event.listen"))
+            emit answered(callId, true, QString::number(++listeners_));
+        else
+            emit answered(callId, true, QStringLiteral("null"));
+    }
+
+signals:
+    void answered(int callId, bool ok, const QString& payloadJson);
+    void answeredAt(int callId, bool ok, const QString& url);
+    void event(int listenerId, const QString& name, const QString& payloadJson);
+    void dragDrop(const QString& eventJson);
+
+private:
+    QString label_, answers_;
+    QStringList windows_;
+    int listeners_ = 0;
+};
+
 // Closing hides the window, as the program's windows do: the page and its renderer stay.
 class View : public QWebEngineView {
 protected:
@@ -68,13 +113,14 @@ protected:
 };
 
 struct Window {
+    const char* label;
     const char* path;
     int width;
     int height;
     bool framed;
 };
 // As the program shows them once their pages have sized them.
-constexpr Window PROGRAM_WINDOWS[] = {{"/", 540, 560, true}, {"/settings", 960, 680, false}};
+constexpr Window PROGRAM_WINDOWS[] = {{"main", "/", 540, 560, true}, {"settings", "/settings", 960, 680, false}};
 
 int bare(int argc, char** argv, int count) {
     QApplication app(argc, argv);
@@ -88,7 +134,7 @@ int bare(int argc, char** argv, int count) {
     return app.exec();
 }
 
-int like_fennick(const char* name, const QString& frontend, int count) {
+int like_fennick(const char* name, const QString& frontend, const QString& answers, int count) {
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QWebEngineUrlScheme scheme("fennick");
@@ -105,11 +151,17 @@ int like_fennick(const char* name, const QString& frontend, int count) {
     auto* profile = new QWebEngineProfile(QStringLiteral("bare"), &app);
     profile->installUrlSchemeHandler("fennick", new FrontendFiles(frontend, profile));
 
+    QStringList labels;
+    for (int i = 0; i < count && i < int(std::size(PROGRAM_WINDOWS)); ++i)
+        labels << QString::fromLatin1(PROGRAM_WINDOWS[i].label);
     std::vector<std::unique_ptr<View>> views;
-    for (int i = 0; i < count && i < int(std::size(PROGRAM_WINDOWS)); ++i) {
+    for (int i = 0; i < labels.size(); ++i) {
         const Window& w = PROGRAM_WINDOWS[i];
         auto view = std::make_unique<View>();
         auto* page = new QWebEnginePage(profile, view.get());
+        auto* channel = new QWebChannel(page);
+        channel->registerObject(QStringLiteral("shell"), new ShellStandIn(labels[i], answers, labels, page));
+        page->setWebChannel(channel);
         view->setPage(page);
         if (!w.framed) {
             view->setWindowFlag(Qt::FramelessWindowHint, true);
@@ -130,7 +182,10 @@ int like_fennick(const char* name, const QString& frontend, int count) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc >= 3 && std::strcmp(argv[1], "--like-fennick") == 0)
-        return like_fennick(argv[0], QString::fromLocal8Bit(argv[2]), argc > 3 ? std::atoi(argv[3]) : 1);
+    if (argc >= 4 && std::strcmp(argv[1], "--like-fennick") == 0)
+        return like_fennick(argv[0], QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                            argc > 4 ? std::atoi(argv[4]) : 1);
     return bare(argc, argv, argc > 1 ? std::atoi(argv[1]) : 1);
 }
+
+#include "bare_page.moc"
