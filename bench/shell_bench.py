@@ -14,8 +14,9 @@ session bus, as in the integration tests).
                           today view (1,000 records) and opening the settings window, per rendering backend
   shell_bench.py hotkey   [--build DIR] [--presses N]   quick-append hotkey press to the record in the note,
                           beside a bare X11 client grabbing the same keys and appending with fdatasync, in turn
-  shell_bench.py today    [--build DIR] [--runs N] [--records R]   the today view opening R records
-                          beside an empty note, and the renderer's memory above its empty state
+  shell_bench.py today    [--build DIR] [--runs N] [--records R]   the today view opening R records (and an
+                          empty note) beside a bare page like the program's given the program's answers, and
+                          the renderers' memory above their empty state
   shell_bench.py makerun  [--runs N]   `make run` with nothing changed since the last one, to main's
                           window and to its first paint, and the lines it prints
 
@@ -780,52 +781,79 @@ def renderer_pss_mib(pid, samples=3):
 
 
 def bench_today(args):
-    """One fresh program per run: the today view opened on an empty note (the reference), then, with
-    the note written, opened again on `records` records; the renderer's PSS with the empty view shown
-    and with the records shown."""
+    """One fresh desktop per run with the program and, beside it, a bare page like it (its engine
+    settings, window and capture page, given the program's own answers; a long one fetched by URL,
+    as the program's are): the page's work is the same, the program's native side is what differs.
+    On each in turn (the order turned round every run), the today view opened on an empty note,
+    then, with the note written (and the program's answer for it taken), on `records` records; the
+    renderers' PSS with the empty view shown and with the records shown."""
     runs, loads = [], []
+    bare_binary = reference_path(args.build, "fennick_bare_page")
+    frontend = os.path.join(ROOT, "frontend/build")
+    shown = (f"return document.querySelector('.inbox-toolbar .status')?.textContent.endsWith('今日 {args.records} 条')"
+             " && !!document.querySelector('.record-card')")
+    url = "fennick://localhost/"
     for i in range(args.runs):
         desk = Desktop(args.build)
         try:
+            answers = program_answers(desk)
             loads.append(load_now())
-            port = free_port()
-            app = start_app(desk, port)
-            url = "fennick://localhost/"
-            if not wait_until(lambda: cdp_eval(port, url, "!!document.querySelector('textarea.capture-input')"), 30, 0.2):
-                raise SystemExit("the capture page did not load")
+            ports = {"fennick": free_port(), "like": free_port()}
+            procs = {"fennick": start_app(desk, ports["fennick"]),
+                     "like": desk.spawn([bare_binary, "--like-fennick", frontend, answers, "1"],
+                                        env=dict(desk.env, QTWEBENGINE_REMOTE_DEBUGGING=f"127.0.0.1:{ports['like']}"))}
+            order = ("fennick", "like") if i % 2 == 0 else ("like", "fennick")
+            for who in order:
+                if not wait_until(lambda: cdp_eval(ports[who], url, "!!document.querySelector('textarea.capture-input')"),
+                                  30, 0.2):
+                    raise SystemExit(f"today: the capture page of {who} did not load")
             time.sleep(3)
-            empty_ms = cdp_eval(port, url, TIMED_CLICK % ("'今日'", "return !!document.querySelector('.empty-state')"))
+            run = {}
+            for who in order:
+                run[f"{who}_empty_open_ms"] = cdp_eval(
+                    ports[who], url, TIMED_CLICK % ("'今日'", "return !!document.querySelector('.empty-state')"))
             time.sleep(3)
-            empty_pss = renderer_pss_mib(app.pid)
-            cdp_eval(port, url, TIMED_CLICK % ("'捕捉'", "return !!document.querySelector('textarea')"))
+            for who in order:
+                run[f"{who}_renderer_empty_mib"] = renderer_pss_mib(procs[who].pid)
+                cdp_eval(ports[who], url, TIMED_CLICK % ("'捕捉'", "return !!document.querySelector('textarea')"))
             os.makedirs(desk.notes, exist_ok=True)
             note = os.path.join(desk.notes, datetime.date.today().strftime("%Y-%m-%d.md"))
             with open(note, "w", encoding="utf-8") as f:
                 f.write(today_note_text(args.records))
-            shown = (f"return document.querySelector('.inbox-toolbar .status')?.textContent.endsWith('今日 {args.records} 条')"
-                     " && !!document.querySelector('.record-card')")
-            open_ms = cdp_eval(port, url, TIMED_CLICK % ("'今日'", shown), timeout=120)
+            program_answers(desk)  # the long day's answer, for the like-the-program page
+            for who in order:
+                run[f"{who}_open_ms"] = cdp_eval(ports[who], url, TIMED_CLICK % ("'今日'", shown), timeout=120)
             time.sleep(3)
-            runs.append({"empty_open_ms": empty_ms, "open_ms": open_ms, "renderer_empty_mib": empty_pss,
-                         "renderer_records_mib": renderer_pss_mib(app.pid),
-                         "cards_in_dom": cdp_eval(port, url, "document.querySelectorAll('.record-card').length")})
-            stop(app)
+            for who in order:
+                run[f"{who}_renderer_records_mib"] = renderer_pss_mib(procs[who].pid)
+                run[f"{who}_cards_in_dom"] = cdp_eval(ports[who], url, "document.querySelectorAll('.record-card').length")
+            runs.append(run)
+            for p in procs.values():
+                stop(p)
         finally:
             desk.close()
-    numbers = [r for r in runs if isinstance(r["open_ms"], (int, float)) and isinstance(r["empty_open_ms"], (int, float))]
+    keys = [f"{who}_{k}" for who in ("fennick", "like") for k in ("open_ms", "empty_open_ms")]
+    numbers = [r for r in runs if all(isinstance(r.get(k), (int, float)) for k in keys)]
 
     def median(key):
         return round(statistics.median(r[key] for r in numbers), 1) if numbers else None
 
+    ratios = [r["fennick_open_ms"] / r["like_open_ms"] for r in numbers]
     print(json.dumps({
         "records": args.records,
         "load": load_summary(loads),
         "note_bytes": len(today_note_text(args.records).encode()),
         "runs": len(numbers),
-        "open_ms_median": median("open_ms"),
-        "empty_open_ms_median": median("empty_open_ms"),
+        "open_ms_median": median("fennick_open_ms"),
+        "like_open_ms_median": median("like_open_ms"),
+        "empty_open_ms_median": median("fennick_empty_open_ms"),
+        "like_empty_open_ms_median": median("like_empty_open_ms"),
+        "ratio_to_like": {"median": round(statistics.median(ratios), 2), "min": round(min(ratios), 2),
+                          "max": round(max(ratios), 2)} if ratios else None,
         "renderer_above_empty_mib_median": round(statistics.median(
-            r["renderer_records_mib"] - r["renderer_empty_mib"] for r in numbers), 1) if numbers else None,
+            r["fennick_renderer_records_mib"] - r["fennick_renderer_empty_mib"] for r in numbers), 1) if numbers else None,
+        "like_renderer_above_empty_mib_median": round(statistics.median(
+            r["like_renderer_records_mib"] - r["like_renderer_empty_mib"] for r in numbers), 1) if numbers else None,
         "all": runs,
     }, indent=2))
 

@@ -6,8 +6,9 @@
 //       setting, a named profile), its window sizes and flags, and its pages, served from the
 //       built front-end in DIR: the capture page, then the settings page. A web channel gives the
 //       pages the program's answers to their commands, read from ANSWERS/<command>.json (made by
-//       fennick_command_answers), so that they show what the program's pages show; the window
-//       operations change nothing and answer null. No commands run, no tray: what the program adds
+//       fennick_command_answers) at each call, so that they show what the program's pages show; a
+//       long one is fetched by URL, as the program's are. The window operations change nothing
+//       and answer null. No commands run, no tray: what the program adds
 //       to such a page is the difference.
 #include <QApplication>
 #include <QCloseEvent>
@@ -30,15 +31,33 @@
 #include <memory>
 #include <vector>
 
+#include "app/held_answers.hpp"
+
 namespace {
 
-// The built front-end's files by path; any other path is a route of the page and gets its frame.
+const QString ANSWERS_PATH = QString::fromLatin1(fennick::app::ANSWERS_PATH.data(), fennick::app::ANSWERS_PATH.size());
+
+QString answer_file(const QString& answers, const QString& command) {
+    return answers + QLatin1Char('/') + command + QLatin1String(".json");
+}
+
+// The built front-end's files by path, and the long answers by their URL; any other path is a
+// route of the page and gets its frame.
 class FrontendFiles : public QWebEngineUrlSchemeHandler {
 public:
-    FrontendFiles(QString dir, QObject* parent) : QWebEngineUrlSchemeHandler(parent), dir_(std::move(dir)) {}
+    FrontendFiles(QString dir, QString answers, QObject* parent)
+        : QWebEngineUrlSchemeHandler(parent), dir_(std::move(dir)), answers_(std::move(answers)) {}
 
     void requestStarted(QWebEngineUrlRequestJob* job) override {
         QString path = QDir::cleanPath(job->requestUrl().path());
+        if (path.startsWith(ANSWERS_PATH) && !path.contains(QLatin1String(".."))) {
+            auto* file = new QFile(answer_file(answers_, path.mid(ANSWERS_PATH.size())), job);
+            if (file->open(QIODevice::ReadOnly))
+                job->reply("application/json", file);
+            else
+                job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+            return;
+        }
         if (path.isEmpty() || path == QLatin1String("/") || path.contains(QLatin1String("..")) ||
             !QFile::exists(dir_ + path))
             path = QStringLiteral("/index.html");
@@ -61,7 +80,7 @@ private:
         return "application/octet-stream";
     }
 
-    QString dir_;
+    QString dir_, answers_;
 };
 
 // The pages' one object, as the program publishes it, answering from files.
@@ -74,11 +93,13 @@ public:
     QString label() const { return label_; }
 
     Q_INVOKABLE void invoke(int callId, const QString& command, const QString&) {
-        QFile file(answers_ + QLatin1Char('/') + command + QLatin1String(".json"));
-        if (file.open(QIODevice::ReadOnly))
-            emit answered(callId, true, QString::fromUtf8(file.readAll()));
-        else
+        QFile file(answer_file(answers_, command));
+        if (!file.open(QIODevice::ReadOnly))
             emit answered(callId, false, QLatin1String("\"no answer for ") + command + QLatin1String("\""));
+        else if (file.size() > qint64(fennick::app::ANSWER_BY_URL_ABOVE))
+            emit answeredAt(callId, true, QLatin1String("fennick://localhost") + ANSWERS_PATH + command);
+        else
+            emit answered(callId, true, QString::fromUtf8(file.readAll()));
     }
     Q_INVOKABLE void call(int callId, const QString& op, const QString&) {
         if (op == QLatin1String("window.list"))
@@ -149,7 +170,7 @@ int like_fennick(const char* name, const QString& frontend, const QString& answe
     QApplication app(args_count, args);
     QApplication::setApplicationName(QStringLiteral("fennick-bare-page"));
     auto* profile = new QWebEngineProfile(QStringLiteral("bare"), &app);
-    profile->installUrlSchemeHandler("fennick", new FrontendFiles(frontend, profile));
+    profile->installUrlSchemeHandler("fennick", new FrontendFiles(frontend, answers, profile));
 
     QStringList labels;
     for (int i = 0; i < count && i < int(std::size(PROGRAM_WINDOWS)); ++i)

@@ -296,12 +296,12 @@ if (hot?.fennick)
     "both include xdotool's start and the X server passing the press; the disk (fdatasync); the load",
   );
 const today = json('app_today.json');
-if (today?.open_ms_median != null) {
+if (today?.ratio_to_like) {
   row(
-    `today view: open ${today.records} records (${(today.note_bytes / 1e6).toFixed(2)} MB note), median of ${today.runs}`,
-    `${today.open_ms_median} ms; renderer +${today.renderer_above_empty_mib_median} MiB above its empty view`,
-    `empty note ${today.empty_open_ms_median} ms`,
-    `${x(today.open_ms_median / today.empty_open_ms_median)}`,
+    `today view: open ${today.records} records (${(today.note_bytes / 1e6).toFixed(2)} MB note), ${today.runs} runs, in turn`,
+    `median ${today.open_ms_median} ms (empty note ${today.empty_open_ms_median} ms); renderer +${today.renderer_above_empty_mib_median} MiB above its empty view`,
+    `bare page like the program (its engine settings, window and capture page) given the program's own answer for that day, fetched by URL as the program's is: median ${today.like_open_ms_median} ms (empty note ${today.like_empty_open_ms_median} ms); renderer +${today.like_renderer_above_empty_mib_median} MiB`,
+    `${x(today.ratio_to_like.median)} (median of the runs' ratios; range ${x(today.ratio_to_like.min)}–${x(today.ratio_to_like.max)}): the program's native side (settings, note read and parsed, the reply written and held)`,
     loadText(today.load),
     "the note's size (read, parse and the reply grow with it; the page keeps only the cards in view) and the load",
   );
