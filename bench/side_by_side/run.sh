@@ -18,6 +18,10 @@ if [ ! -x "$tool" ]; then
   exit 1
 fi
 bash "$root/scripts/install-npm.sh" bench/side_by_side
+started_at=$(cut -d' ' -f1 /proc/loadavg)
+if awk -v l="$started_at" 'BEGIN { exit !(l >= 2) }'; then
+  echo "side-by-side: the 1-minute load average is $started_at: figures taken above 2 do not compare with the README's (bench/README.md says how to get a load below 2)" >&2
+fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -48,17 +52,18 @@ done
 # A capture through the dispatcher with the real keyring, beside a durable plain append, call by
 # call (Google Benchmark's JSON carries the load average of each run).
 echo "side-by-side: capture with the real keyring" >&2
-bash "$root/bench/capture_keyring.sh" "$build" "$rounds" --benchmark_format=json >"$out/capture_keyring.json" 2>/dev/null || true
+bash "$root/bench/capture_keyring.sh" "$build" "$rounds" --benchmark_format=json >"$out/capture_keyring.json" 2>"$out/capture_keyring.log" || true
 
-# The application, when it is built (start-up, memory beside a bare web view, hotkey to note, the
-# today view on a long day beside an empty one).
+# The application, when it is built, each beside its references (bench/references): start-up and
+# memory beside bare web views, one like the program's; the hotkey to the note beside a bare X11
+# client; the today view on a long day beside the like-the-program page given the same answer.
 if [ -x "$build/src/app/fennick" ] && [ -f "$root/bench/shell_bench.py" ]; then
   echo "side-by-side: application" >&2
-  timeout 600 python3 "$root/bench/shell_bench.py" startup --build "$build" --runs 5 >"$out/app_startup.json" 2>/dev/null || true
+  timeout 600 python3 "$root/bench/shell_bench.py" startup --build "$build" --runs 6 >"$out/app_startup.json" 2>"$out/app_startup.log" || true
   idle=${SIDE_BY_SIDE_IDLE_MINUTES:-10}
-  timeout $((3600 + idle * 60)) python3 "$root/bench/shell_bench.py" memory --build "$build" --runs 5 --idle-minutes "$idle" >"$out/app_memory.json" 2>/dev/null || true
-  timeout 600 python3 "$root/bench/shell_bench.py" hotkey --build "$build" --presses 10 >"$out/app_hotkey.json" 2>/dev/null || true
-  timeout 900 python3 "$root/bench/shell_bench.py" today --build "$build" --runs 5 --records 50000 >"$out/app_today.json" 2>/dev/null || true
+  timeout $((3600 + idle * 60)) python3 "$root/bench/shell_bench.py" memory --build "$build" --runs 5 --idle-minutes "$idle" >"$out/app_memory.json" 2>"$out/app_memory.log" || true
+  timeout 600 python3 "$root/bench/shell_bench.py" hotkey --build "$build" --presses 20 >"$out/app_hotkey.json" 2>"$out/app_hotkey.log" || true
+  timeout 900 python3 "$root/bench/shell_bench.py" today --build "$build" --runs 6 --records 50000 >"$out/app_today.json" 2>"$out/app_today.log" || true
 fi
 
 node "$here/table.mjs" "$out" | tee "$build/bench/side_by_side.md"

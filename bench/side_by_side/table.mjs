@@ -307,6 +307,17 @@ if (today?.ratio_to_like) {
   );
 }
 
+// A benchmark of the application that gave no figures says so, with where its reasons are.
+for (const [name, what] of [
+  ['app_startup', 'application start-up'],
+  ['app_memory', 'application memory'],
+  ['app_hotkey', 'quick-append hotkey to note'],
+  ['app_today', 'today view'],
+]) {
+  if (existsSync(join(dir, `${name}.log`)) && !json(`${name}.json`))
+    row(what, `no result: see ${join(dir, `${name}.log`)}`, '–', '–', '–', '–');
+}
+
 console.log('| measurement | ours | reference | ratio | load average (median, range) | what the figure depends on |');
 console.log('|---|---|---|---|---|---|');
 console.log(rows.join('\n'));
