@@ -4,20 +4,16 @@
 // (tests/platform/with_keyring.sh) from a folder on a local disk: bench/capture_keyring.sh.
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <future>
 #include <random>
 #include <thread>
 #include <vector>
 
+#include "bench_support.hpp"
 #include "captures/capture_time.hpp"
-#include "commands/dispatcher.hpp"
+#include "durable_append.hpp"
 #include "note_format/record.hpp"
 #include "settings/defaults.hpp"
 #include "settings/settings_file.hpp"
@@ -53,11 +49,6 @@ struct Home {
     }
 };
 
-double p(std::vector<double> v, size_t percent) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[std::min(v.size() - 1, v.size() * percent / 100)];
-}
-
 double since(clock_type::time_point start) {
     return std::chrono::duration<double, std::micro>(clock_type::now() - start).count();
 }
@@ -74,28 +65,19 @@ void BM_CaptureBesideDurableAppend(benchmark::State& state, bool key_stored) {
     std::vector<double> capture_us, plain_us;
     for (auto _ : state) {
         auto start = clock_type::now();
-        auto promise = std::make_shared<std::promise<fennick::CommandAnswer>>();
-        auto answer = promise->get_future();
-        fennick::dispatch_command(
-            {"save_text_record", ARGS, [promise](fennick::CommandAnswer a) { promise->set_value(a); }});
-        if (!answer.get().ok) state.SkipWithError("capture failed");
+        if (!fennick::bench::call_command("save_text_record", ARGS).ok) state.SkipWithError("capture failed");
         capture_us.push_back(since(start));
 
         start = clock_type::now();
-        const int fd = ::open(plain.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-        if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
-            ::fdatasync(fd) != 0) {
-            state.SkipWithError("append failed");
-        }
-        ::close(fd);
+        if (!fennick::bench::durable_append(plain, bytes)) state.SkipWithError("append failed");
         plain_us.push_back(since(start));
     }
-    state.counters["capture_p50_us"] = p(capture_us, 50);
-    state.counters["capture_p99_us"] = p(capture_us, 99);
-    state.counters["plain_p50_us"] = p(plain_us, 50);
-    state.counters["plain_p99_us"] = p(plain_us, 99);
-    state.counters["ratio_p50"] = p(capture_us, 50) / p(plain_us, 50);
-    state.counters["ratio_p99"] = p(capture_us, 99) / p(plain_us, 99);
+    state.counters["capture_p50_us"] = fennick::bench::percentile(capture_us, 50);
+    state.counters["capture_p99_us"] = fennick::bench::percentile(capture_us, 99);
+    state.counters["plain_p50_us"] = fennick::bench::percentile(plain_us, 50);
+    state.counters["plain_p99_us"] = fennick::bench::percentile(plain_us, 99);
+    state.counters["ratio_p50"] = fennick::bench::percentile(capture_us, 50) / fennick::bench::percentile(plain_us, 50);
+    state.counters["ratio_p99"] = fennick::bench::percentile(capture_us, 99) / fennick::bench::percentile(plain_us, 99);
 }
 BENCHMARK_CAPTURE(BM_CaptureBesideDurableAppend, no_key_stored, false)->Iterations(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_CaptureBesideDurableAppend, key_stored, true)->Iterations(1000)->Unit(benchmark::kMicrosecond);

@@ -1,23 +1,19 @@
-// save_text_record without AI, from the dispatcher to the answer, beside a plain append of the
-// same bytes to the same kind of file, in the same run. Notes live below the working folder (run
-// it from a folder on a local disk); p50/p99 per call are reported as counters in microseconds.
-// The hand-off rows measure what an asynchronous command costs beside its body: a call answered by
-// its job without touching a file, and a clipboard command whose (fake, empty) clipboard read fails.
+// save_text_record without AI, from the dispatcher to the answer, beside a durable append (open,
+// write, fdatasync, close) of the same bytes to the same kind of file, in the same run. Notes live below the working
+// folder (run it from a folder on a local disk); p50/p99 per call are reported as counters in microseconds. The
+// hand-off rows measure what an asynchronous command costs beside its body: a call answered by its job without touching
+// a file, and a clipboard command whose (fake, empty) clipboard read fails.
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <future>
 #include <random>
 #include <vector>
 
+#include "bench_support.hpp"
 #include "captures/capture_time.hpp"
-#include "commands/dispatcher.hpp"
+#include "durable_append.hpp"
 #include "fakes/fake_clipboard.hpp"
 #include "fakes/fake_credential_store.hpp"
 #include "fakes/fake_known_folders.hpp"
@@ -52,11 +48,9 @@ struct Home {
     }
 };
 
-void report(benchmark::State& state, std::vector<double>& us) {
-    std::sort(us.begin(), us.end());
-    if (us.empty()) return;
-    state.counters["p50_us"] = us[us.size() / 2];
-    state.counters["p99_us"] = us[std::min(us.size() - 1, us.size() * 99 / 100)];
+void report(benchmark::State& state, const std::vector<double>& us) {
+    state.counters["p50_us"] = fennick::bench::percentile(us, 50);
+    state.counters["p99_us"] = fennick::bench::percentile(us, 99);
 }
 
 // Calls `command` through the dispatcher `state` times; the answer must be `ok`.
@@ -64,10 +58,7 @@ void call_repeatedly(benchmark::State& state, const char* command, const std::st
     std::vector<double> us;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        auto promise = std::make_shared<std::promise<fennick::CommandAnswer>>();
-        auto answer = promise->get_future();
-        fennick::dispatch_command({command, arguments, [promise](fennick::CommandAnswer a) { promise->set_value(a); }});
-        if (answer.get().ok != ok) state.SkipWithError("unexpected answer");
+        if (fennick::bench::call_command(command, arguments).ok != ok) state.SkipWithError("unexpected answer");
         us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
     }
     report(state, us);
@@ -90,7 +81,7 @@ void BM_ClipboardCommandHandOff(benchmark::State& state) {
 }
 BENCHMARK(BM_ClipboardCommandHandOff)->Iterations(20000)->Unit(benchmark::kMicrosecond);
 
-void BM_PlainAppendOfTheSameBytes(benchmark::State& state) {
+void BM_DurableAppendOfTheSameBytes(benchmark::State& state) {
     Home home;
     fennick::NoteRecord record;
     record.time = fennick::capture_time_now().time;
@@ -102,16 +93,12 @@ void BM_PlainAppendOfTheSameBytes(benchmark::State& state) {
     std::vector<double> us;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-        if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
-            state.SkipWithError("append failed");
-        }
-        ::close(fd);
+        if (!fennick::bench::durable_append(path, bytes)) state.SkipWithError("append failed");
         us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
     }
     report(state, us);
 }
-BENCHMARK(BM_PlainAppendOfTheSameBytes)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DurableAppendOfTheSameBytes)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

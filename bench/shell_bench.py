@@ -2,16 +2,21 @@
 """Benchmarks of the desktop program under Xvfb (a private X server, window manager, tray and
 session bus, as in the end-to-end tests).
 
-  shell_bench.py startup  [--build DIR] [--runs N]   first paint of main and the tray icon, beside a bare page's first paint
+  shell_bench.py startup  [--build DIR] [--runs N]   first paint of main and the tray icon, beside the first paint
+                          of a bare page like the program's (same engine settings, window and page) and of a
+                          bare page with the engine's defaults
   shell_bench.py memory   [--build DIR] [--runs N] [--idle-minutes M]   memory of the process tree (PSS, private
                           and distinct resident pages) beside two bare pages, one with the engine's defaults and
-                          one with the program's engine settings, window sizes and pages, in three states
+                          one with the program's engine settings, window sizes and pages given the program's
+                          answers (its pages' element counts checked against the program's), in three states
                           (medians of N runs, all three side by side), and the growth over M minutes hidden
   shell_bench.py cpu      [--build DIR] [--runs N] [--backends B,...]   CPU time of typing, scrolling the
                           today view (1,000 records) and opening the settings window, per rendering backend
-  shell_bench.py hotkey   [--build DIR] [--presses N]   quick-append hotkey press to the record in the note
-  shell_bench.py today    [--build DIR] [--runs N] [--records R]   the today view opening R records
-                          beside an empty note, and the renderer's memory above its empty state
+  shell_bench.py hotkey   [--build DIR] [--presses N]   quick-append hotkey press to the record in the note,
+                          beside a bare X11 client grabbing the same keys and appending with fdatasync, in turn
+  shell_bench.py today    [--build DIR] [--runs N] [--records R]   the today view opening R records (and an
+                          empty note) beside a bare page like the program's given the program's answers, and
+                          the renderers' memory above their empty state
   shell_bench.py makerun  [--runs N]   `make run` with nothing changed since the last one, to main's
                           window and to its first paint, and the lines it prints
 
@@ -73,7 +78,8 @@ def wait_until(predicate, seconds, step=0.01):
 class Desktop:
     """Xvfb + openbox + trayer + a recording notification service, in a private home."""
 
-    def __init__(self, build):
+    def __init__(self, build, services=True):
+        """Without `services`: the X server and window manager alone (no tray, no notifications)."""
         self.build = build
         self.work = tempfile.mkdtemp(prefix="fennick-bench-")
         self.procs = []
@@ -92,6 +98,8 @@ class Desktop:
         if not wait_until(lambda: subprocess.run(["xdpyinfo"], env=env, capture_output=True).returncode == 0, 10, 0.1):
             raise SystemExit("Xvfb did not start")
         self.spawn(["openbox"])
+        if not services:
+            return
         self.spawn(["trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", "120",
                     "--height", "24"])
         recorder_log = os.path.join(self.work, "recorder.log")
@@ -142,6 +150,11 @@ def app_path(build):
     return os.path.join(build, "src/app/fennick")
 
 
+def reference_path(build, name):
+    """A program of bench/references."""
+    return os.path.join(build, "bench/references", name)
+
+
 def start_app(desk, port):
     env = dict(desk.env, QTWEBENGINE_REMOTE_DEBUGGING=f"127.0.0.1:{port}")
     return desk.spawn([app_path(desk.build)], env=env)
@@ -162,6 +175,21 @@ FIRST_PAINT = ("(() => { const e = performance.getEntriesByName('first-contentfu
                " return e ? performance.timeOrigin + e.startTime : null })()")
 
 
+# The commands the pages call as they start; the like-the-program page is given the program's answers.
+START_COMMANDS = ("get_settings", "get_today_inbox")
+
+
+def program_answers(desk):
+    """The program's own answers to its pages' first commands in this desktop's home, taken before
+    it runs (bench/references/command_answers.cpp), in a folder for the like-the-program page."""
+    answers = os.path.join(desk.work, "answers")
+    os.makedirs(answers, exist_ok=True)
+    if subprocess.run([reference_path(desk.build, "fennick_command_answers"), answers, *START_COMMANDS],
+                      env=desk.env).returncode != 0:
+        raise SystemExit("the program's answers to its pages' first commands could not be taken")
+    return answers
+
+
 def first_paint_of(desk, argv, port, url, env_extra=None, with_tray=False):
     """Milliseconds from the spawn to the page's first contentful paint (and to the tray icon)."""
     env = dict(desk.env, QTWEBENGINE_REMOTE_DEBUGGING=f"127.0.0.1:{port}", **(env_extra or {}))
@@ -176,43 +204,55 @@ def first_paint_of(desk, argv, port, url, env_extra=None, with_tray=False):
 
 
 def bench_startup(args):
-    """Each run starts the program and a bare web view on a fresh desktop, one after the other (the
-    order alternates), so that both see the same machine load."""
-    ours, bare, tray, ratios, loads = [], [], [], [], []
-    bare_binary = os.path.join(args.build, "tests/app/fennick_bare_page")
+    """Each run starts, on a fresh desktop and one after the other (the order turned round every
+    run, so that all see the same machine load): the program; a bare page like it (its engine
+    settings, window and capture page, given the program's answers: the same page to load and
+    paint, without the program); and a bare web view with the engine's defaults on a small page."""
+    taken = {"app": [], "bare_like": [], "bare": [], "tray": []}
+    ratios = {"bare_like": [], "bare": []}
+    loads = []
+    bare_binary = reference_path(args.build, "fennick_bare_page")
+    frontend = os.path.join(ROOT, "frontend/build")
+    kinds = ("app", "bare_like", "bare")
     for i in range(args.runs):
         desk = Desktop(args.build)
         try:
+            answers = program_answers(desk)
             loads.append(load_now())
             measured = {}
-            for which in (("bare", "app") if i % 2 else ("app", "bare")):
+            for which in kinds[i % 3:] + kinds[:i % 3]:
                 if which == "app":
                     measured["app"] = first_paint_of(desk, [app_path(args.build)], free_port(), "fennick://localhost/",
                                                      with_tray=True)
+                elif which == "bare_like":
+                    measured["bare_like"] = first_paint_of(desk, [bare_binary, "--like-fennick", frontend, answers, "1"],
+                                                           free_port(), "fennick://localhost/")
                 else:
                     measured["bare"] = first_paint_of(desk, [bare_binary, "1"], free_port(), "about:blank")
-            (fcp, t_tray), (bare_fcp, _) = measured["app"], measured["bare"]
-            if fcp:
-                ours.append(fcp)
+            fcp, t_tray = measured["app"]
             if t_tray:
-                tray.append(t_tray)
-            if bare_fcp:
-                bare.append(bare_fcp)
-            if fcp and bare_fcp:
-                ratios.append(fcp / bare_fcp)
+                taken["tray"].append(t_tray)
+            for k in kinds:
+                if measured[k][0]:
+                    taken[k].append(measured[k][0])
+            for k in ratios:
+                if fcp and measured[k][0]:
+                    ratios[k].append(fcp / measured[k][0])
         finally:
             desk.close()
     summary = lambda xs: {"median": round(statistics.median(xs)) if xs else None, "all": [round(x) for x in xs]}
-    report = {
+    spread = lambda xs: {"median": round(statistics.median(xs), 2), "min": round(min(xs), 2),
+                         "max": round(max(xs), 2)} if xs else None
+    print(json.dumps({
         "runs": args.runs,
         "load": load_summary(loads),
-        "first_paint_ms": summary(ours),
-        "bare_first_paint_ms": summary(bare),
-        "tray_icon_ms": summary(tray),
-        "first_paint_ratio_to_bare": round(statistics.median(ratios), 2) if ratios else None,
-        "first_paint_ratio_per_run": [round(r, 2) for r in ratios],
-    }
-    print(json.dumps(report, indent=2))
+        "first_paint_ms": summary(taken["app"]),
+        "bare_like_first_paint_ms": summary(taken["bare_like"]),
+        "bare_first_paint_ms": summary(taken["bare"]),
+        "tray_icon_ms": summary(taken["tray"]),
+        "ratio_to_bare_like": spread(ratios["bare_like"]),
+        "ratio_to_bare": spread(ratios["bare"]),
+    }, indent=2))
 
 
 # --- memory ---------------------------------------------------------------------------------
@@ -370,8 +410,23 @@ def close_windows(desk, pid):
 
 STATES = (("main_shown", 1), ("both_windows", 2), ("hidden_60s", 2))
 # The references: a bare page with the engine's defaults, and one with the program's engine
-# settings, window sizes and pages (tests/app/helpers/bare_page.cpp).
+# settings, window sizes and pages, given the program's answers (bench/references/bare_page.cpp).
 REFERENCES = ("bare", "bare_like")
+ELEMENTS = "document.querySelectorAll('*').length"
+
+
+def same_pages(port, like_port, urls):
+    """The element count of each page of the program, checked against the like-the-program page's:
+    a page that did not get what the program's got shows less, and the comparison would flatter us."""
+    counts = {}
+    for url in urls:
+        ours = wait_until(lambda: cdp_eval(port, url, ELEMENTS), 30, 0.2)
+        like = wait_until(lambda: cdp_eval(like_port, url, ELEMENTS), 30, 0.2)
+        if not isinstance(ours, int) or ours != like:
+            raise SystemExit(f"memory: the like-the-program page {url} shows {like} elements, the program's {ours}: "
+                             "it no longer gets what the program's page gets")
+        counts[url] = ours
+    return counts
 
 
 def memory_run(args, run, idle_minutes):
@@ -380,12 +435,15 @@ def memory_run(args, run, idle_minutes):
     Every page runs with a DevTools endpoint, as the program does here."""
     desk = Desktop(args.build)
     result, loads = {}, []
-    bare_binary = os.path.join(args.build, "tests/app/fennick_bare_page")
+    bare_binary = reference_path(args.build, "fennick_bare_page")
     frontend = os.path.join(ROOT, "frontend/build")
+    answers = program_answers(desk)
+    ports = {}
 
     def references(windows):
-        ports = {"bare": free_port(), "bare_like": free_port()}
-        argv = {"bare": [bare_binary, str(windows)], "bare_like": [bare_binary, "--like-fennick", frontend, str(windows)]}
+        ports.update(bare=free_port(), bare_like=free_port())
+        argv = {"bare": [bare_binary, str(windows)],
+                "bare_like": [bare_binary, "--like-fennick", frontend, answers, str(windows)]}
         procs = {k: desk.spawn(argv[k], env=dict(desk.env, QTWEBENGINE_REMOTE_DEBUGGING=f"127.0.0.1:{ports[k]}"))
                  for k in REFERENCES}
         pages = {"bare": "about:blank", "bare_like": "fennick://localhost/settings" if windows > 1 else "fennick://localhost/"}
@@ -401,6 +459,8 @@ def memory_run(args, run, idle_minutes):
         time.sleep(8)
         measured = memory_of([app.pid] + [refs[k].pid for k in REFERENCES], loads=loads)
         result["main_shown"] = dict(zip(("fennick",) + REFERENCES, measured))
+        # Counted after the samples, in every state, so that the counting itself is never measured.
+        result["elements"] = {"main_shown": same_pages(port, ports["bare_like"], ["fennick://localhost/"])}
         for p in refs.values():
             stop(p)
 
@@ -411,13 +471,16 @@ def memory_run(args, run, idle_minutes):
         wait_until(lambda: cdp_eval(port, "fennick://localhost/settings",
                                     "document.readyState === 'complete'"), 30, 0.2)
         time.sleep(8)
+        both = ["fennick://localhost/", "fennick://localhost/settings"]
         measured = memory_of([app.pid] + [refs[k].pid for k in REFERENCES], loads=loads)
         result["both_windows"] = dict(zip(("fennick",) + REFERENCES, measured))
+        result["elements"]["both_windows"] = same_pages(port, ports["bare_like"], both)
         for p in [app] + list(refs.values()):
             close_windows(desk, p.pid)
         time.sleep(60)
         measured = memory_of([app.pid] + [refs[k].pid for k in REFERENCES], loads=loads)
         result["hidden_60s"] = dict(zip(("fennick",) + REFERENCES, measured))
+        result["elements"]["hidden_60s"] = result["elements"]["both_windows"]  # hiding changes no page
         idle = []
         for minute in range(idle_minutes):
             time.sleep(55)
@@ -452,7 +515,7 @@ def bench_memory(args):
     report = {"runs": args.runs, "unit": "MiB", "load": load_summary([l for r in runs for l in r["loads"]]),
               "states": {}}
     for case, windows in STATES:
-        state = {"bare_windows": windows}
+        state = {"bare_windows": windows, "elements": runs[0]["elements"][case]}
         for who in ("fennick",) + REFERENCES:
             taken = [r[case][who] for r in runs]
             kinds = sorted({k for t in taken for k in t["pss_by_kind"]})
@@ -573,44 +636,72 @@ def bench_cpu(args):
 
 # --- hotkey to note -------------------------------------------------------------------------
 
+def press_to_note(desk, note, marker, loads):
+    """Milliseconds from the quick-append press (xdotool's start included) to `marker` in `note`,
+    with the clipboard holding it; None when it never lands."""
+    subprocess.run(["xclip", "-selection", "clipboard", "-i"], input=marker.encode(), env=desk.env)
+    wait_until(lambda: subprocess.run(["xclip", "-selection", "clipboard", "-o"], env=desk.env,
+                                      capture_output=True).stdout == marker.encode(), 5, 0.01)
+
+    def landed():
+        try:
+            with open(note, encoding="utf-8") as f:
+                return marker in f.read()
+        except OSError:
+            return False
+
+    loads.append(load_now())
+    t0 = time.perf_counter()
+    subprocess.Popen(["xdotool", "key", "ctrl+alt+v"], env=desk.env)
+    ok = wait_until(landed, 10, 0.001)
+    return (time.perf_counter() - t0) * 1000 if ok else None
+
+
 def bench_hotkey(args):
-    desk = Desktop(args.build)
-    latencies, loads = [], []
+    """The program on one desktop and the reference (bench/references/hotkey_append.cpp: a bare X11
+    client grabbing the same keys on the root window and appending the clipboard's text with
+    fdatasync) on another, each pressed in turn, the order turned round every press, so that both
+    see the same machine; each waits for the record in its own file."""
+    desk, bare = Desktop(args.build), Desktop(args.build, services=False)
+    taken = {"fennick": [], "reference": []}
+    loads = []
     try:
         port = free_port()
         app = start_app(desk, port)
         wait_until(lambda: cdp_eval(port, "fennick://localhost/", "document.readyState === 'complete'"), 30, 0.2)
-        time.sleep(1)
-        note = os.path.join(desk.notes, datetime.date.today().strftime("%Y-%m-%d.md"))
-        for i in range(args.presses + 1):  # the first press warms up
-            marker = f"bench-{i}-{time.time_ns()}"
-            subprocess.run(["xclip", "-selection", "clipboard", "-i"], input=marker.encode(), env=desk.env)
-            time.sleep(0.15)
-
-            def landed():
-                try:
-                    with open(note, encoding="utf-8") as f:
-                        return marker in f.read()
-                except OSError:
-                    return False
-
-            loads.append(load_now())
-            t0 = time.perf_counter()
-            subprocess.Popen(["xdotool", "key", "ctrl+alt+v"], env=desk.env)
-            ok = wait_until(landed, 10, 0.001)
-            t1 = time.perf_counter()
-            if ok and i > 0:
-                latencies.append((t1 - t0) * 1000)
-            time.sleep(0.3)
+        os.makedirs(os.path.join(bare.work, "notes"))
+        today = datetime.date.today().strftime("%Y-%m-%d.md")
+        notes = {"fennick": os.path.join(desk.notes, today), "reference": os.path.join(bare.work, "notes", today)}
+        ref = bare.spawn([reference_path(args.build, "fennick_hotkey_append"), notes["reference"]],
+                         stdout=subprocess.PIPE, text=True)
+        if ref.stdout.readline().strip() != "ready":
+            raise SystemExit("hotkey: the reference could not grab Ctrl+Alt+V")
+        desks = {"fennick": desk, "reference": bare}
+        for i in range(args.presses + 1):  # the first press of each warms up
+            for who in (("fennick", "reference") if i % 2 else ("reference", "fennick")):
+                ms = press_to_note(desks[who], notes[who], f"bench-{who}-{i}-{time.time_ns()}", loads)
+                taken[who].append(ms if i > 0 else None)
+                time.sleep(0.3)  # the program's notification goes out after the record
         stop(app)
     finally:
         desk.close()
+        bare.close()
+    pairs = [(o, r) for o, r in zip(taken["fennick"], taken["reference"]) if o is not None and r is not None]
+    ratios = [o / r for o, r in pairs]
+
+    def summary(values):
+        values = [v for v in values if v is not None]
+        return {"p50_ms": round(statistics.median(values), 1) if values else None,
+                "p90_ms": round(sorted(values)[max(0, int(len(values) * 0.9) - 1)], 1) if values else None,
+                "all_ms": [round(v, 1) for v in values]}
+
     print(json.dumps({
-        "presses": len(latencies),
+        "presses": len(pairs),
         "load": load_summary(loads),
-        "p50_ms": round(statistics.median(latencies), 1) if latencies else None,
-        "p90_ms": round(sorted(latencies)[int(len(latencies) * 0.9) - 1], 1) if latencies else None,
-        "all_ms": [round(x, 1) for x in latencies],
+        "fennick": summary(taken["fennick"]),
+        "reference": summary(taken["reference"]),
+        "ratio": {"median": round(statistics.median(ratios), 2), "min": round(min(ratios), 2),
+                  "max": round(max(ratios), 2)} if ratios else None,
     }, indent=2))
 
 
@@ -690,52 +781,79 @@ def renderer_pss_mib(pid, samples=3):
 
 
 def bench_today(args):
-    """One fresh program per run: the today view opened on an empty note (the reference), then, with
-    the note written, opened again on `records` records; the renderer's PSS with the empty view shown
-    and with the records shown."""
+    """One fresh desktop per run with the program and, beside it, a bare page like it (its engine
+    settings, window and capture page, given the program's own answers; a long one fetched by URL,
+    as the program's are): the page's work is the same, the program's native side is what differs.
+    On each in turn (the order turned round every run), the today view opened on an empty note,
+    then, with the note written (and the program's answer for it taken), on `records` records; the
+    renderers' PSS with the empty view shown and with the records shown."""
     runs, loads = [], []
+    bare_binary = reference_path(args.build, "fennick_bare_page")
+    frontend = os.path.join(ROOT, "frontend/build")
+    shown = (f"return document.querySelector('.inbox-toolbar .status')?.textContent.endsWith('今日 {args.records} 条')"
+             " && !!document.querySelector('.record-card')")
+    url = "fennick://localhost/"
     for i in range(args.runs):
         desk = Desktop(args.build)
         try:
+            answers = program_answers(desk)
             loads.append(load_now())
-            port = free_port()
-            app = start_app(desk, port)
-            url = "fennick://localhost/"
-            if not wait_until(lambda: cdp_eval(port, url, "!!document.querySelector('textarea.capture-input')"), 30, 0.2):
-                raise SystemExit("the capture page did not load")
+            ports = {"fennick": free_port(), "like": free_port()}
+            procs = {"fennick": start_app(desk, ports["fennick"]),
+                     "like": desk.spawn([bare_binary, "--like-fennick", frontend, answers, "1"],
+                                        env=dict(desk.env, QTWEBENGINE_REMOTE_DEBUGGING=f"127.0.0.1:{ports['like']}"))}
+            order = ("fennick", "like") if i % 2 == 0 else ("like", "fennick")
+            for who in order:
+                if not wait_until(lambda: cdp_eval(ports[who], url, "!!document.querySelector('textarea.capture-input')"),
+                                  30, 0.2):
+                    raise SystemExit(f"today: the capture page of {who} did not load")
             time.sleep(3)
-            empty_ms = cdp_eval(port, url, TIMED_CLICK % ("'今日'", "return !!document.querySelector('.empty-state')"))
+            run = {}
+            for who in order:
+                run[f"{who}_empty_open_ms"] = cdp_eval(
+                    ports[who], url, TIMED_CLICK % ("'今日'", "return !!document.querySelector('.empty-state')"))
             time.sleep(3)
-            empty_pss = renderer_pss_mib(app.pid)
-            cdp_eval(port, url, TIMED_CLICK % ("'捕捉'", "return !!document.querySelector('textarea')"))
+            for who in order:
+                run[f"{who}_renderer_empty_mib"] = renderer_pss_mib(procs[who].pid)
+                cdp_eval(ports[who], url, TIMED_CLICK % ("'捕捉'", "return !!document.querySelector('textarea')"))
             os.makedirs(desk.notes, exist_ok=True)
             note = os.path.join(desk.notes, datetime.date.today().strftime("%Y-%m-%d.md"))
             with open(note, "w", encoding="utf-8") as f:
                 f.write(today_note_text(args.records))
-            shown = (f"return document.querySelector('.inbox-toolbar .status')?.textContent.endsWith('今日 {args.records} 条')"
-                     " && !!document.querySelector('.record-card')")
-            open_ms = cdp_eval(port, url, TIMED_CLICK % ("'今日'", shown), timeout=120)
+            program_answers(desk)  # the long day's answer, for the like-the-program page
+            for who in order:
+                run[f"{who}_open_ms"] = cdp_eval(ports[who], url, TIMED_CLICK % ("'今日'", shown), timeout=120)
             time.sleep(3)
-            runs.append({"empty_open_ms": empty_ms, "open_ms": open_ms, "renderer_empty_mib": empty_pss,
-                         "renderer_records_mib": renderer_pss_mib(app.pid),
-                         "cards_in_dom": cdp_eval(port, url, "document.querySelectorAll('.record-card').length")})
-            stop(app)
+            for who in order:
+                run[f"{who}_renderer_records_mib"] = renderer_pss_mib(procs[who].pid)
+                run[f"{who}_cards_in_dom"] = cdp_eval(ports[who], url, "document.querySelectorAll('.record-card').length")
+            runs.append(run)
+            for p in procs.values():
+                stop(p)
         finally:
             desk.close()
-    numbers = [r for r in runs if isinstance(r["open_ms"], (int, float)) and isinstance(r["empty_open_ms"], (int, float))]
+    keys = [f"{who}_{k}" for who in ("fennick", "like") for k in ("open_ms", "empty_open_ms")]
+    numbers = [r for r in runs if all(isinstance(r.get(k), (int, float)) for k in keys)]
 
     def median(key):
         return round(statistics.median(r[key] for r in numbers), 1) if numbers else None
 
+    ratios = [r["fennick_open_ms"] / r["like_open_ms"] for r in numbers]
     print(json.dumps({
         "records": args.records,
         "load": load_summary(loads),
         "note_bytes": len(today_note_text(args.records).encode()),
         "runs": len(numbers),
-        "open_ms_median": median("open_ms"),
-        "empty_open_ms_median": median("empty_open_ms"),
+        "open_ms_median": median("fennick_open_ms"),
+        "like_open_ms_median": median("like_open_ms"),
+        "empty_open_ms_median": median("fennick_empty_open_ms"),
+        "like_empty_open_ms_median": median("like_empty_open_ms"),
+        "ratio_to_like": {"median": round(statistics.median(ratios), 2), "min": round(min(ratios), 2),
+                          "max": round(max(ratios), 2)} if ratios else None,
         "renderer_above_empty_mib_median": round(statistics.median(
-            r["renderer_records_mib"] - r["renderer_empty_mib"] for r in numbers), 1) if numbers else None,
+            r["fennick_renderer_records_mib"] - r["fennick_renderer_empty_mib"] for r in numbers), 1) if numbers else None,
+        "like_renderer_above_empty_mib_median": round(statistics.median(
+            r["like_renderer_records_mib"] - r["like_renderer_empty_mib"] for r in numbers), 1) if numbers else None,
         "all": runs,
     }, indent=2))
 

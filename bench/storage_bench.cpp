@@ -1,9 +1,8 @@
-// One append_record to an existing note beside a plain open(O_APPEND) + write of the same bytes.
+// One append_record to an existing note beside a durable append (open, write, fdatasync, close) of
+// the same bytes to a file beside it.
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
+#include "durable_append.hpp"
 #include "storage/note_files.hpp"
 #include "test_support.hpp"
 
@@ -29,25 +28,17 @@ void BM_AppendRecord(benchmark::State& state) {
 }
 BENCHMARK(BM_AppendRecord);
 
-void BM_PlainAppend(benchmark::State& state) {
+void BM_DurableAppend(benchmark::State& state) {
     testing::TempDir tmp;
-    const auto path = tmp / "2025-03-01.md";
+    const std::string path = (tmp / "2025-03-01.md").string();
     const std::string bytes = format_record(sample_record());
-    {
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-        (void)!::write(fd, bytes.data(), bytes.size());
-        ::close(fd);
-    }
+    (void)bench::durable_append(path, bytes);  // the file exists
     for (auto _ : state) {
-        const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-        if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
-            state.SkipWithError("plain append failed");
-        }
-        ::close(fd);
+        if (!bench::durable_append(path, bytes)) state.SkipWithError("durable append failed");
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
 }
-BENCHMARK(BM_PlainAppend);
+BENCHMARK(BM_DurableAppend);
 
 // The note's formatting alone, to see what the append spends outside the file system.
 void BM_FormatRecord(benchmark::State& state) {

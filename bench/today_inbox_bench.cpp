@@ -1,6 +1,9 @@
-// Reading the today inbox of a 10,000-record note (about 3 MB) beside a plain read of the file.
-// Each is a benchmark of its own, timed over its own loop: a plain read never runs right after a
-// parse, on the heap a parse has just left (which makes a 0.2 ms read take milliseconds).
+// The today view's reply, as get_today_inbox makes it (today_inbox_reply_for, and the whole command
+// through the dispatcher), on a 10,000-record note (about 3 MB) and on a long day of 50,000
+// one-line records, beside what any reply of the same note costs at least: a plain read, and a
+// read with the note quoted whole as one JSON string. Each is a benchmark of its own, timed over
+// its own loop: a plain read never runs right after a parse, on the heap a parse has just left
+// (which makes a 0.2 ms read take milliseconds).
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -9,6 +12,12 @@
 #include <random>
 #include <vector>
 
+#include "bench_support.hpp"
+#include "common/json.hpp"
+#include "fakes/fake_known_folders.hpp"
+#include "note_format/ai_block.hpp"
+#include "settings/defaults.hpp"
+#include "settings/settings_file.hpp"
 #include "storage/note_files.hpp"
 #include "test_support.hpp"
 #include "today_inbox/today_inbox.hpp"
@@ -74,58 +83,87 @@ Fixture& fixture() {
     return f;
 }
 
+// What any program does to have the file in memory: its size, one buffer, reads until the end.
+std::string plain_read(const std::filesystem::path& path, size_t size) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    std::string out;
+    out.resize(size);
+    size_t done = 0;
+    ssize_t n;
+    while (fd >= 0 && (n = ::read(fd, out.data() + done, out.size() - done)) > 0) done += static_cast<size_t>(n);
+    if (fd >= 0) ::close(fd);
+    out.resize(done);
+    return out;
+}
+
 void BM_PlainRead(benchmark::State& state) {
     auto& f = fixture();
     const auto path = f.dir / (DATE + ".md");
-    for (auto _ : state) {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        std::string out;
-        out.resize(f.note.size());
-        size_t done = 0;
-        ssize_t n;
-        while ((n = ::read(fd, out.data() + done, out.size() - done)) > 0) done += static_cast<size_t>(n);
-        ::close(fd);
-        benchmark::DoNotOptimize(out);
-    }
+    for (auto _ : state) benchmark::DoNotOptimize(plain_read(path, f.note.size()));
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(f.note.size()));
 }
 BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond);
 
-void BM_TodayInbox(benchmark::State& state) {
+// The least a reply that carries the note's text costs: the read, and every byte escaped once.
+void BM_ReadAndQuote(benchmark::State& state) {
+    auto& f = fixture();
+    const auto path = f.dir / (DATE + ".md");
+    for (auto _ : state) {
+        std::string reply;
+        json::append_quoted(reply, plain_read(path, f.note.size()));
+        benchmark::DoNotOptimize(reply);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(f.note.size()));
+}
+BENCHMARK(BM_ReadAndQuote)->Unit(benchmark::kMillisecond);
+
+// What get_today_inbox runs once it has the save folder and the date.
+void BM_TodayInboxReply(benchmark::State& state) {
     auto& f = fixture();
     const std::string save = f.dir.path.string();
-    size_t records = 0;
+    size_t reply = 0;
     for (auto _ : state) {
-        auto inbox = build_today_inbox_for(save, DATE);
-        if (!inbox.ok()) state.SkipWithError(inbox.error().full().c_str());
-        records = inbox->records.size();
-        benchmark::DoNotOptimize(inbox);
+        auto json = today_inbox_reply_for(save, DATE);
+        if (!json) state.SkipWithError(json.error().full().c_str());
+        reply = json->size();
+        benchmark::DoNotOptimize(json);
     }
-    state.counters["records"] = static_cast<double>(records);
+    state.counters["reply_MB"] = static_cast<double>(reply) / 1e6;
     state.counters["note_MB"] = static_cast<double>(f.note.size()) / 1e6;
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(f.note.size()));
 }
-BENCHMARK(BM_TodayInbox)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TodayInboxReply)->Unit(benchmark::kMillisecond);
 
-// The record parser alone on the text in memory (no file, no attachment lookups).
-void BM_ParseTodayRecords(benchmark::State& state) {
+// The whole command as a page calls it: the settings read, today's note found, the reply.
+void BM_GetTodayInboxCommand(benchmark::State& state) {
     auto& f = fixture();
-    for (auto _ : state) benchmark::DoNotOptimize(parse_today_records(f.note));
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(f.note.size()));
-}
-BENCHMARK(BM_ParseTodayRecords)->Unit(benchmark::kMillisecond);
-
-// The inbox and its JSON reply, as get_today_inbox answers it.
-void BM_TodayInboxJson(benchmark::State& state) {
-    auto& f = fixture();
-    const std::string save = f.dir.path.string();
+    testing::TempDir home;
+    fake::known_folders().roaming = home / "config";
+    AppSettings settings = default_app_settings();
+    settings.save_dir = (home / "notes").string();
+    if (!save_settings_file(*settings_path(), settings)) return state.SkipWithError("settings not saved");
+    std::filesystem::create_directories(home / "notes");
+    testing::write_file(note_path(settings.save_dir, local_date_today()), f.note);
     for (auto _ : state) {
-        auto inbox = build_today_inbox_for(save, DATE);
-        benchmark::DoNotOptimize(today_inbox_to_json(*inbox));
+        const auto answer = bench::call_command("get_today_inbox", "{}");
+        if (!answer.ok) state.SkipWithError(answer.json.c_str());
+        benchmark::DoNotOptimize(answer);
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(f.note.size()));
 }
-BENCHMARK(BM_TodayInboxJson)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GetTodayInboxCommand)->UseRealTime()->Unit(benchmark::kMillisecond);  // it runs on the command queue
+
+// The records found and built one by one, as the reply does, on the text in memory (no file, no
+// attachment lookups, no JSON).
+void BM_BuildTodayRecords(benchmark::State& state) {
+    auto& f = fixture();
+    for (auto _ : state) {
+        const TodayRecords records(f.note);
+        for (size_t i = 0; i < records.size(); ++i) benchmark::DoNotOptimize(records.build(i));
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(f.note.size()));
+}
+BENCHMARK(BM_BuildTodayRecords)->Unit(benchmark::kMillisecond);
 
 // The long day of the shell benchmark's today view: 50,000 one-line records (1.9 MB), the whole
 // reply as get_today_inbox answers it, beside a plain read of that note.
@@ -148,7 +186,7 @@ LongDay& long_day() {
 
 void BM_LongDayPlainRead(benchmark::State& state) {
     auto& d = long_day();
-    for (auto _ : state) benchmark::DoNotOptimize(read_utf8_file(d.dir / (DATE + ".md")));
+    for (auto _ : state) benchmark::DoNotOptimize(plain_read(d.dir / (DATE + ".md"), d.note.size()));
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(d.note.size()));
 }
 BENCHMARK(BM_LongDayPlainRead)->Unit(benchmark::kMillisecond);
@@ -158,9 +196,9 @@ void BM_LongDayReply(benchmark::State& state) {
     const std::string save = d.dir.path.string();
     size_t reply = 0;
     for (auto _ : state) {
-        auto inbox = build_today_inbox_for(save, DATE);
-        const std::string json = today_inbox_to_json(*inbox);
-        reply = json.size();
+        auto json = today_inbox_reply_for(save, DATE);
+        if (!json) state.SkipWithError(json.error().full().c_str());
+        reply = json->size();
         benchmark::DoNotOptimize(json);
     }
     state.counters["reply_MB"] = static_cast<double>(reply) / 1e6;

@@ -1,30 +1,30 @@
-// Figures for the side-by-side table, each printed as "name<TAB>value" lines for run.sh:
-//   side_by_side inputs DIR   writes the HTML inputs (article, spreadsheet table, pathological; growth/)
-//   side_by_side html PATH... seconds per html_to_markdown conversion of every input (files, or the
-//                             .html files of a folder), then per conversion with the fragment picked first
-//   side_by_side inbox-parse DIR   seconds per today-inbox build (read and parse) of the note in DIR/inbox
-//   side_by_side inbox-read DIR    seconds per plain read, and per read and memchr line count, of that note
-//                             (each its own process, so that neither runs on the other's heap)
-//   side_by_side capture      save_text_record through dispatch_command vs a plain append, 10,000 each
+// Figures for the side-by-side table, printed as tab-separated lines for run.sh and html_pairs.mjs:
+//   side_by_side inputs DIR      writes the HTML inputs (article, spreadsheet table, pathological; growth/)
+//                                and the today note (inbox/)
+//   side_by_side html-serve      reads "PATH<TAB>BUDGET<TAB>MODE" lines and answers each with
+//                                "NAME<TAB>SECONDS": seconds per html_to_markdown call of that file,
+//                                repeated for BUDGET seconds (after one warm-up call the first time),
+//                                MODE "convert" on the whole document, "picked" with the fragment picked first
+//   side_by_side inbox-reply DIR seconds per get_today_inbox, through the dispatcher, on the note in DIR/inbox
+//   side_by_side inbox-read DIR  seconds per plain read of that note, per read and memchr line count, and
+//                                per read with the note quoted as one JSON string
+//                                (each its own process, so that neither runs on the other's heap)
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <future>
-#include <memory>
+#include <iostream>
+#include <map>
 #include <sstream>
 #include <string>
-#include <vector>
 
-#include "commands/dispatcher.hpp"
+#include "bench_support.hpp"
 #include "common/json.hpp"
-#include "fakes/fake_credential_store.hpp"
 #include "fakes/fake_known_folders.hpp"
 #include "html_markdown/html_fragment.hpp"
 #include "html_markdown/html_to_markdown.hpp"
@@ -129,48 +129,46 @@ int write_inputs(const fs::path& dir) {
     return 0;
 }
 
-// Seconds per call of `f`: repeated until half a second has passed (after one warm-up call).
+// Seconds per call of `f`, repeated until `budget` seconds have passed (at least once).
 template <typename F>
-double seconds_per_call(F&& f) {
-    f();
+double seconds_per_call(F&& f, double budget) {
     int runs = 0;
     const auto start = Clock::now();
     do {
         f();
         ++runs;
-    } while (seconds_since(start) < 0.5);
+    } while (seconds_since(start) < budget);
     return seconds_since(start) / runs;
 }
 
-int time_html(const std::vector<fs::path>& paths) {
-    std::vector<fs::path> files;
-    for (const auto& p : paths) {
-        if (!fs::is_directory(p)) {
-            files.push_back(p);
-            continue;
+// One long-lived process for the whole run, as turndown's is: each file is read and converted once
+// (the warm-up) on its first request, then timed for the budget of every request.
+int serve_html() {
+    std::map<std::string, std::string> documents;
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        std::istringstream fields(line);
+        std::string path, budget, mode;
+        if (!std::getline(fields, path, '\t') || !std::getline(fields, budget, '\t') || !std::getline(fields, mode)) {
+            std::fprintf(stderr, "html-serve: a request is PATH<TAB>BUDGET<TAB>MODE, not %s\n", line.c_str());
+            return 2;
         }
-        for (const auto& e : fs::directory_iterator(p))
-            if (e.path().extension() == ".html") files.push_back(e.path());
-    }
-    std::sort(files.begin(), files.end());
-    for (const auto& f : files) {
-        const std::string html = read_all(f);
-        const double convert = seconds_per_call([&] {
-            if (!fennick::html_to_markdown(html)) std::fprintf(stderr, "%s: no text\n", f.c_str());
-        });
-        // The clipboard's path: the fragment is picked out of the document first.
-        const double picked = seconds_per_call([&] {
+        const bool picked = mode == "picked";
+        auto [at, fresh] = documents.try_emplace(path);
+        if (fresh) at->second = read_all(path);
+        const std::string& html = at->second;
+        const auto convert = [&] {
             std::string storage;
-            (void)fennick::html_to_markdown(fennick::pick_html_fragment(html, storage));
-        });
-        std::printf("%s\t%.9f\t%.9f\n", f.filename().c_str(), convert, picked);
+            const bool ok = picked ? fennick::html_to_markdown(fennick::pick_html_fragment(html, storage)).has_value()
+                                   : fennick::html_to_markdown(html).has_value();
+            if (!ok) std::fprintf(stderr, "%s: no text\n", path.c_str());
+        };
+        if (fresh) convert();  // the first conversion of a file is not timed
+        const double seconds = seconds_per_call(convert, std::stod(budget));
+        std::printf("%s\t%.9f\n", fs::path(path).filename().c_str(), seconds);
+        std::fflush(stdout);
     }
     return 0;
-}
-
-double percentile(std::vector<double> v, double p) {
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())))];
 }
 
 // What any program does to have a file in memory: its size, one buffer, reads until the end.
@@ -191,77 +189,53 @@ std::string plain_read(const fs::path& p) {
     return out;
 }
 
-int time_inbox_parse(const fs::path& dir) {
-    const std::string save = (dir / "inbox").string();
-    size_t records = 0;
-    const double parse = seconds_per_call([&] {
-        auto inbox = fennick::build_today_inbox_for(save, INBOX_DATE);
-        records = inbox ? inbox->records.size() : 0;
-    });
-    std::printf("inbox_bytes\t%zu\ninbox_records\t%zu\ninbox_parse\t%.9f\n",
-                static_cast<size_t>(fs::file_size(fennick::note_path(save, INBOX_DATE))), records, parse);
-    return records == 10000 ? 0 : 1;
+// get_today_inbox as a page calls it, in a home of its own whose settings name a notes folder that
+// holds the note as today's.
+int time_inbox_reply(const fs::path& dir) {
+    const fs::path note = fennick::note_path((dir / "inbox").string(), INBOX_DATE);
+    fennick::testing::TempDir home;
+    fennick::fake::known_folders().roaming = home / "config";
+    fennick::AppSettings settings = fennick::default_app_settings();
+    settings.save_dir = (home / "notes").string();
+    if (!fennick::save_settings_file(*fennick::settings_path(), settings)) return 1;
+    fs::create_directories(home / "notes");
+    fs::copy_file(note, fennick::note_path(settings.save_dir, fennick::local_date_today()));
+    const std::string text = read_all(note);
+    size_t reply = 0;
+    bool ok = true;
+    const auto once = [&] {
+        const auto answer = fennick::bench::call_command("get_today_inbox", "{}");
+        ok = ok && answer.ok;
+        reply = answer.json.size();
+    };
+    once();
+    const double seconds = seconds_per_call(once, 0.5);
+    std::printf("inbox_bytes\t%zu\ninbox_records\t%zu\nreply_bytes\t%zu\ninbox_reply\t%.9f\n", text.size(),
+                fennick::TodayRecords(text).size(), reply, seconds);
+    return ok ? 0 : 1;
 }
 
 int time_inbox_read(const fs::path& dir) {
     const fs::path path = fennick::note_path((dir / "inbox").string(), INBOX_DATE);
-    const double read = seconds_per_call([&] { (void)plain_read(path); });
+    const auto timed = [](auto&& f) {
+        f();
+        return seconds_per_call(f, 0.5);
+    };
+    const double read = timed([&] { (void)plain_read(path); });
     size_t count = 0;
-    const double lines = seconds_per_call([&] {
+    const double lines = timed([&] {
         const std::string text = plain_read(path);
         count = 0;
         for (const char *p = text.data(), *end = p + text.size();
              (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)))) != nullptr; ++p)
             ++count;
     });
-    std::printf("inbox_lines\t%zu\ninbox_read\t%.9f\ninbox_memchr\t%.9f\n", count, read, lines);
-    return 0;
-}
-
-fennick::CommandAnswer call(const std::string& command, const std::string& args) {
-    auto promise = std::make_shared<std::promise<fennick::CommandAnswer>>();
-    auto future = promise->get_future();
-    if (!fennick::dispatch_command(fennick::Invocation{
-            command, args, [promise](fennick::CommandAnswer a) { promise->set_value(std::move(a)); }}))
-        return {false, "not handled"};
-    return future.get();
-}
-
-int time_capture() {
-    fennick::testing::TempDir dir;
-    fennick::fake::known_folders().roaming = dir.path / "config";
-    ::unsetenv("DEEPSEEK_API_KEY");
-    fennick::AppSettings s = fennick::default_app_settings();
-    s.save_dir = (dir.path / "notes").string();
-    if (!fennick::save_settings_file(*fennick::settings_path(), s)) return 1;
-    const int n = 10000;
-    std::vector<double> ours, plain;
-    ours.reserve(n);
-    plain.reserve(n);
-    const fs::path plain_file = dir.path / "plain.md";
-    for (int i = 0; i < n; ++i) {
-        const std::string content = "a capture of the benchmark, number " + std::to_string(i);
-        fennick::json::Json request = {
-            {"content", content}, {"tags", {"bench"}}, {"source_type", "text"}, {"processor_id", "none"}};
-        const std::string args = fennick::json::to_compact(fennick::json::Json{{"request", request}});
-        auto t = Clock::now();
-        const auto answer = call("save_text_record", args);
-        ours.push_back(seconds_since(t));
-        if (!answer.ok) {
-            std::fprintf(stderr, "save_text_record failed: %s\n", answer.json.c_str());
-            return 1;
-        }
-        fennick::NoteRecord r{"09:41", content, {"bench"}, {}, fennick::SourceType::text};
-        const std::string bytes = fennick::format_record(r);
-        t = Clock::now();
-        const int fd = ::open(plain_file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-        const bool ok = fd >= 0 && ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-        ::close(fd);
-        plain.push_back(seconds_since(t));
-        if (!ok) return 1;
-    }
-    std::printf("capture_p50\t%.9f\ncapture_p99\t%.9f\nappend_p50\t%.9f\nappend_p99\t%.9f\n", percentile(ours, 0.5),
-                percentile(ours, 0.99), percentile(plain, 0.5), percentile(plain, 0.99));
+    const double quoted = timed([&] {
+        std::string reply;
+        fennick::json::append_quoted(reply, plain_read(path));
+    });
+    std::printf("inbox_lines\t%zu\ninbox_read\t%.9f\ninbox_memchr\t%.9f\ninbox_quote\t%.9f\n", count, read, lines,
+                quoted);
     return 0;
 }
 
@@ -270,11 +244,9 @@ int time_capture() {
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "inputs" && argc == 3) return write_inputs(argv[2]);
-    if (mode == "html" && argc >= 3) return time_html(std::vector<fs::path>(argv + 2, argv + argc));
-    if (mode == "inbox-parse" && argc == 3) return time_inbox_parse(argv[2]);
+    if (mode == "html-serve" && argc == 2) return serve_html();
+    if (mode == "inbox-reply" && argc == 3) return time_inbox_reply(argv[2]);
     if (mode == "inbox-read" && argc == 3) return time_inbox_read(argv[2]);
-    if (mode == "capture") return time_capture();
-    std::fprintf(stderr,
-                 "usage: side_by_side inputs DIR | html PATH... | inbox-parse DIR | inbox-read DIR | capture\n");
+    std::fprintf(stderr, "usage: side_by_side inputs DIR | html-serve | inbox-reply DIR | inbox-read DIR\n");
     return 2;
 }

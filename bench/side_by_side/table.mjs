@@ -49,29 +49,39 @@ const label = {
   'spreadsheet-1m.html': 'spreadsheet table, 1 MB',
   'pathological-1m.html': 'pathological (unclosed "<", deep nesting), 1 MB',
 };
-const runs = lines('html.tsv').map(([round, load, tool, input, secs, extra]) => ({
+const runs = lines('html.tsv').map(([round, slice, load, tool, input, secs, extra]) => ({
   round,
+  slice,
   load: Number(load),
   tool,
   input,
   secs: secs === 'fail' ? NaN : Number(secs),
   extra,
 }));
-const rounds = [...new Set(runs.map((r) => r.round))];
 const of = (tool, input) => runs.filter((r) => r.tool === tool && r.input === input);
-// One value per round from the runs of that round named by [tool, input], with the loads they ran
-// at; a round that lacks one of them, or whose value is no number (a failed run), makes no pair.
+// One value per slice from the measurements of that slice named by [tool, input] (interleaved, see
+// html_pairs.mjs), with the loads they ran at; a slice that lacks one of them, or whose value is no
+// number (a failed run), makes no pair. [tool, input, 0] takes the round's start-up run of pandoc.
+const slices = [...new Set(runs.map((r) => `${r.round}/${r.slice}`))];
 const paired = (specs, f) =>
-  rounds.flatMap((round) => {
-    const got = specs.map(([tool, input]) => runs.find((r) => r.round === round && r.tool === tool && r.input === input));
+  slices.flatMap((key) => {
+    const [round] = key.split('/');
+    const got = specs.map(([tool, input, slice]) =>
+      runs.find((r) => r.tool === tool && r.input === input && (slice === 0 ? r.round === round : `${r.round}/${r.slice}` === key)),
+    );
     const value = got.every(Boolean) ? f(...got) : NaN;
     return Number.isFinite(value) ? [{ value, loads: got.map((g) => g.load) }] : [];
   });
-const ratio = (pairs, what, more = '') => `${x(med(pairs.map((p) => p.value)))} ${what}${more}; median of ${pairs.length} paired runs`;
+const range = (pairs) => {
+  const v = pairs.map((p) => p.value);
+  return `${x(Math.min(...v))}–${x(Math.max(...v))}`;
+};
+const ratio = (pairs, what, more = '') =>
+  `${x(med(pairs.map((p) => p.value)))} ${what}${more} (median of ${pairs.length} interleaved pairs; range ${range(pairs)})`;
 const pairLoads = (pairs) => loadText(pairs.flatMap((p) => p.loads));
 
 const TURNDOWN_DEPENDS =
-  'the load: turndown (JavaScript, its garbage collector, in node) slows down more than ours on a busy machine, so the ratio grows with the load; the input: tables and entities cost turndown more';
+  'the input (tables and entities cost turndown more); the load: turndown (JavaScript, its garbage collector and compiler threads, in node) loses more than ours when the cores are busy';
 
 for (const name of Object.keys(label).filter((n) => of('ours', n).length)) {
   const mbs = (s) => {
@@ -82,11 +92,11 @@ for (const name of Object.keys(label).filter((n) => of('ours', n).length)) {
   const turndown = of('turndown', name);
   const td = med(turndown.map((r) => r.secs));
   const plain = turndown.some((r) => r.extra === 'plain');
-  const reference = `turndown${plain ? ' (without the tables plugin, which throws on it)' : ' with its tables plugin'}, in-process, ${ms(td)} (${mbs(td)})`;
+  const reference = `turndown${plain ? ' (without the tables plugin, which throws on it)' : ' with its tables plugin'}, in-process, median ${ms(td)} (${mbs(td)})`;
   const vsTurndown = paired([['ours', name], ['turndown', name]], (o, t) => t.secs / o.secs);
   row(
     `HTML→Markdown, ${label[name]}`,
-    `${ms(ours)} (${mbs(ours)})`,
+    `median ${ms(ours)} (${mbs(ours)})`,
     reference,
     ratio(vsTurndown, 'faster'),
     pairLoads(vsTurndown),
@@ -96,14 +106,14 @@ for (const name of Object.keys(label).filter((n) => of('ours', n).length)) {
   );
   if (name.startsWith('article')) {
     // The clipboard's path: the fragment picked out of the document first (turndown reads the document).
-    const picked = med(of('ours', name).map((r) => Number(r.extra)));
-    // Picking's share from the two times of one round: a difference of two medians (each from
-    // another round) is noise on a loaded machine, and may even come out below zero.
-    const picking = med(paired([['ours', name]], (o) => Number(o.extra) - o.secs).map((p) => p.value));
-    const vsPicked = paired([['ours', name], ['turndown', name]], (o, t) => t.secs / Number(o.extra));
+    const picked = med(of('ours-picked', name).map((r) => r.secs));
+    // Picking's share from the two times of one slice: a difference of two medians (each from
+    // another slice) is noise on a loaded machine, and may even come out below zero.
+    const picking = med(paired([['ours', name], ['ours-picked', name]], (o, p) => p.secs - o.secs).map((p) => p.value));
+    const vsPicked = paired([['ours-picked', name], ['turndown', name]], (o, t) => t.secs / o.secs);
     row(
       `HTML→Markdown with fragment picking, ${label[name]}`,
-      `${ms(picked)} (${mbs(picked)}), picking adds ${ms(picking)} (median of the rounds' differences)`,
+      `median ${ms(picked)} (${mbs(picked)}), picking adds ${ms(picking)} (median of the slices' differences)`,
       reference,
       ratio(vsPicked, 'faster'),
       pairLoads(vsPicked),
@@ -116,7 +126,7 @@ for (const name of Object.keys(label).filter((n) => of('ours', n).length)) {
   if (!whole.length) {
     row(
       `HTML→Markdown, ${label[name]}`,
-      ms(ours),
+      `median ${ms(ours)}`,
       `pandoc no result within 120 s (${pandoc.length} run)`,
       '–',
       loadText(pandoc.map((r) => r.load)),
@@ -125,11 +135,11 @@ for (const name of Object.keys(label).filter((n) => of('ours', n).length)) {
     continue;
   }
   const startup = med(of('pandoc', 'startup').map((r) => r.secs));
-  const conv = paired([['ours', name], ['pandoc', name], ['pandoc', 'startup']], (o, p, s) => (p.secs - s.secs) / o.secs);
+  const conv = paired([['ours', name], ['pandoc', name], ['pandoc', 'startup', 0]], (o, p, s) => (p.secs - s.secs) / o.secs);
   row(
     `HTML→Markdown, ${label[name]}`,
-    ms(ours),
-    `pandoc ${ms(med(pandoc.map((r) => r.secs)))} whole process (start-up ${ms(startup)})`,
+    `median ${ms(ours)}`,
+    `pandoc median ${ms(med(pandoc.map((r) => r.secs)))} whole process (start-up ${ms(startup)})`,
     ratio(whole, 'whole', `, ${x(med(conv.map((p) => p.value)))} without start-up`),
     pairLoads(whole),
     "pandoc is a whole process each time: its start-up (an empty input's run, shown apart) and the load, which slows a process's start more than a conversion in memory",
@@ -165,7 +175,7 @@ if (Object.keys(memory).length) {
   row('HTML→Markdown, peak bytes allocated per input byte', cells.join(', '), '–', '–', 'none: bytes counted, not timed', 'the input only');
 }
 
-// ---- today inbox: read and parse beside a plain read, one process each (inbox.tsv) ----
+// ---- today inbox: get_today_inbox's reply beside plain reads of the note, one process each (inbox.tsv) ----
 
 const inboxRuns = lines('inbox.tsv').map(([round, load, tool, name, value]) => ({ round, load: Number(load), tool, name, value: Number(value) }));
 if (inboxRuns.length) {
@@ -173,19 +183,19 @@ if (inboxRuns.length) {
   const inboxRounds = [...new Set(inboxRuns.map((r) => r.round))];
   const pairs = (name) =>
     inboxRounds.flatMap((round) => {
-      const [p, q] = [value(round, 'inbox_parse'), value(round, name)];
+      const [p, q] = [value(round, 'inbox_reply'), value(round, name)];
       return p && q ? [{ value: p.value / q.value, loads: [p.load, q.load] }] : [];
     });
   const median = (name) => med(inboxRuns.filter((r) => r.name === name).map((r) => r.value));
+  const toQuote = pairs('inbox_quote');
   const toRead = pairs('inbox_read');
-  const toLines = pairs('inbox_memchr');
   row(
-    `today inbox, ${median('inbox_records')} records (${(median('inbox_bytes') / 1e6).toFixed(2)} MB)`,
-    `read + parse ${ms(median('inbox_parse'))}`,
-    `plain read (its size, one buffer, read) ${ms(median('inbox_read'))}; read + memchr line count ${ms(median('inbox_memchr'))}`,
-    `parse/read ${x(med(toRead.map((p) => p.value)))}, parse/line count ${x(med(toLines.map((p) => p.value)))}; median of ${toRead.length} rounds`,
-    pairLoads([...toRead, ...toLines]),
-    "the note's size and its mix of records; the file is in the page cache for both; each is timed in a process of its own, so that neither runs on the heap the other left",
+    `today inbox: get_today_inbox through the dispatcher (settings read, note read and parsed, reply written), ${median('inbox_records')} records (${(median('inbox_bytes') / 1e6).toFixed(2)} MB note, ${(median('reply_bytes') / 1e6).toFixed(2)} MB reply)`,
+    `median ${ms(median('inbox_reply'))}`,
+    `the least any reply of this note costs: the note read and quoted whole as one JSON string ${ms(median('inbox_quote'))}; a plain read (its size, one buffer, read) ${ms(median('inbox_read'))}; read + memchr line count ${ms(median('inbox_memchr'))}`,
+    `reply/quoted note ${x(med(toQuote.map((p) => p.value)))} (range ${range(toQuote)}), reply/read ${x(med(toRead.map((p) => p.value)))}; ${toQuote.length} rounds`,
+    pairLoads([...toQuote, ...toRead]),
+    "the note's size and its mix of records (the reply carries each record's title, body and preview, so it is larger than the note); the file is in the page cache for all; each is timed in a process of its own, so that neither runs on the heap the other left",
   );
 }
 
@@ -225,12 +235,12 @@ for (const [variant, what] of [
 // ---- the application (bench/shell_bench.py) ----
 
 const start = json('app_startup.json');
-if (start)
+if (start?.ratio_to_bare_like)
   row(
-    `application start-up (median of ${start.runs})`,
-    `first paint ${start.first_paint_ms?.median} ms, tray icon ${start.tray_icon_ms?.median} ms`,
-    `bare web view first paint ${start.bare_first_paint_ms?.median} ms (the engine's defaults, one page)`,
-    `${start.first_paint_ratio_to_bare}× the bare first paint`,
+    `application start-up (${start.runs} runs, in turn)`,
+    `first paint median ${start.first_paint_ms.median} ms, tray icon ${start.tray_icon_ms.median} ms`,
+    `bare page like the program (its engine settings, window and capture page, given the program's answers) first paint median ${start.bare_like_first_paint_ms.median} ms; bare web view with the engine's defaults on a small page ${start.bare_first_paint_ms.median} ms`,
+    `${x(start.ratio_to_bare_like.median)} the like-the-program page's first paint (median of the runs' ratios; range ${x(start.ratio_to_bare_like.min)}–${x(start.ratio_to_bare_like.max)}); ${x(start.ratio_to_bare.median)} the default bare page's`,
     loadText(start.load),
     "the load (the engine's start-up is mostly processes and libraries being loaded); whether the engine's libraries are in the page cache",
   );
@@ -249,12 +259,15 @@ for (const [key, what] of [
       .join(', ');
   const whole = (t) => `PSS ${mib(t.pss)} (${parts(t)}), private ${mib(t.private)}, distinct pages ${mib(t.distinct)}`;
   const windows = `${m.bare_windows} window${m.bare_windows > 1 ? 's' : ''}`;
+  const shown = m.elements
+    ? ` (its pages given the program's answers: ${Object.values(m.elements).join(' and ')} elements, as the program's)`
+    : '';
   const above = (ref) =>
     `PSS ${signed(m[`above_${ref}_pss`].median)}, private ${signed(m[`above_${ref}_private`].median)}, distinct pages ${signed(m[`above_${ref}_distinct`].median)}`;
   row(
     `application memory, ${what} (median of ${mem.runs})`,
     whole(m.fennick),
-    `bare page with our engine settings, window sizes and pages, ${windows}: ${whole(m.bare_like)}; bare page with the engine's defaults, ${windows}: ${whole(m.bare)}`,
+    `bare page with our engine settings, window sizes and pages${shown}, ${windows}: ${whole(m.bare_like)}; bare page with the engine's defaults, ${windows}: ${whole(m.bare)}`,
     `above the bare page with our settings: ${above('bare_like')}; against the default bare page: ${above('bare')}`,
     loadText(mem.load),
     "the engine settings (Qt Quick's software backend, one renderer per site, the allocator's threshold: any page can take them, and they put the program below the default bare page); for PSS, how much of the same libraries other programs map; not the load",
@@ -273,25 +286,36 @@ if (mem?.hidden_idle) {
   );
 }
 const hot = json('app_hotkey.json');
-if (hot)
+if (hot?.fennick)
   row(
-    'quick-append hotkey to note',
-    `p50 ${hot.p50_ms} ms, p90 ${hot.p90_ms} ms (${hot.presses} presses)`,
-    '–',
-    '–',
+    `quick-append hotkey to note (${hot.presses} presses each, in turn)`,
+    `p50 ${hot.fennick.p50_ms} ms, p90 ${hot.fennick.p90_ms} ms`,
+    `a bare X11 client (bench/references/hotkey_append.cpp) grabbing Ctrl+Alt+V on the root window of a desktop of its own, reading the clipboard's text and appending it with fdatasync: p50 ${hot.reference.p50_ms} ms, p90 ${hot.reference.p90_ms} ms`,
+    `${x(hot.ratio.median)} (median of the presses' ratios; range ${x(hot.ratio.min)}–${x(hot.ratio.max)})`,
     loadText(hot.load),
-    'the load (the press, the clipboard read and the write pass through three processes: xdotool, the X server, the program) and the disk',
+    "both include xdotool's start and the X server passing the press; the disk (fdatasync); the load",
   );
 const today = json('app_today.json');
-if (today?.open_ms_median != null) {
+if (today?.ratio_to_like) {
   row(
-    `today view: open ${today.records} records (${(today.note_bytes / 1e6).toFixed(2)} MB note), median of ${today.runs}`,
-    `${today.open_ms_median} ms; renderer +${today.renderer_above_empty_mib_median} MiB above its empty view`,
-    `empty note ${today.empty_open_ms_median} ms`,
-    `${x(today.open_ms_median / today.empty_open_ms_median)}`,
+    `today view: open ${today.records} records (${(today.note_bytes / 1e6).toFixed(2)} MB note), ${today.runs} runs, in turn`,
+    `median ${today.open_ms_median} ms (empty note ${today.empty_open_ms_median} ms); renderer +${today.renderer_above_empty_mib_median} MiB above its empty view`,
+    `bare page like the program (its engine settings, window and capture page) given the program's own answer for that day, fetched by URL as the program's is: median ${today.like_open_ms_median} ms (empty note ${today.like_empty_open_ms_median} ms); renderer +${today.like_renderer_above_empty_mib_median} MiB`,
+    `${x(today.ratio_to_like.median)} (median of the runs' ratios; range ${x(today.ratio_to_like.min)}–${x(today.ratio_to_like.max)}): the program's native side (settings, note read and parsed, the reply written and held)`,
     loadText(today.load),
     "the note's size (read, parse and the reply grow with it; the page keeps only the cards in view) and the load",
   );
+}
+
+// A benchmark of the application that gave no figures says so, with where its reasons are.
+for (const [name, what] of [
+  ['app_startup', 'application start-up'],
+  ['app_memory', 'application memory'],
+  ['app_hotkey', 'quick-append hotkey to note'],
+  ['app_today', 'today view'],
+]) {
+  if (existsSync(join(dir, `${name}.log`)) && !json(`${name}.json`))
+    row(what, `no result: see ${join(dir, `${name}.log`)}`, '–', '–', '–', '–');
 }
 
 console.log('| measurement | ours | reference | ratio | load average (median, range) | what the figure depends on |');
