@@ -119,7 +119,9 @@ capture_page() {
     '!!document.querySelector("textarea.capture-input")')" = true ]
 }
 check "the window shows the capture page of the embedded front-end" wait_for 60 capture_page
-tray_icon() { xwininfo -root -tree | grep -qE '"fennick": \("fennick" "fennick"\)  [0-9]{1,2}x[0-9]{1,2}\+'; }
+# grep reads the whole tree: with pipefail, one that stopped at its match would let xwininfo die of
+# SIGPIPE when the icon stands early in the tree, and the found icon would count as missing.
+tray_icon() { xwininfo -root -tree | grep -E '"fennick": \("fennick" "fennick"\)  [0-9]{1,2}x[0-9]{1,2}\+' >/dev/null; }
 check "its tray icon appears" wait_for 30 tray_icon
 wm_class=$(xprop -id "$window" WM_CLASS 2>/dev/null | sed -n 's/^WM_CLASS(STRING) = "\([^"]*\)", "\([^"]*\)"$/\2/p')
 startup_class=$(sed -n 's/^StartupWMClass=//p' "$entry")
