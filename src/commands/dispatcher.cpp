@@ -5,7 +5,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <stop_token>
 #include <utility>
 
 #include "captures/clipboard_capture.hpp"
@@ -14,6 +13,7 @@
 #include "commands/command_args.hpp"
 #include "commands/organize_today.hpp"
 #include "common/json_record.hpp"
+#include "common/stop_token.hpp"
 #include "runtime/runtime.hpp"
 #include "settings/settings_file.hpp"
 #include "settings/settings_json.hpp"
@@ -44,8 +44,8 @@ public:
 
     const std::string& command() const { return command_; }
     // Stopped once the caller is gone (its queue abandoned): nobody waits for the answer any more.
-    std::stop_token caller_gone() const { return caller_gone_; }
-    void set_caller_gone(std::stop_token gone) { caller_gone_ = std::move(gone); }
+    StopToken caller_gone() const { return caller_gone_; }
+    void set_caller_gone(StopToken gone) { caller_gone_ = std::move(gone); }
     void ok(std::string json) { send(CommandAnswer{true, std::move(json)}); }
     void reject(std::string_view text) { send(CommandAnswer{false, json::quote(text)}); }
 
@@ -57,7 +57,7 @@ private:
     }
     std::string command_;
     Responder respond_;
-    std::stop_token caller_gone_;
+    StopToken caller_gone_;
 };
 
 std::string invalid_args(std::string_view key, std::string_view command, std::string_view why) {

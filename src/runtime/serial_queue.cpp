@@ -42,7 +42,7 @@ void SerialQueue::abandon() {
     }
 }
 
-std::stop_token SerialQueue::abandoned() const { return state_->abandoned.get_token(); }
+StopToken SerialQueue::abandoned() const { return state_->abandoned.get_token(); }
 
 void SerialQueue::drain(const std::shared_ptr<State>& state) {
     for (;;) {

@@ -6,7 +6,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <stop_token>
+
+#include "common/stop_token.hpp"
 
 namespace fennick {
 
@@ -32,7 +33,7 @@ public:
     // abandoned() tells it, so that a long read can give up early.
     void abandon();
     // Stopped once the queue has been abandoned.
-    std::stop_token abandoned() const;
+    StopToken abandoned() const;
 
 private:
     struct Job {
@@ -43,7 +44,7 @@ private:
         std::mutex mutex;
         std::deque<Job> jobs;
         bool running = false;
-        std::stop_source abandoned;
+        StopSource abandoned;
         // Held by a running read; shared with the queues that follow this one.
         std::shared_ptr<std::mutex> reads;
     };

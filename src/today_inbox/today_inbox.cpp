@@ -187,7 +187,7 @@ Error nobody_waits() { return Error::make("stopped reading today's note: nobody 
 }  // namespace
 
 Result<std::string> today_inbox_reply_for(std::string_view save_dir, std::string_view date, size_t max_bytes,
-                                          std::stop_token stop) {
+                                          StopToken stop) {
     if (stop.stop_requested()) return nobody_waits();
     FENNICK_TRY_ASSIGN(const auto note, read_today_note(save_dir, date));
     if (stop.stop_requested()) return nobody_waits();
@@ -208,7 +208,7 @@ Result<std::string> today_inbox_reply_for(std::string_view save_dir, std::string
     return out;
 }
 
-Result<std::string> today_inbox_reply(std::stop_token stop) {
+Result<std::string> today_inbox_reply(StopToken stop) {
     FENNICK_TRY_ASSIGN(const std::string save_dir, today_save_dir());
     return today_inbox_reply_for(save_dir, local_date_today(), MAX_TODAY_INBOX_REPLY_BYTES, std::move(stop));
 }

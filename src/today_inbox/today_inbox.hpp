@@ -2,12 +2,12 @@
 // The today view: the day's records, newest first, and the summary card.
 #include <filesystem>
 #include <optional>
-#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "common/result.hpp"
+#include "common/stop_token.hpp"
 #include "today_inbox/inbox_parser.hpp"
 
 namespace fennick {
@@ -44,10 +44,10 @@ inline constexpr size_t MAX_TODAY_INBOX_REPLY_BYTES = 256u << 20;
 // A reply that would pass `max_bytes` is the error "today note {} is too large to show …", naming
 // the note's size, and no more of it is built. Once `stop` is stopped (nobody waits for the reply
 // any more) the read ends, with an error, at the next record.
-Result<std::string> today_inbox_reply(std::stop_token stop = {});
+Result<std::string> today_inbox_reply(StopToken stop = {});
 // The same for the note of `date` in `save_dir` (what today_inbox_reply does after the settings).
 Result<std::string> today_inbox_reply_for(std::string_view save_dir, std::string_view date,
-                                          size_t max_bytes = MAX_TODAY_INBOX_REPLY_BYTES, std::stop_token stop = {});
+                                          size_t max_bytes = MAX_TODAY_INBOX_REPLY_BYTES, StopToken stop = {});
 
 // The current local date as "%Y-%m-%d".
 std::string local_date_today();
