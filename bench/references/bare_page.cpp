@@ -87,12 +87,15 @@ private:
 class ShellStandIn : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString label READ label CONSTANT)
+    Q_PROPERTY(QString document READ document CONSTANT)
 public:
     ShellStandIn(QString label, QString answers, QStringList windows, QObject* parent)
         : QObject(parent), label_(std::move(label)), answers_(std::move(answers)), windows_(std::move(windows)) {}
     QString label() const { return label_; }
+    // One document for good: nothing here reloads.
+    QString document() const { return QStringLiteral("1"); }
 
-    Q_INVOKABLE void invoke(int callId, const QString& command, const QString&) {
+    Q_INVOKABLE void invoke(const QString&, int callId, const QString& command, const QString&) {
         QFile file(answer_file(answers_, command));
         if (!file.open(QIODevice::ReadOnly))
             emit answered(callId, false, QLatin1String("\"no answer for ") + command + QLatin1String("\""));
@@ -101,7 +104,7 @@ public:
         else
             emit answered(callId, true, QString::fromUtf8(file.readAll()));
     }
-    Q_INVOKABLE void call(int callId, const QString& op, const QString&) {
+    Q_INVOKABLE void call(const QString&, int callId, const QString& op, const QString&) {
         if (op == QLatin1String("window.list"))
             emit answered(
                 callId, true,
