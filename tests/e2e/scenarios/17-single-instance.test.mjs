@@ -5,7 +5,7 @@
 // that stays stopped past the wait makes it give up with one line and 101, never run beside it.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
+import { execFile, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import * as h from '../lib/harness.mjs';
@@ -253,8 +253,17 @@ test('a start waits for a running one that is stopped and hands over once it goe
   const second = await h.launchApp(home, { label: 'stopped-second', connect: false });
   t.after(() => second.stop());
   await h.waitFor('the second start to ask the running one', () => monitor.toFennick() >= 1, { timeout: 60000 });
-  // The running one stays stopped longer than a single answer was once waited for (10 s).
-  await h.sleep(15000);
+  // The running one stays stopped longer than a single answer was once waited for (10 s): a bus
+  // caller of its own that waits 15 s for it gets no answer, and the second start is still waiting.
+  const ping = await new Promise((resolve) =>
+    execFile(
+      'dbus-send',
+      ['--session', '--print-reply', '--reply-timeout=15000', '--dest=org.fennick.Fennick', '/', 'org.freedesktop.DBus.Peer.Ping'],
+      { timeout: 60000 },
+      (error, stdout, stderr) => resolve(error ? stderr : `answered: ${stdout}`),
+    ),
+  );
+  assert.match(ping, /NoReply/, 'the stopped one answers no bus caller');
   assert.ok(second.running(), `the second start is still waiting:\n${second.stderr()}`);
   assert.equal(second.stderr(), '', 'the second start writes nothing while it waits');
   app.proc.kill('SIGCONT');
