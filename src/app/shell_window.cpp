@@ -16,6 +16,7 @@
 #include <QWebEngineProfile>
 
 #include <algorithm>
+#include <utility>
 
 #include "app/context_menu.hpp"
 #include "app/event_listeners.hpp"
@@ -182,12 +183,12 @@ void ShellView::dragLeaveEvent(QDragLeaveEvent* event) {
     send_drag_event("leave", nullptr, {});
 }
 
+// The paths are the ones read at enter: a drag's data does not change while it lasts, and reading
+// it again here is a round trip to the source on the UI thread, which waits out the selection
+// time-out when the source has already let go of its data.
 void ShellView::dropEvent(QDropEvent* event) {
     if (entered_paths_.isEmpty()) return QWebEngineView::dropEvent(event);
-    // Read before the drop is acknowledged: once it is, the source may free its data.
-    QStringList paths = local_paths(event->mimeData());
-    if (paths.isEmpty()) paths = entered_paths_;
-    entered_paths_.clear();
+    const QStringList paths = std::exchange(entered_paths_, {});
     for (const QString& p : paths) add_dropped_path(local_file_scope(), std::filesystem::path(p.toStdString()));
     event->acceptProposedAction();
     send_drag_event("drop", &paths, event->position());

@@ -79,8 +79,8 @@ private:
     ShellObject* shell_;
     QUrl initial_url_;
     QElapsedTimer reloaded_;  // since the last reload after a crash
-    // The paths offered when the drag entered; empty when no file drag is over the view. A source
-    // may let go of its data before the drop is read, so the drop falls back on these.
+    // The paths offered when the drag entered, the ones a drop delivers; empty when no file drag is
+    // over the view.
     QStringList entered_paths_;
 };
 

@@ -4,12 +4,13 @@
 //
 //   e2e_helper clip [--text T] [--html H] [--png FILE] [--mime TYPE DATA]
 //       takes the clipboard, prints "ready", serves it until killed or until it loses ownership.
-//   e2e_helper drag [--free-at-end] X Y FILE...
+//   e2e_helper drag [--free-at-end | --hang-at-end] X Y FILE...
 //       shows a 120 x 120 window at X,Y, prints "ready" once it is on the screen; a mouse press
 //       in it starts the drag; prints "accepted <action>" whenever the target's answer changes,
 //       "served <type>" whenever the target fetches the data, "dropped <action>" when the drag
 //       ends, then exits after 5 s. With --free-at-end it exits at once, so its drag data is gone
-//       as soon as the drop has been sent (as some sources do).
+//       as soon as the drop has been sent (as some sources do); with --hang-at-end it stays
+//       connected but answers nothing more until killed (a source busy once its drop is sent).
 //   e2e_helper watch
 //       prints "ready", then one line per event of a top-level window (or of one that a window
 //       manager's frame holds) until killed: "create|map|unmap|configure ID WxH+X+Y" and
@@ -33,6 +34,7 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <cstdio>
@@ -85,12 +87,14 @@ protected:
     }
 };
 
+enum class AtEnd { stay, free, hang };
+
 class DragSource : public ShownWidget {
 public:
-    DragSource(QList<QUrl> urls, bool free_at_end)
+    DragSource(QList<QUrl> urls, AtEnd at_end)
         : ShownWidget("fennick-e2e-drag-source", QSize(120, 120), Qt::darkCyan),
           urls_(std::move(urls)),
-          free_at_end_(free_at_end) {
+          at_end_(at_end) {
         setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     }
 
@@ -107,13 +111,18 @@ protected:
         std::fflush(stdout);
         // exec() returns as soon as the drop is sent; the target asks for the data after that,
         // so a well-behaved source stays to answer. The short-lived one leaves at once (its drop
-        // message still goes out with the connection's last flush).
-        QTimer::singleShot(free_at_end_ ? 0 : 5000, qApp, &QApplication::quit);
+        // message still goes out with the connection's last flush); the hanging one sends it and
+        // then handles no event: a request for its data is never answered.
+        if (at_end_ == AtEnd::hang) {
+            xcb_flush(qApp->nativeInterface<QNativeInterface::QX11Application>()->connection());
+            for (;;) pause();
+        }
+        QTimer::singleShot(at_end_ == AtEnd::free ? 0 : 5000, qApp, &QApplication::quit);
     }
 
 private:
     QList<QUrl> urls_;
-    bool free_at_end_;
+    AtEnd at_end_;
 };
 
 int clip(int argc, char** argv) {
@@ -153,12 +162,14 @@ int clip(int argc, char** argv) {
 
 int drag(int argc, char** argv) {
     int first = 2;
-    const bool free_at_end = argc > first && std::strcmp(argv[first], "--free-at-end") == 0;
-    if (free_at_end) ++first;
+    AtEnd at_end = AtEnd::stay;
+    if (argc > first && std::strcmp(argv[first], "--free-at-end") == 0) at_end = AtEnd::free;
+    if (argc > first && std::strcmp(argv[first], "--hang-at-end") == 0) at_end = AtEnd::hang;
+    if (at_end != AtEnd::stay) ++first;
     if (argc < first + 3) return 2;
     QList<QUrl> urls;
     for (int i = first + 2; i < argc; ++i) urls << QUrl::fromLocalFile(QString::fromLocal8Bit(argv[i]));
-    DragSource w(urls, free_at_end);
+    DragSource w(urls, at_end);
     w.move(std::atoi(argv[first]), std::atoi(argv[first + 1]));
     w.show();
     return QApplication::exec();

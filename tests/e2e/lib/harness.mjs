@@ -69,6 +69,12 @@ export async function within(ms, what, promise) {
   }
 }
 
+/** The machine's load as /proc/loadavg has it: runnable processes now, and the 1-minute average. */
+export function machineLoad() {
+  const [avg, , , running] = fs.readFileSync('/proc/loadavg', 'utf8').split(' ');
+  return `${running.split('/')[0]} runnable, load average ${avg}`;
+}
+
 const pad = (n) => String(n).padStart(2, '0');
 export function localDate(d = new Date()) {
   return `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())}`;
@@ -287,6 +293,33 @@ export const frames = (page, count = 2) =>
       }),
     count,
   );
+
+/**
+ * How long the program takes to answer a trivial DevTools evaluate, asked every `every` ms until
+ * `stop()`: DevTools calls are served on the program's UI thread, so the slowest answer is the
+ * longest the UI was held meanwhile. `stop()` resolves with {slowest, answered} (ms, count).
+ */
+export function uiAnswers(page, { every = 50 } = {}) {
+  let stopped = false;
+  let slowest = 0;
+  let answered = 0;
+  const asking = (async () => {
+    while (!stopped) {
+      const started = performance.now();
+      await page.evaluate(() => 1);
+      slowest = Math.max(slowest, performance.now() - started);
+      answered++;
+      await sleep(every);
+    }
+  })();
+  return {
+    stop: async () => {
+      stopped = true;
+      await asking;
+      return { slowest, answered };
+    },
+  };
+}
 
 export const text = (page, selector) => page.$eval(selector, (e) => e.textContent.trim());
 export const headerStatus = (page) => text(page, '.app-header .status');
@@ -563,13 +596,13 @@ export async function clipboardTargets() {
 /**
  * Drags the files from a helper window onto the screen point (toX, toY), through a real XDND
  * exchange carried by xdotool's pointer, and lets go once the target has accepted the drop. With
- * `freeAtEnd` the source exits as soon as it has sent the drop, so its data cannot be read any
- * more; otherwise it answers for its data until `whileServing()` (awaited after the drop, its
- * value returned as `result`) is done. Resolves with {output, result}, `output` what the source
- * reported.
+ * `atEnd: 'free'` the source exits as soon as it has sent the drop, so its data cannot be read any
+ * more; with `atEnd: 'hang'` it stays but answers nothing more; otherwise it answers for its data
+ * until `whileServing()` (awaited after the drop, its value returned as `result`) is done.
+ * Resolves with {output, result}, `output` what the source reported.
  */
-export async function dragFiles(files, { fromX = 40, fromY = 600, toX, toY, freeAtEnd = false, whileServing }) {
-  const args = ['drag', ...(freeAtEnd ? ['--free-at-end'] : []), String(fromX), String(fromY), ...files];
+export async function dragFiles(files, { fromX = 40, fromY = 600, toX, toY, atEnd, whileServing }) {
+  const args = ['drag', ...(atEnd ? [`--${atEnd}-at-end`] : []), String(fromX), String(fromY), ...files];
   const source = await helperProcess(args, 'the drag source');
   try {
     // The window manager may have placed the source elsewhere: take it where it is.

@@ -1,6 +1,6 @@
 // Image files dropped onto the capture window through a real XDND drag: one record per image and
 // the per-count status; a text file is ignored; a source that lets go of its data at the end of
-// the drag still delivers its paths.
+// the drag still delivers its paths. The UI keeps answering through every drop.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -26,7 +26,18 @@ before(async () => {
 });
 after(async () => app?.stop());
 
-test('two images and a text file: two records', { skip, timeout: 90000 }, async () => {
+// A drop reads nothing from the source on the UI thread: a source gone at the drop would hold it
+// for Qt's selection time-out of 5 s. The bound leaves room for a loaded machine.
+const UI_HELD_MS = 1500;
+
+async function assertUiAnswered(t, sampler, what) {
+  const { slowest, answered } = await sampler.stop();
+  t.diagnostic(`${what}: slowest UI answer ${slowest.toFixed(0)} ms of ${answered} (${h.machineLoad()})`);
+  assert.ok(answered > 0, `the UI was asked during ${what}`);
+  assert.ok(slowest < UI_HELD_MS, `${what}: the UI was held ${slowest.toFixed(0)} ms`);
+}
+
+test('two images and a text file: two records', { skip, timeout: 90000 }, async (t) => {
   const dir = path.join(home.home, 'Pictures', 'drop me');
   fs.mkdirSync(dir, { recursive: true });
   const first = await h.makePng(path.join(dir, '第一张.png'), { color: 'green' });
@@ -34,10 +45,12 @@ test('two images and a text file: two records', { skip, timeout: 90000 }, async 
   const textFile = path.join(dir, 'notes.txt');
   fs.writeFileSync(textFile, 'not an image\n');
 
+  const ui = h.uiAnswers(page);
   await h.dragFiles([first, textFile, second], {
     ...target,
     whileServing: () => h.waitForText(page, '.app-header .status', '已保存 2 张图片，未进行文字处理', 20000),
   });
+  await assertUiAnswered(t, ui, 'a drop from a source that stays');
 
   const note = await h.readNote(home);
   const date = h.localDate();
@@ -66,7 +79,7 @@ test('a text file alone is refused with its status', { skip, timeout: 60000 }, a
 });
 
 // After the refused drop, the next drop through the same path: exactly its two records follow.
-test('a source that frees its data when the drag ends: both images are still saved', { skip, timeout: 90000 }, async () => {
+test('a source that frees its data when the drag ends: both images are still saved', { skip, timeout: 90000 }, async (t) => {
   const before = await h.readNote(home);
   if (refused !== undefined) assert.equal(before, refused, 'the refused drop wrote nothing');
   assert.notEqual(await h.headerStatus(page), '已保存 2 张图片，未进行文字处理', 'the status before the drop');
@@ -75,9 +88,11 @@ test('a source that frees its data when the drag ends: both images are still sav
   const first = await h.makePng(path.join(dir, 'a.png'), { color: 'blue' });
   const second = await h.makePng(path.join(dir, 'b.png'), { width: 4, height: 4 });
 
-  const { output } = await h.dragFiles([first, second], { ...target, freeAtEnd: true });
+  const ui = h.uiAnswers(page);
+  const { output } = await h.dragFiles([first, second], { ...target, atEnd: 'free' });
   assert.match(output, /dropped [1-9]/, 'the drop was accepted');
   await h.waitForText(page, '.app-header .status', '已保存 2 张图片，未进行文字处理', 20000);
+  await assertUiAnswered(t, ui, 'a drop from a source gone at the drop');
 
   const added = (await h.readNote(home)).slice(before.length);
   assert.match(added, /^(- \d\d:\d\d !\[\[attachments\/[^\]]+\.png\]\]\n){2}$/, 'two records and nothing else');
@@ -85,4 +100,23 @@ test('a source that frees its data when the drag ends: both images are still sav
   assert.equal(links.length, 2, `added: ${JSON.stringify(added)}`);
   assert.deepEqual(fs.readFileSync(path.join(home.saveDir, links[0])), fs.readFileSync(first), 'first copy');
   assert.deepEqual(fs.readFileSync(path.join(home.saveDir, links[1])), fs.readFileSync(second), 'second copy');
+});
+
+// A source still there but answering nothing once it has sent the drop (busy, or it let go of its
+// data without leaving): the drop delivers the paths offered at enter, and the UI is not held.
+test('a source that stops answering at the drop: its image is saved, the UI answers meanwhile', { skip, timeout: 90000 }, async (t) => {
+  const before = await h.readNote(home);
+  const file = await h.makePng(path.join(home.home, 'Pictures', 'busy source.png'), { color: 'yellow' });
+  const ui = h.uiAnswers(page);
+  const { output } = await h.dragFiles([file], {
+    ...target,
+    atEnd: 'hang',
+    whileServing: () => h.waitForText(page, '.app-header .status', '已保存图片，未进行文字处理', 20000),
+  });
+  await assertUiAnswered(t, ui, 'a drop from a source that stops answering');
+  assert.match(output, /dropped [1-9]/, 'the drop was accepted');
+  const added = (await h.readNote(home)).slice(before.length);
+  const link = /^- \d\d:\d\d !\[\[(attachments\/[^\]]+\.png)\]\]\n$/.exec(added);
+  assert.ok(link, `added: ${JSON.stringify(added)}`);
+  assert.deepEqual(fs.readFileSync(path.join(home.saveDir, link[1])), fs.readFileSync(file), 'the copy');
 });

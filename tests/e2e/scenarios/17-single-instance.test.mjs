@@ -6,7 +6,6 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFile, spawn } from 'node:child_process';
-import fs from 'node:fs';
 import os from 'node:os';
 import * as h from '../lib/harness.mjs';
 
@@ -136,12 +135,6 @@ function cpuHog(seconds) {
   };
 }
 
-/** The machine's load as /proc/loadavg has it: runnable processes now, and the 1-minute average. */
-function load() {
-  const [avg, , , running] = fs.readFileSync('/proc/loadavg', 'utf8').split(' ');
-  return `${running.split('/')[0]} runnable, load average ${avg}`;
-}
-
 /**
  * Watches the session bus for Activate calls to the program's name (dbus-monitor); resolves once
  * it sees its own probe, so that no later call is missed.
@@ -210,7 +203,7 @@ test('five starts at once on a loaded machine leave one instance and one window'
     t.after(() => start.stop());
     starts.push(start);
   }
-  t.diagnostic(`${hog.count} busy processes; at the starts ${load()}`);
+  t.diagnostic(`${hog.count} busy processes; at the starts ${h.machineLoad()}`);
   // Four hand over and end with 0, writing nothing; one runs on, with its main up.
   await h.waitFor(
     'four of the five starts to end',
@@ -221,7 +214,7 @@ test('five starts at once on a loaded machine leave one instance and one window'
     },
     { timeout: INSTANCE_WAIT_MS + 120000, interval: 250 },
   );
-  t.diagnostic(`once four had ended ${load()}`);
+  t.diagnostic(`once four had ended ${h.machineLoad()}`);
   for (const s of starts.filter((s) => !s.running())) {
     assert.deepEqual(await s.exited, { code: 0, signal: null }, s.stderr());
     assert.equal(s.stderr(), '');
