@@ -225,6 +225,7 @@ int watch() {
     const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
     std::set<xcb_window_t> root_children;
     std::map<xcb_window_t, xcb_window_t> parent_of;
+    std::set<xcb_window_t> mapped;  // a map is said once, however it was learnt
     std::vector<xcb_window_t> todo{root};
     for (int depth = 0; depth < 2; ++depth) {
         std::vector<xcb_window_t> next;
@@ -265,11 +266,12 @@ int watch() {
                 if (ev->event != root) break;
                 root_children.erase(ev->window);
                 parent_of.erase(ev->window);
+                mapped.erase(ev->window);
                 break;
             }
             case XCB_MAP_NOTIFY: {
                 auto* ev = reinterpret_cast<xcb_map_notify_event_t*>(e);
-                if (!from_its_stream(ev->event, ev->window)) break;
+                if (!from_its_stream(ev->event, ev->window) || !mapped.insert(ev->window).second) break;
                 xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, ev->window), nullptr);
                 if (g) print_window("map", ev->window, g->width, g->height, g->x, g->y);
                 std::free(g);
@@ -277,7 +279,9 @@ int watch() {
             }
             case XCB_UNMAP_NOTIFY: {
                 auto* ev = reinterpret_cast<xcb_unmap_notify_event_t*>(e);
-                if (from_its_stream(ev->event, ev->window)) print_window("unmap", ev->window, 0, 0, 0, 0);
+                if (!from_its_stream(ev->event, ev->window)) break;
+                mapped.erase(ev->window);
+                print_window("unmap", ev->window, 0, 0, 0, 0);
                 break;
             }
             case XCB_CONFIGURE_NOTIFY: {
@@ -299,6 +303,17 @@ int watch() {
                     root_children.erase(ev->window);
                 std::printf("reparent 0x%x 0x%x\n", ev->window, ev->parent);
                 std::fflush(stdout);
+                // Framed, the window is heard only on its own stream, which a watcher slowed down
+                // may have opened after the frame mapped it: what it is now is read back, so that
+                // neither its map nor its size is missed.
+                if (ev->parent != root) {
+                    auto* a = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, ev->window), nullptr);
+                    auto* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, ev->window), nullptr);
+                    if (a && g && a->map_state != XCB_MAP_STATE_UNMAPPED && mapped.insert(ev->window).second)
+                        print_window("map", ev->window, g->width, g->height, g->x, g->y);
+                    std::free(a);
+                    std::free(g);
+                }
                 break;
             }
             default: break;
