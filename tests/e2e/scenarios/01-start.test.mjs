@@ -1,7 +1,8 @@
 // Start: the tray icon, the capture window at its size and place, the first status and tags, and
 // nothing on standard error; a start that cannot see the running one (no session bus) goes on by
 // itself, reports its refused hotkeys and keeps running (a later start that can hands over:
-// 17-single-instance); a start without a display ends at once with one line.
+// 17-single-instance); a start without a display, and one as root with the web engine's sandbox
+// on, end at once with 101 and one line of the program's that says why.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import * as h from '../lib/harness.mjs';
@@ -154,4 +155,44 @@ test('without a display the program ends with 101 and one line names the failure
   });
   assert.deepEqual(await h.within(30000, 'the start without a display to end', nowhere.exited), { code: 101, signal: null });
   assert.match(nowhere.stderr(), /^error while running fennick: .*platform plugin/m);
+});
+
+test('with no display named the line says which variables are unset', { skip, timeout: 60000 }, async () => {
+  const nowhere = await h.launchApp(h.makeHome('no-display-named'), {
+    label: 'no-display-named',
+    connect: false,
+    // The program's own choice of platform, in a session that names no display.
+    extraEnv: { DISPLAY: undefined, WAYLAND_DISPLAY: undefined, XDG_SESSION_TYPE: undefined, QT_QPA_PLATFORM: undefined },
+  });
+  assert.deepEqual(await h.within(30000, 'the start without a display to end', nowhere.exited), { code: 101, signal: null });
+  const lines = nowhere.stderr().split('\n');
+  assert.ok(
+    lines.includes('error while running fennick: no display to open: neither DISPLAY nor WAYLAND_DISPLAY is set'),
+    nowhere.stderr(),
+  );
+  assert.doesNotMatch(nowhere.stderr(), /Reinstalling/);
+});
+
+test('as root with the web engine sandbox on the program ends with 101 and says what to do', { skip: skip || (process.getuid() !== 0 && 'not root'), timeout: 60000 }, async () => {
+  const root = await h.launchApp(h.makeHome('root-sandbox'), {
+    label: 'root-sandbox',
+    connect: false,
+    // No bus: the running instance of the first test would take the start over.
+    extraEnv: {
+      QTWEBENGINE_DISABLE_SANDBOX: undefined,
+      QTWEBENGINE_CHROMIUM_FLAGS: undefined,
+      DBUS_SESSION_BUS_ADDRESS: 'unix:path=/nonexistent/fennick-bus',
+    },
+  });
+  assert.deepEqual(await h.within(30000, 'the start as root to end', root.exited), { code: 101, signal: null });
+  assert.ok(
+    root.stderr()
+      .split('\n')
+      .includes(
+        'error while running fennick: the web engine does not run as root with its sandbox: start Fennick as your own ' +
+          'user, or set QTWEBENGINE_DISABLE_SANDBOX=1 to run it without the sandbox',
+      ),
+    root.stderr(),
+  );
+  assert.doesNotMatch(root.stderr(), /zygote|no-sandbox is not supported/, 'the engine never started');
 });
