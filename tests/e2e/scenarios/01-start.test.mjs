@@ -147,33 +147,29 @@ test('a start without a session bus reports the refused hotkeys and keeps runnin
   assert.ok(app.running(), 'the first instance is still running');
 });
 
-test('without a display the program ends with 101 and one line names the failure', { skip, timeout: 60000 }, async () => {
-  const nowhere = await h.launchApp(h.makeHome('no-display'), {
-    label: 'no-display',
-    connect: false,
-    extraEnv: { DISPLAY: ':9999', QT_QPA_PLATFORM: 'xcb' },
-  });
-  assert.deepEqual(await h.within(30000, 'the start without a display to end', nowhere.exited), { code: 101, signal: null });
-  assert.match(nowhere.stderr(), /^error while running fennick: .*platform plugin/m);
+test('without a display the program ends with 101 and one line says why', { skip, timeout: 90000 }, async () => {
+  const cases = [
+    // A display named that cannot be opened: Qt's reason.
+    { name: 'no-display', env: { DISPLAY: ':9999', QT_QPA_PLATFORM: 'xcb' }, line: /^error while running fennick: .*platform plugin/m },
+    // The program's own choice of platform in a session that names no display: what is missing.
+    {
+      name: 'no-display-named',
+      env: { DISPLAY: undefined, WAYLAND_DISPLAY: undefined, XDG_SESSION_TYPE: undefined, QT_QPA_PLATFORM: undefined },
+      line: /^error while running fennick: no display to open: neither DISPLAY nor WAYLAND_DISPLAY is set$/m,
+      not: /Reinstalling/,
+    },
+  ];
+  for (const c of cases) {
+    const nowhere = await h.launchApp(h.makeHome(c.name), { label: c.name, connect: false, extraEnv: c.env });
+    assert.deepEqual(await h.within(30000, `the start ${c.name} to end`, nowhere.exited), { code: 101, signal: null }, c.name);
+    assert.match(nowhere.stderr(), c.line);
+    if (c.not) assert.doesNotMatch(nowhere.stderr(), c.not);
+  }
 });
 
-test('with no display named the line says which variables are unset', { skip, timeout: 60000 }, async () => {
-  const nowhere = await h.launchApp(h.makeHome('no-display-named'), {
-    label: 'no-display-named',
-    connect: false,
-    // The program's own choice of platform, in a session that names no display.
-    extraEnv: { DISPLAY: undefined, WAYLAND_DISPLAY: undefined, XDG_SESSION_TYPE: undefined, QT_QPA_PLATFORM: undefined },
-  });
-  assert.deepEqual(await h.within(30000, 'the start without a display to end', nowhere.exited), { code: 101, signal: null });
-  const lines = nowhere.stderr().split('\n');
-  assert.ok(
-    lines.includes('error while running fennick: no display to open: neither DISPLAY nor WAYLAND_DISPLAY is set'),
-    nowhere.stderr(),
-  );
-  assert.doesNotMatch(nowhere.stderr(), /Reinstalling/);
-});
+const notRoot = process.getuid() !== 0 && 'the engine refuses its sandbox only to root';
 
-test('as root with the web engine sandbox on the program ends with 101 and says what to do', { skip: skip || (process.getuid() !== 0 && 'not root'), timeout: 60000 }, async () => {
+test('as root with the web engine sandbox on the program ends with 101 and says what to do', { skip: skip || notRoot, timeout: 60000 }, async () => {
   const root = await h.launchApp(h.makeHome('root-sandbox'), {
     label: 'root-sandbox',
     connect: false,
