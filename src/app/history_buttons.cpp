@@ -18,8 +18,7 @@ bool is_history_button(const QEvent& event) {
             const Qt::MouseButton button = static_cast<const QMouseEvent&>(event).button();
             return button == Qt::BackButton || button == Qt::ForwardButton;
         }
-        default:
-            return false;
+        default: return false;
     }
 }
 

@@ -42,8 +42,7 @@ void on_termination_request(std::function<void()> quit) {
     auto* notifier = new QSocketNotifier(request_socket[1], QSocketNotifier::Read, QCoreApplication::instance());
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [quit = std::move(quit)] {
         char bytes[16];
-        while (::read(request_socket[1], bytes, sizeof bytes) > 0) {
-        }
+        while (::read(request_socket[1], bytes, sizeof bytes) > 0) {}
         quit();
     });
     struct sigaction action {};
