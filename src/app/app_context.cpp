@@ -1,6 +1,11 @@
 #include "app/app_context.hpp"
 
+#include <exception>
+#include <optional>
+
 #include "common/shared_facts.hpp"
+#include "platform/thread_with_stack.hpp"
+#include "runtime/runtime.hpp"
 
 namespace fennick::app {
 
@@ -19,6 +24,24 @@ AppContext build_app_context(EmbeddedAssets frontend) {
     context.permissions = default_permission_set();
     context.frontend = frontend;
     return context;
+}
+
+Result<AppContext> build_app_context_on_thread(EmbeddedAssets frontend, const ContextBuilder& build) {
+    constexpr std::size_t STACK_SIZE = 8 * 1024 * 1024;
+    std::optional<AppContext> context;
+    std::exception_ptr thrown;
+    auto ran = platform::run_on_thread_with_stack(STACK_SIZE, [&] {
+        try {
+            context = build(frontend);
+        } catch (...) {
+            thrown = std::current_exception();
+        }
+    });
+    if (!ran) return fail("unable to create thread with 8MiB stack: " + ran.error().message());
+    if (thrown)
+        return fail("failed to create the application context: " +
+                    exception_what(thrown).value_or("an exception that is not a std::exception"));
+    return std::move(*context);
 }
 
 }  // namespace fennick::app

@@ -1,6 +1,7 @@
 #pragma once
 // What start-up builds on its context thread: the configuration (the window `main`), the
 // permission set and the embedded front-end.
+#include <functional>
 #include <string_view>
 
 #include "app/app_id.h"
@@ -8,6 +9,7 @@
 #include "app/permissions.hpp"
 #include "app/shell_window.hpp"
 #include "app/version.h"
+#include "common/result.hpp"
 
 namespace fennick::app {
 
@@ -22,6 +24,14 @@ struct AppContext {
 };
 
 AppContext build_app_context(EmbeddedAssets frontend);
+
+using ContextBuilder = std::function<AppContext(EmbeddedAssets)>;
+
+// Builds the context with `build` on a thread of its own with an 8 MiB stack, whatever the
+// platform gives the first thread (1 MiB on Windows), and waits for it. Fails with the line
+// start-up ends with: the thread could not be made, or building threw (what it threw).
+Result<AppContext> build_app_context_on_thread(EmbeddedAssets frontend,
+                                               const ContextBuilder& build = build_app_context);
 
 }  // namespace fennick::app
 

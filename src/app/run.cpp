@@ -9,13 +9,13 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <utility>
 
 #include "app/app_context.hpp"
 #include "app/engine_setup.hpp"
 #include "app/file_scope.hpp"
+#include "app/history_buttons.hpp"
 #include "app/icon.hpp"
 #include "app/link_policy.hpp"
 #include "app/schemes.hpp"
@@ -23,15 +23,14 @@
 #include "app/shell_ops.hpp"
 #include "app/shell_window.hpp"
 #include "app/single_instance.hpp"
+#include "app/tray.hpp"
 #include "common/diagnostics.hpp"
 #include "platform/qt_platform.hpp"
-#include "platform/thread_with_stack.hpp"
+#include "platform/termination_requests.hpp"
 
 namespace fennick::app {
 
 namespace {
-
-constexpr std::size_t CONTEXT_STACK_SIZE = 8 * 1024 * 1024;
 
 [[noreturn]] void end_process(int code) {
     std::fflush(nullptr);
@@ -44,37 +43,18 @@ constexpr std::size_t CONTEXT_STACK_SIZE = 8 * 1024 * 1024;
     end_process(101);
 }
 
-struct ContextJob {
-    EmbeddedAssets frontend;
-    std::optional<AppContext> context;
-};
-
-void build_context_on_thread(ContextJob& job) {
-    try {
-        job.context = build_app_context(job.frontend);
-    } catch (...) {
-        job.context.reset();
-    }
-}
-
-// The context is built on a thread of its own with an 8 MiB stack, whatever the platform gives
-// the first thread (1 MiB on Windows).
-AppContext build_context_with_big_stack(EmbeddedAssets frontend) {
-    ContextJob job{frontend, std::nullopt};
-    auto ran = platform::run_on_thread_with_stack(CONTEXT_STACK_SIZE, [&job] { build_context_on_thread(job); });
-    if (!ran) fatal("unable to create thread with 8MiB stack: " + ran.error().message());
-    if (!job.context) fatal("failed to create the application context: the context thread ended without one");
-    return std::move(*job.context);
-}
-
 // A fatal Qt message while the application is being built (no display, no platform plug-in)
 // ends start-up the way every other start-up failure does.
 bool building_application = false;
 QtMessageHandler previous_handler = nullptr;
 
 void message_handler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (type == QtFatalMsg && building_application)
-        fatal("error while running fennick: " + message.simplified().toStdString());  // one line
+    if (type == QtFatalMsg && building_application) {
+        // Qt's own text would advise reinstalling where the session only lacks a display.
+        const std::string missing = platform::missing_display();
+        fatal("error while running fennick: " +
+              (missing.empty() ? message.simplified().toStdString() : "no display to open: " + missing));
+    }
     if (previous_handler) previous_handler(type, context, message);
 }
 
@@ -97,7 +77,9 @@ void once_loading_started(ShellView& view, std::function<void()> f) {
 }  // namespace
 
 void run() {
-    set_app_context(build_context_with_big_stack(embedded_frontend()));
+    auto context = build_app_context_on_thread(embedded_frontend());
+    if (!context) fatal(context.error().message());
+    set_app_context(std::move(*context));
 
     platform::choose_qt_platform();
     register_url_schemes();
@@ -114,13 +96,19 @@ void run() {
     if (!handed_over) fatal(handed_over.error().message());
     if (*handed_over) end_process(0);
     app->setQuitOnLastWindowClosed(false);
+    // Said before the engine starts, which would end the process with a line of its own.
+    if (const std::string refusal = platform::web_engine_refusal(); !refusal.empty())
+        fatal("error while running fennick: " + refusal);
     load_qt_translations();
     app->setWindowIcon(default_qicon());
     auto* profile = new QWebEngineProfile(QStringLiteral("fennick"), app);
     profile->installUrlSchemeHandler(APP_SCHEME, new AppSchemeHandler(app_context().frontend, profile));
     profile->installUrlSchemeHandler(FILE_SCHEME, new LocalFileSchemeHandler(local_file_scope(), profile));
     set_window_profile(profile, run_shell_operation);
+    ignore_history_buttons();
     building_application = false;
+    // The engine has started and set the signals back to their defaults.
+    platform::on_termination_request(quit);
 
     // The ready event: the configured window, then the setup hook.
     QTimer::singleShot(0, app, [] {

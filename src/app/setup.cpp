@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "app/scheduler_start.hpp"
 #include "app/tray.hpp"
 #include "common/diagnostics.hpp"
+#include "daily_summary/scheduler.hpp"
 #include "hotkeys/global_hotkey.hpp"
 #include "hotkeys/hotkey.hpp"
 #include "hotkeys/hotkey_settings.hpp"
@@ -55,7 +55,8 @@ void setup_app() {
             [](const Error& refusal) { report_line("failed to register global hotkeys: " + refusal.message()); });
     }
 
-    start_daily_summary_scheduler();
+    // Endless, and nobody waits for it.
+    run_on_blocking_pool(run_daily_summary_scheduler);
 }
 
 }  // namespace fennick::app

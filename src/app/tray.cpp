@@ -88,9 +88,11 @@ void handle_tray_menu_event(std::string_view id) {
     if (id == "show" || id == "open_capture")
         show_main_window();
     else if (id == "quit")
-        QApplication::exit(0);
+        quit();
 }
 
 void show_main_window() { bring_window_up("main", "main window"); }
+
+void quit() { QApplication::exit(0); }
 
 }  // namespace fennick::app

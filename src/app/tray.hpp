@@ -17,4 +17,9 @@ void handle_tray_menu_event(std::string_view id);
 // Brings the window `main` up (hotkeys/bring_up.hpp).
 void show_main_window();
 
+// The menu's "Quit", and what the system's request to end the program does (a logout, `kill`,
+// Ctrl+C in its terminal): ends the event loop with exit code 0, after which start-up ends the
+// process.
+void quit();
+
 }  // namespace fennick::app

@@ -1,16 +1,20 @@
 # Everything of Linux, Qt-free and for the Qt shell alike. Qt-free: XDG known folders, the Secret Service credential store, POSIX
-# threads with a chosen stack size, glibc's allocator tuning and the kind of desktop session; POSIX
+# threads with a chosen stack size, glibc's allocator tuning, the kind of desktop session, the web
+# engine's sandbox as root; POSIX
 # files, libspng and libcurl. For the Qt shell, the choice between the desktop portal's global
-# hotkeys and X11 key grabs.
+# hotkeys and X11 key grabs, and the termination signals.
 pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
 list(APPEND platform_native_sources
   ${CMAKE_CURRENT_LIST_DIR}/allocator.cpp
   ${CMAKE_CURRENT_LIST_DIR}/credential_store.cpp
   ${CMAKE_CURRENT_LIST_DIR}/desktop_session.cpp
   ${CMAKE_CURRENT_LIST_DIR}/known_folders.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/thread_with_stack.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/thread_with_stack.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/web_engine_sandbox.cpp)
 list(APPEND platform_native_libraries PkgConfig::LIBSECRET Threads::Threads)
-list(APPEND platform_qt_sources ${CMAKE_CURRENT_LIST_DIR}/global_hotkeys.cpp)
+# For the Qt shell: the global hotkeys, and the termination signals handed to the event loop.
+list(APPEND platform_qt_sources ${CMAKE_CURRENT_LIST_DIR}/global_hotkeys.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/termination_requests.cpp)
 list(APPEND platform_files_sources ${CMAKE_CURRENT_LIST_DIR}/file_io.cpp)
 list(APPEND platform_png_sources ${CMAKE_CURRENT_LIST_DIR}/png_writer.cpp)
 list(APPEND platform_png_libraries PkgConfig::SPNG)

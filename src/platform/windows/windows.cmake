@@ -12,6 +12,7 @@ list(APPEND platform_native_sources
   ${CMAKE_CURRENT_LIST_DIR}/qt_platform.cpp
   ${CMAKE_CURRENT_LIST_DIR}/single_instance.cpp
   ${CMAKE_CURRENT_LIST_DIR}/system_html.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/termination_requests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/thread_with_stack.cpp)
 list(APPEND platform_native_libraries advapi32 fennick_platform_hotkey_registry ole32 shell32 user32)
 list(APPEND platform_qt_sources ${CMAKE_CURRENT_LIST_DIR}/global_hotkeys.cpp)

@@ -142,7 +142,7 @@ export async function freePort() {
 /**
  * Starts the application with the given home. Resolves once its DevTools endpoint answers and
  * puppeteer is connected; `app.stderr()` holds what it wrote so far, `app.exited` resolves with
- * {code, signal}.
+ * {code, signal}. A variable given as undefined in `extraEnv` is unset.
  */
 export async function launchApp(h, { label = 'app', connect = true, extraEnv = {} } = {}) {
   const port = await freePort();
@@ -159,6 +159,7 @@ export async function launchApp(h, { label = 'app', connect = true, extraEnv = {
     QT_QPA_PLATFORM: 'xcb',
     ...extraEnv,
   };
+  for (const [name, value] of Object.entries(appEnv)) if (value === undefined) delete appEnv[name];
   const proc = spawn(env.bin, [], { env: appEnv, stdio: ['ignore', 'pipe', 'pipe'] });
   let out = '';
   let err = '';

@@ -1,7 +1,8 @@
 // Start: the tray icon, the capture window at its size and place, the first status and tags, and
 // nothing on standard error; a start that cannot see the running one (no session bus) goes on by
 // itself, reports its refused hotkeys and keeps running (a later start that can hands over:
-// 17-single-instance); a start without a display ends at once with one line.
+// 17-single-instance); a start without a display, and one as root with the web engine's sandbox
+// on, end at once with 101 and one line of the program's that says why.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import * as h from '../lib/harness.mjs';
@@ -146,12 +147,48 @@ test('a start without a session bus reports the refused hotkeys and keeps runnin
   assert.ok(app.running(), 'the first instance is still running');
 });
 
-test('without a display the program ends with 101 and one line names the failure', { skip, timeout: 60000 }, async () => {
-  const nowhere = await h.launchApp(h.makeHome('no-display'), {
-    label: 'no-display',
+test('without a display the program ends with 101 and one line says why', { skip, timeout: 90000 }, async () => {
+  const cases = [
+    // A display named that cannot be opened: Qt's reason.
+    { name: 'no-display', env: { DISPLAY: ':9999', QT_QPA_PLATFORM: 'xcb' }, line: /^error while running fennick: .*platform plugin/m },
+    // The program's own choice of platform in a session that names no display: what is missing.
+    {
+      name: 'no-display-named',
+      env: { DISPLAY: undefined, WAYLAND_DISPLAY: undefined, XDG_SESSION_TYPE: undefined, QT_QPA_PLATFORM: undefined },
+      line: /^error while running fennick: no display to open: neither DISPLAY nor WAYLAND_DISPLAY is set$/m,
+      not: /Reinstalling/,
+    },
+  ];
+  for (const c of cases) {
+    const nowhere = await h.launchApp(h.makeHome(c.name), { label: c.name, connect: false, extraEnv: c.env });
+    assert.deepEqual(await h.within(30000, `the start ${c.name} to end`, nowhere.exited), { code: 101, signal: null }, c.name);
+    assert.match(nowhere.stderr(), c.line);
+    if (c.not) assert.doesNotMatch(nowhere.stderr(), c.not);
+  }
+});
+
+const notRoot = process.getuid() !== 0 && 'the engine refuses its sandbox only to root';
+
+test('as root with the web engine sandbox on the program ends with 101 and says what to do', { skip: skip || notRoot, timeout: 60000 }, async () => {
+  const root = await h.launchApp(h.makeHome('root-sandbox'), {
+    label: 'root-sandbox',
     connect: false,
-    extraEnv: { DISPLAY: ':9999', QT_QPA_PLATFORM: 'xcb' },
+    // No bus: the running instance of the first test would take the start over.
+    extraEnv: {
+      QTWEBENGINE_DISABLE_SANDBOX: undefined,
+      QTWEBENGINE_CHROMIUM_FLAGS: undefined,
+      DBUS_SESSION_BUS_ADDRESS: 'unix:path=/nonexistent/fennick-bus',
+    },
   });
-  assert.deepEqual(await h.within(30000, 'the start without a display to end', nowhere.exited), { code: 101, signal: null });
-  assert.match(nowhere.stderr(), /^error while running fennick: .*platform plugin/m);
+  assert.deepEqual(await h.within(30000, 'the start as root to end', root.exited), { code: 101, signal: null });
+  assert.ok(
+    root.stderr()
+      .split('\n')
+      .includes(
+        'error while running fennick: the web engine does not run as root with its sandbox: start Fennick as your own ' +
+          'user, or set QTWEBENGINE_DISABLE_SANDBOX=1 to run it without the sandbox',
+      ),
+    root.stderr(),
+  );
+  assert.doesNotMatch(root.stderr(), /zygote|no-sandbox is not supported/, 'the engine never started');
 });

@@ -1,5 +1,6 @@
 // Quitting while the page's saves, reads and notifications are still in flight (a notification
-// service that answers late) ends the program cleanly, round after round, and leaves the note whole.
+// service that answers late) ends the program cleanly, round after round, and leaves the note whole:
+// through the tray's Quit, and through the signals a logout or a terminal sends.
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -31,36 +32,60 @@ async function flood(page) {
   });
 }
 
-test('quitting with calls in flight exits 0 every time', { skip, timeout: 240000 }, async () => {
-  await h.clearKeyring();
-  const home = h.makeHome('quit-in-flight');
-  // A bus of its own whose notification service answers each call only after a while.
-  const bus = await h.privateBus(home.home);
-  stops.push(bus.stop);
-  stops.push(await h.hangingService(bus.address, 'org.freedesktop.Notifications', 0.3));
+/**
+ * Starts the program on `home` with the bus, floods it with calls until saves land in the note,
+ * quits it with `quit(app)` and checks the clean exit.
+ */
+async function quitInFlight(home, bus, label, quit) {
+  const app = await h.launchApp(home, {
+    label,
+    // Freed memory is overwritten at once, so that a call into a window already gone fails
+    // every time instead of by chance.
+    extraEnv: { DBUS_SESSION_BUS_ADDRESS: bus.address, GLIBC_TUNABLES: 'glibc.malloc.perturb=165' },
+  });
+  stops.push(() => app.stop());
+  const page = await h.capturePage(app);
+  const before = fs.existsSync(home.notePath()) ? fs.readFileSync(home.notePath(), 'utf8').split('\n').length : 0;
+  await flood(page);
+  await h.waitFor('saves landing in the note', () => fs.readFileSync(home.notePath(), 'utf8').split('\n').length > before + 50, {
+    timeout: 30000,
+  });
 
-  for (let round = 1; round <= ROUNDS; round++) {
-    const app = await h.launchApp(home, {
-      label: `quit-in-flight-${round}`,
-      // Freed memory is overwritten at once, so that a call into a window already gone fails
-      // every time instead of by chance.
-      extraEnv: { DBUS_SESSION_BUS_ADDRESS: bus.address, GLIBC_TUNABLES: 'glibc.malloc.perturb=165' },
-    });
-    stops.push(() => app.stop());
-    const page = await h.capturePage(app);
-    const before = fs.existsSync(home.notePath()) ? fs.readFileSync(home.notePath(), 'utf8').split('\n').length : 0;
-    await flood(page);
-    await h.waitFor('saves landing in the note', () => fs.readFileSync(home.notePath(), 'utf8').split('\n').length > before + 50, {
-      timeout: 30000,
-    });
+  await quit(app);
+  const exit = await h.within(20000, `the exit, ${label}`, app.exited);
+  assert.deepEqual(exit, { code: 0, signal: null }, `${label}:\n${app.stderr().slice(-3000)}`);
+  assert.doesNotMatch(app.stderr(), /AddressSanitizer|runtime error|Segmentation/, label);
+}
 
-    await h.trayMenu(app, 2); // Quit
-    const exit = await h.within(20000, `the exit after Quit, round ${round}`, app.exited);
-    assert.deepEqual(exit, { code: 0, signal: null }, `round ${round}:\n${app.stderr().slice(-3000)}`);
-    assert.doesNotMatch(app.stderr(), /AddressSanitizer|runtime error|Segmentation/, `round ${round}`);
-  }
-
+/** The note holds whole records of the flood only. */
+function assertNoteWhole(home) {
   const lines = fs.readFileSync(home.notePath(), 'utf8').split('\n');
   assert.equal(lines.pop(), '', 'the note ends with a whole line');
   for (const line of lines) assert.match(line, /^- \d\d:\d\d quit race \d+$/);
+}
+
+/** A home and a bus of its own whose notification service answers each call only after a while. */
+async function setUp(name) {
+  await h.clearKeyring();
+  const home = h.makeHome(name);
+  const bus = await h.privateBus(home.home);
+  stops.push(bus.stop);
+  stops.push(await h.hangingService(bus.address, 'org.freedesktop.Notifications', 0.3));
+  return { home, bus };
+}
+
+test('quitting with calls in flight exits 0 every time', { skip, timeout: 240000 }, async () => {
+  const { home, bus } = await setUp('quit-in-flight');
+  for (let round = 1; round <= ROUNDS; round++)
+    await quitInFlight(home, bus, `quit-in-flight-${round}`, (app) => h.trayMenu(app, 2)); // Quit
+  assertNoteWhole(home);
+});
+
+// A logout or `kill` (SIGTERM), Ctrl+C in the terminal it was started from (SIGINT) and that
+// terminal going away (SIGHUP) take the same way out.
+test('a termination signal with calls in flight quits as Quit does', { skip, timeout: 240000 }, async () => {
+  const { home, bus } = await setUp('signal-in-flight');
+  for (const signal of ['SIGTERM', 'SIGINT', 'SIGHUP'])
+    await quitInFlight(home, bus, `${signal.toLowerCase()}-in-flight`, (app) => app.proc.kill(signal));
+  assertNoteWhole(home);
 });
