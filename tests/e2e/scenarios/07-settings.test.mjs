@@ -172,8 +172,10 @@ test('the changed hotkey takes effect after a restart', { skip, timeout: 120000 
   await app.stop();
   app = await h.launchApp(home, { label: 'settings-restart' });
   const page = await h.capturePage(app);
-  const tags = await page.$$eval('.tag-list button', (bs) => bs.map((b) => b.textContent.trim()));
-  assert.deepEqual(tags, ['思想', '生活'], 'the capture page shows the saved tags');
+  // The page shows the built-in tags until its settings have come.
+  const tags = () => page.$$eval('.tag-list button', (bs) => bs.map((b) => b.textContent.trim()));
+  await h.waitFor('the saved tags', async () => (await tags()).join() === '思想,生活').catch(() => {});
+  assert.deepEqual(await tags(), ['思想', '生活'], 'the capture page shows the saved tags');
   // The saved folder receives the next capture.
   await page.select('#processor', 'none');
   await page.click('textarea.capture-input');
