@@ -10,11 +10,12 @@ For every folder it prints its units, its include edges and the circles among th
 that include each other). Between folders it checks the arrows against LAYERS: a folder includes its
 own files and those of folders on lower layers only, so nothing includes the shell and no layer of
 the core includes a higher one; and a system's own folder is reached only from the folders that
-PRIVATE names. Last, each folder's library (`fennick_subsystem(<folder> DEPS ...)` in
-SRC/CMakeLists.txt, and those LIBRARIES names) must name in its DEPS exactly the folders its files
-include: a `fennick_<folder>` for each, any `fennick_platform...` library standing for the platform
-folders (which library of them is platform.cmake's choice). Other names (nlohmann_json, Threads)
-are not compared. A tree without SRC/CMakeLists.txt has no libraries to compare.
+PRIVATE names. Last, each folder's library must name exactly the folders its files include: the
+DEPS of `fennick_subsystem(<folder> DEPS ...)` in SRC/CMakeLists.txt, and the target_link_libraries
+of the libraries LIBRARIES names, give a `fennick_<folder>` for each, any `fennick_platform...`
+library standing for the platform folders (which of them is platform.cmake's choice, and its own
+libraries, one per facility, are not compared). Other names (nlohmann_json, Qt6::Core) are not
+compared. A tree without SRC/CMakeLists.txt has no libraries to compare.
 """
 import pathlib
 import re
