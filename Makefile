@@ -25,7 +25,7 @@ deps-test: ## install also what the tests, fuzzing, benchmarks and the package n
 
 # The release folder, configured once by the `app` preset when nothing configured it yet (the build
 # re-runs CMake itself when a CMake file changed); `build` configures it with the tests and benchmarks.
-build/release/build.ninja:
+build/release/build.ninja: | deps-run
 	@cmake --preset app >/dev/null
 
 # The pages alone: the build step that every build of the program runs, built only when their
