@@ -2,7 +2,9 @@
 # Builds the front-end (FOLDER/build) when its inputs changed since the last build: the files of
 # src/ and static/, the folder's own files (package.json, package-lock.json, the configurations) and
 # the facts the pages share with the native side (../src/common/shared_facts.json).
-# Quiet: the build's output is shown only when it fails.
+# Quiet: the build's output is shown only when it fails. The build's front-end step
+# (cmake/frontend-build.cmake) runs it whenever one of these inputs is newer than its last run; the
+# bytes decide here whether npm builds.
 #   scripts/build-frontend.sh [FOLDER]   (default: frontend)
 set -euo pipefail
 dir=${1:-$(cd "$(dirname "$0")/.." && pwd)/frontend}

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Fails when the sources' includes go round in a circle or against the layers.
+"""Fails when the sources' includes go round in a circle or against the layers, or when a
+library's CMake dependencies say something else than its includes.
 
 Usage: check-include-circles.py [SRC]   (default: src)
 
@@ -9,7 +10,12 @@ For every folder it prints its units, its include edges and the circles among th
 that include each other). Between folders it checks the arrows against LAYERS: a folder includes its
 own files and those of folders on lower layers only, so nothing includes the shell and no layer of
 the core includes a higher one; and a system's own folder is reached only from the folders that
-PRIVATE names.
+PRIVATE names. Last, each folder's library must name exactly the folders its files include: the
+DEPS of `fennick_subsystem(<folder> DEPS ...)` in SRC/CMakeLists.txt, and the target_link_libraries
+of the libraries LIBRARIES names, give a `fennick_<folder>` for each, any `fennick_platform...`
+library standing for the platform folders (which of them is platform.cmake's choice, and its own
+libraries, one per facility, are not compared). Other names (nlohmann_json, Qt6::Core) are not
+compared. A tree without SRC/CMakeLists.txt has no libraries to compare.
 """
 import pathlib
 import re
@@ -45,7 +51,11 @@ PRIVATE = {
     "platform/portable": ["platform", "app"],
 }
 
+# Libraries not made by fennick_subsystem: folder -> (the CMake file under SRC, the library).
+LIBRARIES = {"app": ("app/CMakeLists.txt", "fennick_app_lib")}
+
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+SUBSYSTEM = re.compile(r"\bfennick_subsystem\(\s*(\w+)([^)]*)\)")
 
 
 def units(src):
@@ -104,6 +114,73 @@ def within(folder, owners):
     return any(folder == o or folder.startswith(o + "/") for o in owners)
 
 
+def cmake_words(path):
+    """The words of a CMake file, comments left out."""
+    return re.sub(r"#[^\n]*", "", path.read_text(encoding="utf-8"))
+
+
+def libraries(src):
+    """Folder -> (its library, the fennick_* names its DEPS give); empty without SRC/CMakeLists.txt."""
+    top = src / "CMakeLists.txt"
+    if not top.is_file():
+        return {}
+    found = {}
+    for name, args in SUBSYSTEM.findall(cmake_words(top)):
+        words = args.split()
+        deps = words[words.index("DEPS") + 1:] if "DEPS" in words else []
+        found[name] = (f"fennick_{name}", [d for d in deps if d.startswith("fennick_")])
+    for folder, (file, target) in LIBRARIES.items():
+        if (src / file).is_file():
+            call = re.search(r"\btarget_link_libraries\(\s*" + target + r"\b([^)]*)\)", cmake_words(src / file))
+            deps = call.group(1).split() if call else []
+            found[folder] = (target, [d for d in deps if d.startswith("fennick_")])
+    return found
+
+
+def group(folder):
+    """A folder as the libraries see it: the platform folders are one."""
+    return "platform" if folder == "platform" or folder.startswith("platform/") else folder
+
+
+def library_folder(name, libs):
+    """The folder a library name of DEPS stands for, or None."""
+    if name == "fennick_platform" or name.startswith("fennick_platform_"):
+        return "platform"
+    for folder, (target, _) in libs.items():
+        if target == name:
+            return folder
+    return None
+
+
+def compare_deps(libs, arrows):
+    """The lines of the DEPS comparison and whether every library's DEPS are its includes."""
+    lines, ok = [], True
+    for folder in sorted(libs):
+        target, deps = libs[folder]
+        what = "DEPS" if folder not in LIBRARIES else f"the links of {target}"
+        named = {}
+        for d in deps:
+            named.setdefault(library_folder(d, libs), []).append(d)
+        included = defaultdict(list)
+        for other, pairs in arrows.get(folder, {}).items():
+            included[group(other)] += pairs
+        wrong = []
+        for d in named.get(None, []):
+            wrong.append(f"{folder}: {what} name {d}, which is no folder's library")
+        for other in sorted(set(named) - set(included) - {None}):
+            wrong.append(f"{folder}: {what} name {' '.join(named[other])}, which none of its files include")
+        for other in sorted(set(included) - set(named)):
+            unit, header = sorted(included[other])[0]
+            lib = "a fennick_platform library" if other == "platform" else libs.get(other, (f"fennick_{other}",))[0]
+            wrong.append(f"{folder}: {what} lack {lib}, which {unit} includes ({header})")
+        if wrong:
+            lines += wrong
+            ok = False
+        else:
+            lines.append(f"{folder}: {what} as its includes: " + (" ".join(sorted(included)) or "none"))
+    return lines, ok
+
+
 def check(src):
     """The lines to print and whether the tree passes."""
     edges = units(src)
@@ -145,11 +222,16 @@ def check(src):
             if wrong:
                 lines.append(f"{a} -> {b}: {wrong} ({unit} includes {target})")
                 ok = False
+    libs = libraries(src)
+    deps_lines, deps_ok = compare_deps(libs, arrows)
+    lines += deps_lines
     total = sum(len(v) for v in arrows.values())
     lines.append(
         f"{len(by_folder)} folders, {sum(map(len, edges.values()))} include edges, {total} arrows between folders, "
-        + ("every arrow down the layers" if ok else "FAILED")
+        f"{len(libs)} libraries: "
+        + ("every arrow down the layers, every library's DEPS as its includes" if ok and deps_ok else "FAILED")
     )
+    ok &= deps_ok
     return lines, ok
 
 

@@ -22,5 +22,6 @@ run "front-end unit tests" npm --prefix frontend test --silent
 run "front-end type check (svelte-check)" npm --prefix frontend run --silent check
 run "end-to-end tests" bash tests/e2e/run.sh
 run "C++ formatting (clang-format 16)" bash scripts/check-format.sh
-run "includes: no circle in any folder, every arrow down the layers" python3 scripts/check-include-circles.py src
+run "includes: no circle in any folder, every arrow down the layers, every library's DEPS as its includes" \
+  python3 scripts/check-include-circles.py src
 exit $status

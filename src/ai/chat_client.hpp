@@ -27,7 +27,8 @@ struct ChatTarget {
     std::string model;     // sent unchanged, empty included
 };
 
-// Where and how long: the program always uses the defaults; tests aim at a local server.
+// Where and how long: the program always uses the defaults; tests aim at a local server. Callers
+// take them from chat_options() (ai/chat_options.hpp).
 struct ChatOptions {
     std::string endpoint{DEEPSEEK_CHAT_COMPLETIONS_URL};
     std::chrono::milliseconds connect_timeout{std::chrono::seconds(15)};
@@ -51,6 +52,6 @@ Result<std::string> read_chat_response(std::string_view body);
 // MAX_PROMPT_BYTES is refused unsent: "the prompt is too large to send: {n} bytes, at most {max}".
 // Blocks until the answer or a timeout of `options`.
 Result<std::string> request_chat_completion(const std::string& api_key, const ChatTarget& target,
-                                            std::string_view prompt, const ChatOptions& options = {});
+                                            std::string_view prompt, const ChatOptions& options);
 
 }  // namespace fennick

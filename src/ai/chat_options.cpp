@@ -10,12 +10,12 @@ ChatOptions options;
 
 }  // namespace
 
-ChatOptions command_chat_options() {
+ChatOptions chat_options() {
     std::lock_guard lock(options_mutex);
     return options;
 }
 
-void set_command_chat_options(ChatOptions chosen) {
+void set_chat_options(ChatOptions chosen) {
     std::lock_guard lock(options_mutex);
     options = std::move(chosen);
 }

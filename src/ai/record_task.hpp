@@ -11,7 +11,8 @@ namespace fennick {
 
 // Blocks for the whole call: run it as a job of the blocking pool and do not wait. Failures print
 // "failed to process record with AI: " or "failed to append AI result: " and the whole error chain.
+// `options`: chat_options() (ai/chat_options.hpp) as it was when the record was saved.
 void process_record_with_ai(AiJob job, NoteRecord record, std::string date, std::string save_dir, std::string record_id,
-                            ChatOptions options = {});
+                            ChatOptions options);
 
 }  // namespace fennick

@@ -46,7 +46,7 @@ Result<SaveResult> append_text_record(SaveTextRequest request) {
     if (job) {
         run_on_blocking_pool([job = std::move(*job), record = std::move(record), date = now.date,
                               save_dir = settings.save_dir, record_id = std::move(record_id),
-                              chat = command_chat_options()]() mutable {
+                              chat = chat_options()]() mutable {
             process_record_with_ai(std::move(job), std::move(record), std::move(date), std::move(save_dir),
                                    std::move(record_id), std::move(chat));
         });

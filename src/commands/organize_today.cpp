@@ -18,7 +18,7 @@ Result<SummaryOutcome> summarise_today() {
     FENNICK_TRY_ASSIGN(AppSettings settings, load_user_settings(StoredKey::on_demand));
     if (!settings.ai.enabled) return outcome(SummaryOutcomeKind::AiDisabled);
     const std::tm now = local_now();
-    return generate_daily_summary(std::move(settings), format_date(now), now, false, command_chat_options());
+    return generate_daily_summary(std::move(settings), format_date(now), now, false, chat_options());
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ namespace fennick {
 // write_daily_summary. The note changes only in the final rewrite. The caller holds SUMMARY_RUNNING.
 // Blocks for the chat-completions call.
 Result<SummaryOutcome> generate_daily_summary(AppSettings settings, std::string date, std::tm now, bool skip_if_done,
-                                              const ChatOptions& options = {});
+                                              const ChatOptions& options);
 
 // Under the note lock: re-read the note ("failed to read daily summary target {path}"), compose,
 // rewrite atomically ("failed to update note file {path}"). Appends made meanwhile are kept.

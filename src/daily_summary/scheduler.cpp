@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "ai/chat_options.hpp"
 #include "common/diagnostics.hpp"
 #include "common/local_time.hpp"
 #include "daily_summary/daily_summary.hpp"
@@ -53,7 +54,7 @@ std::optional<Result<SummaryOutcome>> run_scheduled_summary_attempt(std::tm now,
     const int now_seconds = now.tm_hour * 3600 + now.tm_min * 60 + now.tm_sec;
     if (now_seconds < run_after * 60) return Result<SummaryOutcome>(outcome(SummaryOutcomeKind::NotYetTime));
 
-    return generate_daily_summary(std::move(*settings), yesterday_date_string(now), now, true, hooks.chat);
+    return generate_daily_summary(std::move(*settings), yesterday_date_string(now), now, true, chat_options());
 }
 
 void run_daily_summary_scheduler() { run_daily_summary_scheduler_with(default_scheduler_hooks()); }

@@ -8,7 +8,6 @@
 #include <optional>
 #include <string_view>
 
-#include "ai/chat_client.hpp"
 #include "common/result.hpp"
 #include "daily_summary/summary_outcome.hpp"
 #include "settings/settings_records.hpp"
@@ -21,14 +20,13 @@ inline constexpr int DEFAULT_RUN_AFTER_MINUTES = 10;  // "00:10"
 // "%H:%M" with hour 0–23, minute 0–59, the whole text consumed; nullopt otherwise.
 std::optional<int> parse_run_after(std::string_view text);
 
-// What the scheduler takes from outside; tests replace the clock, the settings, the endpoint and
-// the sleep so nothing waits for real time.
+// What the scheduler takes from outside; tests replace the clock, the settings and the sleep so
+// nothing waits for real time. The endpoint is chat_options()'s, as for every chat call.
 struct SchedulerHooks {
     std::function<std::tm()> now;                     // default: local_now
     std::function<Result<AppSettings>()> load;        // default: load_user_settings
     std::function<void(std::chrono::seconds)> sleep;  // default: std::this_thread::sleep_for
-    ChatOptions chat;
-    std::optional<int> max_attempts;  // tests only: stop after this many attempts
+    std::optional<int> max_attempts;                  // tests only: stop after this many attempts
 };
 SchedulerHooks default_scheduler_hooks();
 

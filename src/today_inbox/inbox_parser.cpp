@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <span>
 
 #include "common/siphash.hpp"
 #include "common/text.hpp"
@@ -114,28 +115,57 @@ void add_path(std::vector<InboxAttachment>& out, std::string_view inner) {
     out.push_back(InboxAttachment{std::move(path), std::nullopt});
 }
 
-void collect_embeds(std::string_view s, std::vector<InboxAttachment>& out) {
-    size_t pos = 0;
-    for (;;) {
-        const size_t open = s.find("![[", pos);
+struct Marks {
+    std::string_view open, close;
+};
+constexpr Marks EMBED{"![[", "]]"};
+constexpr Marks LINK{"](", ")"};
+
+// The text between each opening and the first close after it, as a path; an opening without a
+// close ends the search.
+void collect_paths(std::string_view s, Marks marks, std::vector<InboxAttachment>& out) {
+    for (size_t pos = 0;;) {
+        const size_t open = s.find(marks.open, pos);
         if (open == std::string_view::npos) return;
-        const size_t close = s.find("]]", open + 3);
+        const size_t inner = open + marks.open.size();
+        const size_t close = s.find(marks.close, inner);
         if (close == std::string_view::npos) return;
-        add_path(out, s.substr(open + 3, close - open - 3));
-        pos = close + 2;
+        add_path(out, s.substr(inner, close - inner));
+        pos = close + marks.close.size();
     }
 }
 
-void collect_links(std::string_view s, std::vector<InboxAttachment>& out) {
-    size_t pos = 0;
-    for (;;) {
-        const size_t open = s.find("](", pos);
-        if (open == std::string_view::npos) return;
-        const size_t close = s.find(')', open + 2);
-        if (close == std::string_view::npos) return;
-        add_path(out, s.substr(open + 2, close - open - 2));
-        pos = close + 1;
+// A record's id source: its time, "\n", its header rest, "\n", and its body lines joined with
+// "\n", the body last.
+struct IdSource {
+    std::string text;
+    size_t body_at = 0;
+
+    std::string_view body() const { return std::string_view(text).substr(body_at); }
+    // SipHash-1-3 (zero key) of the text and a 0xFF byte, as 16 hex digits.
+    std::string id() {
+        text += '\xff';
+        std::string id = hex16(siphash13(text));
+        text.pop_back();
+        return id;
     }
+};
+
+IdSource id_source(std::string_view time, std::string_view rest, std::span<const std::string_view> body) {
+    IdSource s;
+    size_t body_bytes = 0;
+    for (std::string_view line : body) body_bytes += line.size() + 1;
+    s.text.reserve(time.size() + rest.size() + body_bytes + 3);
+    s.text += time;
+    s.text += '\n';
+    s.text += rest;
+    s.text += '\n';
+    s.body_at = s.text.size();
+    for (size_t i = 0; i < body.size(); ++i) {
+        if (i) s.text += '\n';
+        s.text += body[i];
+    }
+    return s;
 }
 
 InboxRecord build_record(const NoteRecords::Record& raw) {
@@ -156,28 +186,14 @@ InboxRecord build_record(const NoteRecords::Record& raw) {
         title_words += w;
     });
 
-    std::string id_source;
-    size_t body_bytes = 0;
-    for (std::string_view line : raw.body) body_bytes += line.size() + 1;
-    id_source.reserve(raw.header.time.size() + rest.size() + body_bytes + 3);
-    id_source += raw.header.time;
-    id_source += '\n';
-    id_source += rest;
-    id_source += '\n';
-    const size_t body_at = id_source.size();
-    for (size_t i = 0; i < raw.body.size(); ++i) {
-        if (i) id_source += '\n';
-        id_source += raw.body[i];
-    }
-    id_source += '\xff';
-    r.id = hex16(siphash13(id_source));
-    id_source.pop_back();
-    const std::string_view joined = std::string_view(id_source).substr(body_at);
+    IdSource source = id_source(raw.header.time, rest, raw.body);
+    r.id = source.id();
+    const std::string_view joined = source.body();
 
-    collect_embeds(id_source, r.attachments);
+    collect_paths(source.text, EMBED, r.attachments);
     // The block form writes a record's embeds on lines of their own below its quote lines.
-    for (std::string_view line : raw.embed_lines) collect_embeds(line, r.attachments);
-    collect_links(id_source, r.attachments);
+    for (std::string_view line : raw.embed_lines) collect_paths(line, EMBED, r.attachments);
+    collect_paths(source.text, LINK, r.attachments);
 
     // The title words are already collapsed to single blanks: without "![" the display form is
     // the text itself.
@@ -292,15 +308,8 @@ std::optional<std::string> title_from_text(std::string_view s) {
 }
 
 std::string inbox_record_id(std::string_view time, std::string_view header_rest, std::string_view body) {
-    std::string source;
-    source.reserve(time.size() + header_rest.size() + body.size() + 3);
-    source += time;
-    source += '\n';
-    source += header_rest;
-    source += '\n';
-    source += body;
-    source += '\xff';
-    return hex16(siphash13(source));
+    const std::string_view lines[] = {body};
+    return id_source(time, header_rest, lines).id();
 }
 
 InboxRecord TodayRecords::build(size_t i) const { return build_record(records_[records_.size() - 1 - i]); }

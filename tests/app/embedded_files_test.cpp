@@ -119,16 +119,13 @@ TEST(AppRoutes, ContentTypes) {
     EXPECT_EQ(content_type_for("/blob"), "application/octet-stream");
 }
 
-// The front-end built into this program from frontend/build: every file is there, served
-// unchanged, and the scripts are stored compressed.
+// The front-end built into this program from frontend/build (the build makes it): every file is
+// there, served unchanged, and the scripts are stored compressed.
 TEST(EmbeddedFrontend, MatchesTheBuiltFiles) {
     const fs::path root = FENNICK_FRONTEND_BUILD;
     const EmbeddedAssets assets = embedded_frontend();
-    if (!fs::is_directory(root) || fs::is_empty(root)) {
-        expect_served_as_built(assets, FENNICK_FRONTEND_PLACEHOLDER);  // the placeholder page
-        EXPECT_TRUE(has_embedded(assets, "/index.html"));
-        GTEST_SKIP() << "front-end not built";
-    }
+    ASSERT_TRUE(fs::is_directory(root) && !fs::is_empty(root)) << root << " was not built";
+    EXPECT_TRUE(has_embedded(assets, "/index.html"));
     expect_served_as_built(assets, root);
     qint64 raw = 0, stored = 0;
     for (const auto& item : fs::recursive_directory_iterator(root)) {

@@ -37,7 +37,7 @@ TEST_P(ApiKeyLookups, AskTheStoreOnlyWhenTheKeyIsNeeded) {
     service.answer(500, "{}");
     ChatOptions local;
     local.endpoint = service.url();
-    set_command_chat_options(local);
+    set_chat_options(local);
     fake::credential_store().reads = 0;
     ReportedLines reported;
     auto r = call(GetParam().command, GetParam().args);

@@ -82,11 +82,11 @@ protected:
         refused.endpoint = "http://127.0.0.1:9/chat/completions";
         refused.connect_timeout = std::chrono::seconds(2);
         refused.total_timeout = std::chrono::seconds(5);
-        set_command_chat_options(refused);
+        set_chat_options(refused);
     }
     void TearDown() override {
         fake::reset_notifications();
-        set_command_chat_options({});
+        set_chat_options({});
     }
 
     AppSettings settings_with_notes() const {

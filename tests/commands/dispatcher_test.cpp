@@ -218,7 +218,7 @@ TEST_F(Dispatcher, SaveTextRecordWithAiJobGetsMarkerAndAnswersAtOnce) {
     service.answer(500, "{}");
     ChatOptions local;
     local.endpoint = service.url();
-    set_command_chat_options(local);
+    set_chat_options(local);
     ReportedLines reported;
     auto r =
         call("save_text_record", R"({"request":{"content":"an idea worth keeping","tags":[],"source_type":"text"}})");

@@ -73,7 +73,7 @@ TEST_F(Organize, NotePastThePromptBoundIsRefusedUnsent) {
     ChatTestServer service;
     ChatOptions local;
     local.endpoint = service.url();
-    set_command_chat_options(local);
+    set_chat_options(local);
     AppSettings s = settings_with_notes();
     s.ai.enabled = true;
     s.ai.api_key = "sk-organize";

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "ai/chat_options.hpp"
 #include "chat_test_server/chat_test_server.hpp"
 #include "daily_summary/summary_note.hpp"
 #include "daily_summary/summary_running.hpp"
@@ -40,7 +41,9 @@ struct SchedulerFixture : ::testing::Test {
         settings.save_dir = dir.path.string();
         settings.ai.api_key = "sk-scheduler";
         server.answer(200, chat_reply("\"摘要\""));
+        set_chat_options(server.options());
     }
+    ~SchedulerFixture() override { set_chat_options({}); }
 
     SchedulerHooks hooks() {
         SchedulerHooks h;
@@ -50,7 +53,6 @@ struct SchedulerFixture : ::testing::Test {
             return settings;
         };
         h.sleep = [this](std::chrono::seconds d) { sleeps.push_back(d); };
-        h.chat = server.options();
         return h;
     }
 
@@ -146,8 +148,10 @@ TEST_F(SchedulerFixture, FlagIsClearedOnEveryWayOut) {
 
     write_yesterday("- 09:30 a\n");
     server.hold();
+    ChatOptions held = server.options();
+    held.total_timeout = 300ms;
+    set_chat_options(held);
     h = hooks();
-    h.chat.total_timeout = 300ms;
     r = run_scheduled_summary_attempt(at(2024, 5, 2, 9, 0), h);
     ASSERT_TRUE(r && !r->ok());
     EXPECT_EQ(r->error().message(), "failed to send DeepSeek request");

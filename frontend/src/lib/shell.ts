@@ -159,7 +159,6 @@ export function createShell(connect: () => Promise<ShellObject>, fetchBody: (url
 		hideWindow: (label: string) => call<null>('window.hide', { label }),
 		centerWindow: (label: string) => call<null>('window.center', { label }),
 		focusWindow: (label: string) => call<null>('window.focus', { label }),
-		unminimizeWindow: (label: string) => call<null>('window.unminimize', { label }),
 		isMinimized: (label: string) => call<boolean>('window.is_minimized', { label }),
 		setWindowSize: (label: string, width: number, height: number) =>
 			call<null>('window.set_size', { label, width, height }),

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# fennick_mirror_directory: a rebuild of the embedded folder that writes the same bytes with new
+# fennick_embed_directory: a rebuild of the embedded folder that writes the same bytes with new
 # times neither embeds nor links again; a changed, added or removed file is embedded at the next
 # build.
-#   mirror_directory.sh <cmake dir> <work dir>
+#   embed_directory.sh <cmake dir> <work dir>
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 cmake_dir=$1 work=$2
@@ -12,17 +12,11 @@ source "$(dirname "$0")/checks.sh"
 site=$work/site bin=$work/bin
 echo one >"$site/a.txt"
 echo two >"$site/sub/b.txt"
-# A rewrite is stamped with the precise time, later than anything built before it (the files' own
-# times come from a coarser clock).
-rewrite() {  # <file> <content>: writes the file anew
-  printf '%s\n' "$2" >"$1.new" && mv "$1.new" "$1"
-  touch -d "@$(date +%s.%N)" "$1"
-}
 build() { cmake --build "$bin" >"$work/build.log" 2>&1 || { cat "$work/build.log"; return 1; }; }
 linked() { grep -q 'Linking' "$work/build.log"; }
 shown() { "$bin/show" a.txt sub/b.txt c.txt; }
 
-cmake -S "$here/mirror_fixture" -B "$bin" -G Ninja -DFENNICK_CMAKE_DIR="$cmake_dir" -DSITE="$site" \
+cmake -S "$here/embed_fixture" -B "$bin" -G Ninja -DFENNICK_CMAKE_DIR="$cmake_dir" -DSITE="$site" \
   >"$work/configure.log" 2>&1 || { cat "$work/configure.log"; exit 1; }
 check "the first build embeds the files" build
 check "the program shows them" test "$(shown)" = $'a.txt=one\nsub/b.txt=two\nc.txt missing'
