@@ -65,7 +65,10 @@ test('tags saved in the settings window reach the capture window shown again, th
   await settings.keyboard.type('方法, 新标签');
   await settings.click('.actions .save-button');
   await h.waitForText(settings, '.actions .status', '已保存');
-  const [settingsId] = await h.windowsOf(app.proc.pid, 'Fennick Settings');
+  const [settingsId] = await h.waitFor('the settings window', async () => {
+    const w = await h.windowsOf(app.proc.pid, 'Fennick Settings');
+    return w.length ? w : false;
+  });
   await h.closeWindow(settingsId);
   await hideMain();
 
@@ -107,12 +110,16 @@ test('the today view shown again lists what a quick append wrote meanwhile', { s
   await main.click('.view-tabs button:nth-child(1)');
 });
 
-/** The element's text, and whether all of it is in view (nothing cut off or scrolled away). */
-const shownWhole = (page, selector) =>
-  page.$eval(selector, (e) => ({
+/** Checks that the element reads `expected`, all of it in view: nothing cut off or scrolled away. */
+async function assertShownWhole(page, selector, expected) {
+  const seen = await page.$eval(selector, (e) => ({
     text: e.textContent.trim(),
-    whole: e.scrollWidth <= e.clientWidth && e.scrollHeight <= e.clientHeight,
+    width: [e.scrollWidth, e.clientWidth],
+    height: [e.scrollHeight, e.clientHeight],
   }));
+  assert.equal(seen.text, expected);
+  assert.ok(seen.width[0] <= seen.width[1] && seen.height[0] <= seen.height[1], `${selector}: ${JSON.stringify(seen)}`);
+}
 
 test('a file in place of the notes folder is told with its cause, in full', { skip, timeout: 120000 }, async () => {
   const date = h.localDate();
@@ -120,19 +127,18 @@ test('a file in place of the notes folder is told with its cause, in full', { sk
   fs.renameSync(home.saveDir, kept);
   fs.writeFileSync(home.saveDir, 'x\n');
   try {
-    await main.click('textarea.capture-input');
-    await main.keyboard.type('存不进去');
+    // The draft of the first test, saved at last.
     await main.click('.save-button');
     const saveError = `failed to create storage directory ${home.saveDir}: Not a directory`;
     await h.waitForText(main, '.app-header .status', saveError);
-    assert.deepEqual(await shownWhole(main, '.app-header .status'), { text: saveError, whole: true });
-    assert.equal(await main.$eval('textarea.capture-input', (t) => t.value), '存不进去', 'the text is kept');
+    await assertShownWhole(main, '.app-header .status', saveError);
+    assert.equal(await main.$eval('textarea.capture-input', (t) => t.value), '写到一半的草稿', 'the text is kept');
 
     await main.click('.view-tabs button:nth-child(2)');
     const readError = `failed to read today note ${home.notePath()}: Not a directory`;
     await h.waitForText(main, '.inbox-toolbar .status', `${date} · ${readError}`);
-    assert.deepEqual(await shownWhole(main, '.inbox-toolbar .status'), { text: `${date} · ${readError}`, whole: true });
-    assert.deepEqual(await shownWhole(main, '.app-header .status'), { text: readError, whole: true });
+    await assertShownWhole(main, '.inbox-toolbar .status', `${date} · ${readError}`);
+    await assertShownWhole(main, '.app-header .status', readError);
     await h.screenshot(main, 'shown-again-errors', { app, title: 'Fennick' });
   } finally {
     fs.rmSync(home.saveDir);
@@ -143,4 +149,5 @@ test('a file in place of the notes folder is told with its cause, in full', { sk
   await h.waitForText(main, '.app-header .status', '已保存');
   await main.click('.view-tabs button:nth-child(2)');
   await h.waitForText(main, '.inbox-toolbar .status', `${date} · 今日 3 条`);
+  assert.equal(await main.$eval('.record-card .record-title', (t) => t.textContent.trim()), '写到一半的草稿');
 });
