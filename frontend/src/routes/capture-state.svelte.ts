@@ -94,12 +94,13 @@ export class CaptureState {
 	 * The window is hidden, never closed: settings saved in the settings window and records
 	 * appended by the hotkey meanwhile are read again when it comes back. The text, the tags
 	 * switched on and a processor picked stay; settings that cannot be read leave all as it is.
-	 * A return while one is being read joins it.
+	 * A return while one is being read joins it. The inbox is asked first: the page's calls are
+	 * answered in order, and a settings read may wait for the credential store.
 	 */
 	readAgain = (): Promise<void> => {
 		this.returning ??= (async () => {
 			try {
-				await Promise.all([this.reloadSettings(), this.view === 'inbox' ? this.refreshInbox() : null]);
+				await Promise.all([this.view === 'inbox' ? this.refreshInbox() : null, this.reloadSettings()]);
 			} finally {
 				this.returning = null;
 			}

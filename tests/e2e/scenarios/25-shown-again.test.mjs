@@ -42,7 +42,7 @@ async function bringUp() {
 }
 
 async function hideMain() {
-  await h.closeWindow(await mainWindow());
+  await h.closeWindow(await h.waitFor('main on the screen', mainWindow));
   await h.waitFor('main hidden', async () => !(await mainWindow()));
 }
 
@@ -65,11 +65,8 @@ test('tags saved in the settings window reach the capture window shown again, th
   await settings.keyboard.type('方法, 新标签');
   await settings.click('.actions .save-button');
   await h.waitForText(settings, '.actions .status', '已保存');
-  const [settingsId] = await h.waitFor('the settings window', async () => {
-    const w = await h.windowsOf(app.proc.pid, 'Fennick Settings');
-    return w.length ? w : false;
-  });
-  await h.closeWindow(settingsId);
+  await settings.click('.close-link');
+  await h.waitFor('the settings window hidden', async () => (await h.windowsOf(app.proc.pid, 'Fennick Settings')).length === 0);
   await hideMain();
 
   await bringUp();
