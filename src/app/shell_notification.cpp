@@ -13,7 +13,7 @@ Result<void> show_notification_later(std::string title, std::string body, Reply 
             if (shown)
                 reply(true, "null");
             else
-                reply(false, json::quote(shown.error().message()));
+                reply(false, json::quote(shown.error().full()));
         });
     if (!started) return fail("cannot show the notification: no thread to wait for the service");
     return {};

@@ -69,7 +69,7 @@ void ShellObject::deliver(int callId, bool ok, std::string json, DocumentId docu
             return;
         }
         ok = false;
-        json = json::quote(token.error().message());
+        json = json::quote(token.error().full());
     }
     QMetaObject::invokeMethod(
         this,

@@ -174,7 +174,7 @@ std::optional<ShellAnswer> run_shell_operation(const ShellCall& call) {
     if (!args) return ShellAnswer{false, json::quote("invalid args for " + op + ": " + args.error().message())};
     if (!operation) return ShellAnswer{false, json::quote("unknown shell operation " + op)};
     auto result = operation->run(OpCall{call, label, *args});
-    if (!result) return ShellAnswer{false, json::quote(result.error().message())};
+    if (!result) return ShellAnswer{false, json::quote(result.error().full())};
     if (operation->answered == Answered::later) return std::nullopt;
     return ShellAnswer{true, std::move(*result)};
 }

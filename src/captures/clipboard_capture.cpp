@@ -17,10 +17,12 @@ Result<SaveResult> answer_clipboard_image(Result<SaveResult> saved, bool read_ti
         notify_or_report(SAVED_CLIPBOARD_IMAGE);
         return saved;
     }
-    const std::string& why = saved.error().message();
-    const std::string answer = read_timed_out                   ? std::string(CLIPBOARD_READ_TIMED_OUT_NOT_SAVED)
-                               : is_clipboard_format_error(why) ? std::string(NOTHING_TO_SAVE)
-                                                                : std::string(SAVE_CLIPBOARD_FAILED_PREFIX) + why;
+    // Classed by what failed; told with why.
+    const Error& why = saved.error();
+    const std::string answer = read_timed_out ? std::string(CLIPBOARD_READ_TIMED_OUT_NOT_SAVED)
+                               : is_clipboard_format_error(why.message())
+                                   ? std::string(NOTHING_TO_SAVE)
+                                   : std::string(SAVE_CLIPBOARD_FAILED_PREFIX) + why.full();
     notify_or_report(answer);
     return Error::make(answer);
 }

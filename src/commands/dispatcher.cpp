@@ -48,6 +48,8 @@ public:
     void set_caller_gone(StopToken gone) { caller_gone_ = std::move(gone); }
     void ok(std::string json) { send(CommandAnswer{true, std::move(json)}); }
     void reject(std::string_view text) { send(CommandAnswer{false, json::quote(text)}); }
+    // The whole chain: the page shows why, not only what failed.
+    void reject(const Error& error) { reject(error.full()); }
 
 private:
     void send(CommandAnswer a) {
@@ -96,13 +98,13 @@ std::string internal_error(std::exception_ptr error) {
     return what ? "internal error: " + *what : "internal error";
 }
 
-// A body's result as the answer, through `body` into its JSON; a failure as its outermost text.
+// A body's result as the answer, through `body` into its JSON; a failure as its whole chain.
 template <class T, class Body>
 void answer_with(Answer& answer, const Result<T>& result, Body body) {
     if (result) {
         answer.ok(body(*result));
     } else {
-        answer.reject(result.error().message());
+        answer.reject(result.error());
     }
 }
 
@@ -110,7 +112,7 @@ std::string quoted(const std::string& text) { return json::quote(text); }
 
 void greet(const std::string& args_json, Answer& answer) {
     auto name = read_argument(args_json, answer.command(), "name", read_name);
-    if (!name) return answer.reject(name.error().message());
+    if (!name) return answer.reject(name.error());
     answer.ok(json::quote("Hello, " + *name + "! Fennick is listening."));
 }
 
@@ -124,12 +126,12 @@ std::mutex settings_save_mutex;
 
 void save_settings(const std::string& args_json, Answer& answer) {
     auto settings = read_argument(args_json, answer.command(), "settings", read_settings_argument);
-    if (!settings) return answer.reject(settings.error().message());
+    if (!settings) return answer.reject(settings.error());
     auto path = settings_path();
-    if (!path) return answer.reject(path.error().message());
+    if (!path) return answer.reject(path.error());
     std::lock_guard lock(settings_save_mutex);
     auto saved = save_settings_file(*path, *settings);
-    if (!saved) return answer.reject(saved.error().message());
+    if (!saved) return answer.reject(saved.error());
     answer.ok("null");
 }
 
@@ -137,7 +139,7 @@ void get_today_inbox(const std::string&, Answer& answer) {
     // Written record by record as the note is read: a long day's answer is never held twice. A
     // caller that goes meanwhile leaves the read at the next record.
     auto reply = today_inbox_reply(answer.caller_gone());
-    if (!reply) return answer.reject(reply.error().message());
+    if (!reply) return answer.reject(reply.error());
     answer.ok(std::move(*reply));
 }
 
@@ -145,7 +147,7 @@ void get_today_inbox(const std::string&, Answer& answer) {
 template <auto Read, auto Save>
 void save_record(const std::string& args_json, Answer& answer) {
     auto request = read_argument(args_json, answer.command(), "request", Read);
-    if (!request) return answer.reject(request.error().message());
+    if (!request) return answer.reject(request.error());
     answer_with(answer, Save(std::move(*request)), save_result_body);
 }
 

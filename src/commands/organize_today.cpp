@@ -36,7 +36,7 @@ Result<std::string> organize_today_note() {
         notify_or_report(text);
         return text;
     }
-    const std::string text = std::string(ORGANIZE_FAILED_PREFIX) + result.error().message();
+    const std::string text = std::string(ORGANIZE_FAILED_PREFIX) + result.error().full();
     notify_or_report(text);
     return Error::make(text);
 }

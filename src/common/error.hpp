@@ -24,12 +24,13 @@ struct Error {
         return std::move(*this);
     }
 
-    // The outermost text alone: what a command answers.
+    // The outermost text alone: what a standard-error line names.
     const std::string& message() const {
         static const std::string empty;
         return chain.empty() ? empty : chain.front();
     }
-    // The whole chain joined by ": ", outermost first: what background tasks print.
+    // The whole chain joined by ": ", outermost first: what a command answers and background tasks
+    // print.
     std::string full() const {
         std::string out;
         for (size_t i = 0; i < chain.size(); ++i) {

@@ -61,7 +61,9 @@ void run_quick_append() {
     auto saved = append_text_record(
         SaveTextRequest{std::get<std::string>(std::move(clip)), {}, SourceType::clipboard, processor_id});
     if (!saved) {
+        // No window shows this outcome: without the notification the user would take the text for saved.
         report_line("failed to append clipboard text: " + saved.error().message());
+        notify_or_report(SAVE_CLIPBOARD_TEXT_FAILED);
         return;
     }
     notify_appended_or_report();

@@ -13,6 +13,7 @@ inline constexpr std::string_view NOTHING_TO_APPEND = "剪贴板里没有可追�
 inline constexpr std::string_view CLIPBOARD_READ_TIMED_OUT_NOT_APPENDED =
     "读取剪贴板超时（内容太大或来源程序没有响应），未追加任何内容";
 inline constexpr std::string_view SAVE_CLIPBOARD_IMAGE_FAILED = "保存剪贴板图片失败";
+inline constexpr std::string_view SAVE_CLIPBOARD_TEXT_FAILED = "保存剪贴板文字失败";
 
 // The processor id for quick appends: settings' default_quick_append_processor_id (trimmed) when
 // it is "auto", "none" or an enabled item's id, else "auto". Never fails.

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 
 #include "common/result.hpp"
@@ -112,6 +113,9 @@ Result<PathKind> path_kind(const std::filesystem::path& path, bool* link_loop = 
 // it). Every flush of the program goes through these two.
 Result<void> sync_data(File& file, const std::filesystem::path& path);
 Result<void> sync_folder(const std::filesystem::path& folder);
+
+// The error of a path that must be a folder and is something else.
+inline Error not_a_folder() { return Error::make(std::make_error_code(std::errc::not_a_directory).message()); }
 
 // Creates `folder` with its missing parents, each new one flushed into the folder that holds it.
 Result<void> create_folders(const std::filesystem::path& folder);

@@ -104,11 +104,15 @@ void fill_api_key_from_store(AppSettings& settings) {
 
 namespace {
 
+// A refusal is also written to standard error, as a failed read is: the page that asked may be
+// gone by the time it is answered. The text never holds the key.
 Result<void> store_api_key(const std::optional<std::string>& key) {
-    if (key && !text::is_blank(*key)) {
-        return platform::write_api_key_credential(*key).context("cannot store the API key in the credential store");
-    }
-    return platform::remove_api_key_credential().context("cannot remove the API key from the credential store");
+    Result<void> stored =
+        key && !text::is_blank(*key)
+            ? platform::write_api_key_credential(*key).context("cannot store the API key in the credential store")
+            : platform::remove_api_key_credential().context("cannot remove the API key from the credential store");
+    if (!stored) report_line(stored.error().full());
+    return stored;
 }
 
 }  // namespace

@@ -99,9 +99,24 @@ struct TodayNote {
 Result<TodayNote> read_today_note(std::string_view save_dir, std::string_view date) {
     TodayNote note{TodayInbox{std::string(date), std::nullopt, {}, std::nullopt}, {}};
     const auto path = note_path(save_dir, date);
-    if (auto kind = file_io::path_kind(path); !kind || *kind == file_io::PathKind::missing) return note;
+    const auto unreadable = [&](Error why) {
+        return std::move(why).context("failed to read today note " + path_text(path));
+    };
+    // Only a note that is not there yet is an empty day: a folder that cannot be looked into, or a
+    // file in the folder's place, would otherwise pass for one while no capture can be saved.
+    auto kind = file_io::path_kind(path);
+    if (!kind) return unreadable(std::move(kind).error());
+    if (*kind == file_io::PathKind::missing) {
+        if (!save_dir.empty()) {
+            auto folder = file_io::path_kind(utf8_path(save_dir));
+            if (!folder) return unreadable(std::move(folder).error());
+            if (*folder == file_io::PathKind::file || *folder == file_io::PathKind::other)
+                return unreadable(file_io::not_a_folder());
+        }
+        return note;
+    }
     auto text = read_utf8_file(path);
-    if (!text) return std::move(text).error().context("failed to read today note " + path_text(path));
+    if (!text) return unreadable(std::move(text).error());
     note.text = std::move(*text);
     note.inbox.summary = read_summary_card(note.text);
     note.inbox.file_path = path_text(path);

@@ -262,7 +262,8 @@ TEST_F(Captures, FailedRecordLeavesNoAttachmentBehind) {
         auto r = call(c.command, args);
         ASSERT_TRUE(r.answered);
         EXPECT_FALSE(r.answer.ok);
-        EXPECT_EQ(r.answer.json, js("failed to open note file for append " + today_note().string()));
+        EXPECT_THAT(r.answer.json,
+                    rejection_with_cause("failed to open note file for append " + today_note().string()));
         if (c.folders_before) {
             EXPECT_THAT(files_below(notes() / "attachments"), ElementsAre("kept.png"));
         } else {
@@ -302,7 +303,8 @@ TEST_F(Captures, FailedClipboardTextSaveIsAnsweredOnly) {
     ReportedLines reported;
     auto r = call("save_clipboard_record", clipboard_request);
     EXPECT_EQ(reported.take(), "");
-    EXPECT_EQ(r.answer.json, js("cannot parse " + settings_file().string()));
+    EXPECT_EQ(r.answer.json,
+              js("cannot parse " + settings_file().string() + ": EOF while parsing a value at line 1 column 12"));
     EXPECT_THAT(fake::notifications(), IsEmpty());
     EXPECT_FALSE(std::filesystem::exists(notes()));
 }

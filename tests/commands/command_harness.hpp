@@ -1,6 +1,7 @@
 #pragma once
 // A temporary home with settings, notes and a fake desktop, and calls through the dispatcher
 // exactly as the pages make them.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -57,6 +58,13 @@ inline Answered call(const std::string& command, const std::string& args_json) {
 
 // The JSON string of a rejection text.
 inline std::string js(std::string_view text) { return json::quote(text); }
+
+// The JSON string of a rejection that names `outer` and then its cause, in the system's own words.
+inline ::testing::Matcher<std::string> rejection_with_cause(std::string_view outer) {
+    std::string open = js(std::string(outer) + ": ");
+    open.pop_back();  // the closing quote: the cause comes before it
+    return ::testing::AllOf(::testing::StartsWith(open), ::testing::SizeIs(::testing::Gt(open.size() + 1)));
+}
 
 class Home : public ::testing::Test {
 protected:

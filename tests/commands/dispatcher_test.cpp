@@ -15,6 +15,7 @@
 #include "commands/command_harness.hpp"
 #include "commands/heap_meter.hpp"
 #include "image_files.hpp"
+#include "platform/file_io.hpp"
 #include "settings/settings_json.hpp"
 #include "std_regex_matchers.hpp"
 
@@ -237,21 +238,73 @@ TEST_F(Dispatcher, UnparsableSettingsFileFailsTheCaptureAndWritesNoNote) {
     write_file(settings_file(), "{ not json");
     auto r = call("save_text_record", R"({"request":{"content":"x","tags":[],"source_type":"text"}})");
     EXPECT_FALSE(r.answer.ok);
-    EXPECT_EQ(r.answer.json, js("cannot parse " + settings_file().string()));
+    const std::string unparsable =
+        "cannot parse " + settings_file().string() + ": key must be a string at line 1 column 3";
+    EXPECT_EQ(r.answer.json, js(unparsable));
     EXPECT_FALSE(std::filesystem::exists(notes()));
     auto inbox = call("get_today_inbox", "{}");
-    EXPECT_EQ(inbox.answer.json, js("cannot parse " + settings_file().string()));
+    EXPECT_EQ(inbox.answer.json, js(unparsable));
 }
 
-TEST_F(Dispatcher, UnwritableSaveDirIsReported) {
+// A page is told why, not only what, failed: the whole chain, and each text as written.
+struct Chained {
+    const char* name;
+    std::function<void(const std::filesystem::path& home, AppSettings&)> arrange;  // before the settings are written
+    bool store_refuses;                                                            // from the call on
+    std::string command;
+    std::function<std::string(const AppSettings&)> args, rejection;
+    std::string stderr_text;
+};
+void PrintTo(const Chained& c, std::ostream* os) { *os << c.name; }
+
+class DispatcherChains : public Home, public ::testing::WithParamInterface<Chained> {};
+
+TEST_P(DispatcherChains, AnswerTheWholeChain) {
     AppSettings s = settings_with_notes();
-    write_file(home.path / "blocker", "file, not folder");
-    s.save_dir = (home.path / "blocker" / "notes").string();
+    GetParam().arrange(home.path, s);
     write_settings(s);
-    auto r = call("save_text_record", R"({"request":{"content":"x","tags":[],"source_type":"text"}})");
+    fake::credential_store().unavailable = GetParam().store_refuses;
+    ReportedLines reported;
+    auto r = call(GetParam().command, GetParam().args(s));
     EXPECT_FALSE(r.answer.ok);
-    EXPECT_EQ(r.answer.json, js("failed to create storage directory " + s.save_dir));
+    EXPECT_EQ(r.answer.json, js(GetParam().rejection(s)));
+    EXPECT_EQ(reported.take(), GetParam().stderr_text);
 }
+
+const std::string NOT_A_FOLDER = file_io::not_a_folder().message();
+const auto TEXT_CAPTURE = [](const AppSettings&) {
+    return std::string(R"({"request":{"content":"x","tags":[],"source_type":"text"}})");
+};
+const auto NO_ARGS = [](const AppSettings&) { return std::string("{}"); };
+const auto SAVE_DIR_BELOW_A_FILE = [](const std::filesystem::path& home, AppSettings& s) {
+    write_file(home / "blocker", "file, not folder");
+    s.save_dir = (home / "blocker" / "notes").string();
+};
+const auto SAVE_DIR_A_FILE = [](const std::filesystem::path& home, AppSettings& s) {
+    write_file(home / "blocker", "file, not folder");
+    s.save_dir = (home / "blocker").string();
+};
+const auto STORAGE_NOT_A_FOLDER = [](const AppSettings& s) {
+    return "failed to create storage directory " + s.save_dir + ": " + NOT_A_FOLDER;
+};
+const std::string KEY_REFUSED = "cannot store the API key in the credential store: the secret service is not available";
+
+const Chained chained[] = {
+    {"save_dir_below_a_file", SAVE_DIR_BELOW_A_FILE, false, "save_text_record", TEXT_CAPTURE, STORAGE_NOT_A_FOLDER, ""},
+    {"save_dir_a_file", SAVE_DIR_A_FILE, false, "save_text_record", TEXT_CAPTURE, STORAGE_NOT_A_FOLDER, ""},
+    {"today_view_of_a_file", SAVE_DIR_A_FILE, false, "get_today_inbox", NO_ARGS,
+     [](const AppSettings& s) {
+         const auto note = std::filesystem::path(s.save_dir) / (local_date_today() + ".md");
+         return "failed to read today note " + note.string() + ": " + NOT_A_FOLDER;
+     },
+     ""},
+    {"key_store_refuses", [](const std::filesystem::path&, AppSettings& s) { s.ai.api_key = "sk-never-shown"; }, true,
+     "save_settings", [](const AppSettings& s) { return R"({"settings":)" + settings_response_body(s) + "}"; },
+     [](const AppSettings&) { return KEY_REFUSED; }, KEY_REFUSED + "\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, DispatcherChains, ::testing::ValuesIn(chained),
+                         [](const ::testing::TestParamInfo<Chained>& i) { return std::string(i.param.name); });
 
 TEST_F(Dispatcher, TodayInboxBeforeAndAfterACapture) {
     write_default_settings();

@@ -88,13 +88,13 @@ TEST_P(NonRegularNote, EveryCommandAnswersWithItsErrorAndTheNextCaptureIsWritten
     auto inbox = call_in_time("get_today_inbox", "{}");
     ASSERT_TRUE(inbox.answered);
     EXPECT_FALSE(inbox.answer.ok);
-    EXPECT_EQ(inbox.answer.json, js("failed to read today note " + path));
+    EXPECT_EQ(inbox.answer.json, js("failed to read today note " + path + ": not a regular file"));
 
     const std::string capture = R"({"request":{"content":"after the odd file","tags":[],"source_type":"text"}})";
     auto refused = call_in_time("save_text_record", capture);
     ASSERT_TRUE(refused.answered);
     EXPECT_FALSE(refused.answer.ok);
-    EXPECT_EQ(refused.answer.json, js("failed to open note file for append " + path));
+    EXPECT_EQ(refused.answer.json, js("failed to open note file for append " + path + ": not a regular file"));
 
     std::filesystem::remove(today_note());
     auto saved = call_in_time("save_text_record", capture);

@@ -50,7 +50,8 @@ TEST_F(Organize, SettingsErrorRejectsNotifiesAndClearsTheFlag) {
     write_file(settings_file(), "[");
     auto r = call("organize_today_note", "{}");
     EXPECT_FALSE(r.answer.ok);
-    const std::string text = "整理今日文件失败：cannot parse " + settings_file().string();
+    const std::string text =
+        "整理今日文件失败：cannot parse " + settings_file().string() + ": EOF while parsing a value at line 1 column 1";
     EXPECT_EQ(r.answer.json, js(text));
     EXPECT_THAT(fake::notification_bodies(), ElementsAre(text));
     EXPECT_FALSE(SUMMARY_RUNNING.load());

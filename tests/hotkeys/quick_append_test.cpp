@@ -282,8 +282,48 @@ TEST_F(Hotkeys, UnparsableSettingsWithText) {
     const std::string p = settings_file().string();
     EXPECT_EQ(reported.take(), "failed to load settings for quick append processor, using auto: cannot parse " + p +
                                    "\nfailed to append clipboard text: cannot parse " + p + "\n");
-    EXPECT_THAT(fake::notifications(), IsEmpty());
+    EXPECT_THAT(fake::notification_bodies(), ElementsAre("保存剪贴板文字失败"));
 }
+
+// Text that could not be saved is told as not saved, not left to standard error alone.
+using NotesPaths = std::function<std::string(const std::filesystem::path& notes, const std::filesystem::path& note)>;
+struct TextFault {
+    const char* name;
+    std::function<void(const std::filesystem::path& notes, const std::filesystem::path& note)> break_notes;
+    NotesPaths outermost;  // the failure's text on the standard-error line
+};
+void PrintTo(const TextFault& c, std::ostream* os) { *os << c.name; }
+
+class QuickAppendTextFaults : public Hotkeys, public ::testing::WithParamInterface<TextFault> {};
+
+TEST_P(QuickAppendTextFaults, NotifiedAndWrittenToStandardError) {
+    GetParam().break_notes(notes(), today_note());
+    fake::set_clipboard_text("never lost silently");
+    ReportedLines reported;
+    quick_append();
+    EXPECT_EQ(reported.take(),
+              "failed to append clipboard text: " + GetParam().outermost(notes(), today_note()) + "\n");
+    EXPECT_THAT(fake::notifications(), ElementsAre(fake::Notification{"Fennick", "保存剪贴板文字失败"}));
+    EXPECT_FALSE(std::filesystem::is_regular_file(today_note()));
+
+    // Mended, the next press appends and says so: the failed one left nothing behind.
+    std::filesystem::remove_all(notes());
+    fake::reset_notifications();
+    quick_append();
+    EXPECT_THAT(fake::notification_bodies(), ElementsAre("已追加到今日记录"));
+    const std::string note = read_file(today_note());
+    EXPECT_EQ(note.find("never lost silently"), note.rfind("never lost silently"));
+}
+
+const TextFault text_faults[] = {
+    {"file_in_place_of_the_folder", [](auto& notes, auto&) { write_file(notes, "x\n"); },
+     [](auto& notes, auto&) { return "failed to create storage directory " + notes.string(); }},
+    {"note_is_a_folder", [](auto&, auto& note) { std::filesystem::create_directories(note); },
+     [](auto&, auto& note) { return "failed to open note file for append " + note.string(); }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, QuickAppendTextFaults, ::testing::ValuesIn(text_faults),
+                         [](const ::testing::TestParamInfo<TextFault>& i) { return std::string(i.param.name); });
 
 TEST_F(Hotkeys, UnparsableSettingsWithImage) {
     write_file(settings_file(), "{");

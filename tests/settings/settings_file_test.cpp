@@ -311,10 +311,15 @@ TEST_F(SettingsFile, StoreFailureLeavesTheFileAndHidesTheKey) {
     fake::credential_store().unavailable = true;
     for (const std::optional<std::string>& key :
          {std::optional<std::string>("sk-never-shown"), std::optional<std::string>{}}) {
+        ReportedLines reported;
         auto r = save_settings_file(path, sample(key));
         ASSERT_FALSE(r);
-        EXPECT_EQ(r.error().message(), key ? "cannot store the API key in the credential store"
-                                           : "cannot remove the API key from the credential store");
+        const std::string why = std::string(key ? "cannot store the API key in the credential store"
+                                                : "cannot remove the API key from the credential store") +
+                                ": the secret service is not available";
+        EXPECT_EQ(r.error().message(), why.substr(0, why.find(": ")));
+        EXPECT_EQ(r.error().full(), why);  // the store's own cause goes with it
+        EXPECT_EQ(reported.take(), why + "\n");
         EXPECT_EQ(r.error().full().find("sk-never-shown"), std::string::npos);
         EXPECT_EQ(read_file(path), "old");
     }

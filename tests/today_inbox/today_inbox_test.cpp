@@ -4,6 +4,7 @@
 #include "common/text.hpp"
 #include "fakes/fake_credential_store.hpp"
 #include "fakes/fake_known_folders.hpp"
+#include "platform/file_io.hpp"
 #include "storage/note_files.hpp"
 #include "symlinks/symlinks.hpp"
 #include "test_support.hpp"
@@ -231,6 +232,26 @@ TEST(TodayInbox, UnreadableNotesAreErrors) {
     auto folder = today_inbox_of(tmp.path.string(), "2025-03-02");
     ASSERT_FALSE(folder.ok());
     EXPECT_EQ(folder.error().message(), "failed to read today note " + (tmp / "2025-03-02.md").string());
+}
+
+// A notes folder that cannot be looked into, or that is no folder, is told as such: not as a day
+// without records, while every capture of that day fails.
+TEST(TodayInbox, UnreadableNotesFolderIsAnErrorNotAnEmptyDay) {
+    TempDir tmp;
+    const fs::path file = tmp / "file";
+    write_file(file, "x\n");
+    auto not_a_folder = today_inbox_reply_for(file.string(), DATE);
+    ASSERT_FALSE(not_a_folder.ok());
+    EXPECT_EQ(not_a_folder.error().full(), "failed to read today note " + (file / "2025-03-01.md").string() + ": " +
+                                               file_io::not_a_folder().message());
+
+    const fs::path loop = tmp / "loop";
+    FENNICK_SYMLINK_OR_SKIP(loop, loop);
+    auto looped = today_inbox_reply_for(loop.string(), DATE);
+    ASSERT_FALSE(looped.ok());
+    EXPECT_EQ(looped.error().message(), "failed to read today note " + (loop / "2025-03-01.md").string());
+    ASSERT_EQ(looped.error().chain.size(), 2u);
+    EXPECT_FALSE(looped.error().chain[1].empty());  // the system's own words
 }
 
 TEST(TodayInbox, EmptyNoteAndTruncatedRecord) {

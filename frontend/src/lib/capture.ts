@@ -79,6 +79,25 @@ export function captureChoices(settings: unknown): CaptureChoices {
 	return { tagChoices, processorChoices, processorId };
 }
 
+/** What the user has chosen for the capture under way, besides its text. */
+export interface CaptureDraft {
+	selectedTags: string[];
+	processorId: string;
+}
+
+/**
+ * The draft under settings read again: tags still offered stay switched on, and a processor the
+ * user picked (not the one preselected for them) stays while it is offered; else the new preselection.
+ */
+export function draftUnder(fresh: CaptureChoices, draft: CaptureDraft, preselectedId: string): CaptureDraft {
+	const picked =
+		draft.processorId !== preselectedId && fresh.processorChoices.some((choice) => choice.id === draft.processorId);
+	return {
+		selectedTags: draft.selectedTags.filter((tag) => fresh.tagChoices.includes(tag)),
+		processorId: picked ? draft.processorId : fresh.processorId
+	};
+}
+
 /**
  * What stays in the text area after a successful save of `sent`: text typed
  * while the save ran is kept, the sent text is cleared.

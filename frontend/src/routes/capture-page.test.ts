@@ -422,3 +422,116 @@ describe('today view', () => {
 		);
 	});
 });
+
+// The window is hidden, never closed: what changed elsewhere is read again when it comes back.
+describe('the window shown again', () => {
+	let visibility: DocumentVisibilityState = 'visible';
+	beforeEach(() => {
+		visibility = 'visible';
+		vi.spyOn(document, 'visibilityState', 'get').mockImplementation(() => visibility);
+	});
+
+	const hidden = () => {
+		visibility = 'hidden';
+		document.dispatchEvent(new Event('visibilitychange'));
+	};
+	const shown = () => {
+		visibility = 'visible';
+		document.dispatchEvent(new Event('visibilitychange'));
+	};
+	const focused = () => window.dispatchEvent(new Event('focus'));
+	const tagButtons = () =>
+		within(screen.getByRole('group', { name: '默认标签' }))
+			.getAllByRole('button')
+			.map((t) => [t.textContent, t.getAttribute('aria-pressed')]);
+	const processorSelect = () => document.getElementById('processor') as HTMLSelectElement;
+	const withDefault = (id: string, tags = ['思想', '方法']) =>
+		settings({ tags, processors: { ...settings().processors, default_manual_processor_id: id } });
+
+	const blurred = () => window.dispatchEvent(new Event('blur'));
+
+	it.each([
+		['shown', hidden, shown],
+		['focused', blurred, focused]
+	])('reads the settings again when %s, and keeps the draft', async (_, away, back) => {
+		await mount();
+		await type('写到一半');
+		await fireEvent.click(screen.getByRole('button', { name: '思想' }));
+		await fireEvent.click(screen.getByRole('button', { name: '方法' }));
+		away();
+		b.getSettings.mockResolvedValue(withDefault('auto', ['方法', '新标签']));
+		expect(b.getSettings).toHaveBeenCalledOnce(); // going away reads nothing
+		back();
+		await waitFor(() => expect(tagButtons().map(([t]) => t)).toEqual(['方法', '新标签']));
+		expect(tagButtons()).toEqual([
+			['方法', 'true'],
+			['新标签', 'false']
+		]);
+		expect(textArea().value).toBe('写到一半');
+		expect(statusLine()).toBe('准备记录');
+	});
+
+	it.each([
+		['untouched follows the new default', null, 'method_summary'],
+		['picked stays', 'none', 'none'],
+		['picked and since disabled gives the new default', 'thought_card', 'method_summary']
+	])('the processor %s', async (_, picked, expected) => {
+		await mount();
+		if (picked) await fireEvent.change(processorSelect(), { target: { value: picked } });
+		const fresh = withDefault('method_summary');
+		if (picked === 'thought_card') fresh.processors.items = fresh.processors.items.filter((i) => i.id !== picked);
+		b.getSettings.mockResolvedValue(fresh);
+		hidden();
+		shown();
+		await waitFor(() => expect(processorSelect().value).toBe(expected));
+		const options = [...processorSelect().options].map((o) => o.value);
+		expect(options).toEqual(picked === 'thought_card' ? ['auto', 'none', 'method_summary'] : ['auto', 'none', 'thought_card', 'method_summary']);
+	});
+
+	it('keeps the choices when the settings cannot be read then', async () => {
+		b.getSettings.mockResolvedValue(withDefault('none', ['甲', '乙']));
+		await mount();
+		await waitFor(() => expect(processorSelect().value).toBe('none'));
+		b.getSettings.mockRejectedValue('cannot parse /c/settings.json: EOF while parsing a value');
+		focused();
+		await waitFor(() => expect(b.getSettings).toHaveBeenCalledTimes(2));
+		await tick();
+		expect(tagButtons().map(([t]) => t)).toEqual(['甲', '乙']);
+		expect(processorSelect().value).toBe('none');
+		b.getSettings.mockResolvedValue(withDefault('none', ['丙']));
+		focused();
+		await waitFor(() => expect(tagButtons().map(([t]) => t)).toEqual(['丙']));
+	});
+
+	it('refreshes the today view when it is shown, not the capture pane', async () => {
+		b.getTodayInbox.mockResolvedValue(inbox([record('a')]));
+		await mount();
+		b.getTodayInbox.mockClear();
+		focused();
+		await waitFor(() => expect(b.getSettings).toHaveBeenCalledTimes(2));
+		expect(b.getTodayInbox).not.toHaveBeenCalled();
+
+		await fireEvent.click(screen.getByRole('button', { name: '今日' }));
+		await waitFor(() => expect(statusLine()).toBe('今日 1 条'));
+		b.getTodayInbox.mockResolvedValue(inbox([record('b'), record('a')]));
+		hidden();
+		shown();
+		await waitFor(() => expect(statusLine()).toBe('今日 2 条'));
+		expect(document.querySelectorAll('.record-card')).toHaveLength(2);
+	});
+
+	it('joins a return that comes while the last one is read', async () => {
+		await mount();
+		const answer = deferred<unknown>();
+		b.getSettings.mockReturnValue(answer.promise);
+		shown();
+		focused();
+		expect(b.getSettings).toHaveBeenCalledTimes(2);
+		answer.resolve(withDefault('auto', ['晚到']));
+		await waitFor(() => expect(tagButtons().map(([t]) => t)).toEqual(['晚到']));
+		b.getSettings.mockResolvedValue(withDefault('auto', ['再来']));
+		focused();
+		await waitFor(() => expect(tagButtons().map(([t]) => t)).toEqual(['再来']));
+		expect(b.getSettings).toHaveBeenCalledTimes(3);
+	});
+});

@@ -16,13 +16,15 @@ import { shell, type DragDropEvent } from '$lib/shell';
 import {
 	captureChoices,
 	collectTags,
+	draftUnder,
 	fallbackChoices,
 	imagesSavedStatus,
 	inboxCountStatus,
 	isImagePath,
 	isTodayInbox,
 	tagsAfterSave,
-	textAfterSave
+	textAfterSave,
+	type CaptureChoices
 } from '$lib/capture';
 import { defaultTags } from '$lib/defaults';
 import { autoProcessor } from '$lib/shared-facts';
@@ -47,17 +49,34 @@ export class CaptureState {
 
 	busy = $derived(this.saving || this.organising);
 
-	/** For onMount: sizes the window, loads the settings and the inbox, follows drops. */
+	// The processor the settings preselected: a different choice is the user's own.
+	private preselectedId: string = autoProcessor.id;
+	private returning: Promise<void> | null = null;
+
+	/**
+	 * For onMount: sizes the window, loads the settings and the inbox, follows drops, and reads
+	 * again what may have changed elsewhere whenever the window is shown or focused again.
+	 */
 	mount = (): (() => void) => {
 		fitCaptureWindow().catch(() => {});
 		void this.loadSettings();
 		void this.refreshInbox();
-		return subscribeWhileMounted(
+		const stopDrops = subscribeWhileMounted(
 			() => shell.onDragDrop(this.handleDragDrop),
 			(failure) => {
 				this.status = errorText(failure);
 			}
 		);
+		const shownAgain = () => {
+			if (document.visibilityState === 'visible') void this.readAgain();
+		};
+		document.addEventListener('visibilitychange', shownAgain);
+		window.addEventListener('focus', shownAgain);
+		return () => {
+			stopDrops();
+			document.removeEventListener('visibilitychange', shownAgain);
+			window.removeEventListener('focus', shownAgain);
+		};
 	};
 
 	loadSettings = async () => {
@@ -67,10 +86,50 @@ export class CaptureState {
 		} catch {
 			choices = fallbackChoices();
 		}
-		this.tagChoices = choices.tagChoices;
-		this.processorChoices = choices.processorChoices;
+		this.offer(choices);
 		this.processorId = choices.processorId;
 	};
+
+	/**
+	 * The window is hidden, never closed: settings saved in the settings window and records
+	 * appended by the hotkey meanwhile are read again when it comes back. The text, the tags
+	 * switched on and a processor picked stay; settings that cannot be read leave all as it is.
+	 * A return while one is being read joins it. The inbox is asked first: the page's calls are
+	 * answered in order, and a settings read may wait for the credential store.
+	 */
+	readAgain = (): Promise<void> => {
+		this.returning ??= (async () => {
+			try {
+				await Promise.all([this.view === 'inbox' ? this.refreshInbox() : null, this.reloadSettings()]);
+			} finally {
+				this.returning = null;
+			}
+		})();
+		return this.returning;
+	};
+
+	private async reloadSettings() {
+		let choices;
+		try {
+			choices = captureChoices(await getSettings());
+		} catch {
+			return;
+		}
+		const draft = draftUnder(
+			choices,
+			{ selectedTags: this.selectedTags, processorId: this.processorId },
+			this.preselectedId
+		);
+		this.offer(choices);
+		this.selectedTags = draft.selectedTags;
+		this.processorId = draft.processorId;
+	}
+
+	private offer(choices: CaptureChoices) {
+		this.tagChoices = choices.tagChoices;
+		this.processorChoices = choices.processorChoices;
+		this.preselectedId = choices.processorId;
+	}
 
 	refreshInbox = async () => {
 		this.refreshing = true;

@@ -1,6 +1,5 @@
 #include "platform/portable/flushes.hpp"
 
-#include <system_error>
 #include <vector>
 
 #include "platform/file_io.hpp"
@@ -18,8 +17,7 @@ Result<void> create_folders(const std::filesystem::path& folder) {
     for (auto f = folder; !f.empty(); f = f.parent_path()) {
         const auto kind = path_kind(f);
         if (kind && *kind == PathKind::folder) break;
-        if (kind && *kind != PathKind::missing)
-            return Error::make(std::make_error_code(std::errc::not_a_directory).message());
+        if (kind && *kind != PathKind::missing) return not_a_folder();
         missing.push_back(f);  // also when the system cannot tell: making it says why
         if (f == f.parent_path()) break;
     }

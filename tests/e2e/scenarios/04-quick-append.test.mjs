@@ -1,7 +1,8 @@
 // The quick-append hotkey with HTML, with an image, with nothing usable, with an owner that does not
-// answer and with plain text alone on the clipboard.
+// answer, with plain text alone on the clipboard and with text that cannot be saved.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import * as h from '../lib/harness.mjs';
@@ -175,4 +176,66 @@ test('plain text alone on the clipboard is appended as it is, and the program sa
   assert.ok(note.startsWith(before), 'the note grew at its end only');
   assert.match(note.slice(before.length), new RegExp(`^- \\d\\d:\\d\\d #剪贴板 ${text}\\n$`));
   await owner.stop();
+});
+
+// Text that cannot be saved is told as not saved, as a failed image is: the notes folder replaced by
+// a file, today's note a folder, and, where the session has a mount namespace of its own (read-only
+// mounts hold for root too), a read-only notes folder. Each time the folder is mended the next press
+// appends its own record.
+test('a quick append of text that cannot be saved is notified', { skip, timeout: 120000 }, async (t) => {
+  await owner?.stop();
+  const kept = `${home.saveDir}.kept`;
+  const faults = [
+    {
+      name: 'a file where the notes folder should be',
+      make: () => fs.writeFileSync(home.saveDir, 'x\n'),
+      line: `failed to create storage directory ${home.saveDir}`,
+    },
+    {
+      name: "today's note a folder",
+      make: () => fs.mkdirSync(home.notePath(), { recursive: true }),
+      line: `failed to open note file for append ${home.notePath()}`,
+    },
+    {
+      name: 'a read-only notes folder',
+      skip: h.env.tls ? false : 'no mount namespace of its own here',
+      make: () => {
+        fs.mkdirSync(home.saveDir);
+        execFileSync('mount', ['--bind', home.saveDir, home.saveDir]);
+        execFileSync('mount', ['-o', 'remount,bind,ro', home.saveDir]);
+      },
+      mend: () => execFileSync('umount', [home.saveDir]),
+      line: `failed to open note file for append ${home.notePath()}`,
+    },
+  ];
+  for (const fault of faults) {
+    await t.test(fault.name, { skip: fault.skip }, async () => {
+      fs.renameSync(home.saveDir, kept);
+      try {
+        fault.make();
+        owner = await h.ownClipboard({ text: `写不进去 ${fault.name}` });
+        const errLength = app.stderr().length;
+        const mark = h.notificationMark();
+        await press(mark);
+        const [n, ...more] = h.notificationsSince(mark);
+        assert.deepEqual([n.summary, n.body], ['Fennick', '保存剪贴板文字失败']);
+        assert.deepEqual(more, []);
+        const line = `failed to append clipboard text: ${fault.line}\n`;
+        await h.waitFor('the standard-error line', () => app.stderr().slice(errLength).includes(line));
+        assert.equal(app.stderr().slice(errLength), line);
+        await owner.stop();
+      } finally {
+        fault.mend?.();
+        fs.rmSync(home.saveDir, { recursive: true, force: true });
+        fs.renameSync(kept, home.saveDir);
+      }
+      const before = await h.readNote(home);
+      owner = await h.ownClipboard({ text: `修好以后 ${fault.name}` });
+      const next = h.notificationMark();
+      await press(next);
+      await h.waitForNotification(next, '已追加到今日记录');
+      assert.equal((await h.readNote(home)).slice(before.length).match(/ 修好以后 .*\n/)[0], ` 修好以后 ${fault.name}\n`);
+      await owner.stop();
+    });
+  }
 });

@@ -19,7 +19,7 @@ test('a FIFO in place of the note hangs nothing', { skip, timeout: 90000 }, asyn
 
   await page.click('.view-tabs button:nth-child(2)');
   const quoted = home.notePath().replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
-  await h.waitForText(page, '.inbox-toolbar .status', new RegExp(`failed to read today note ${quoted}$`));
+  await h.waitForText(page, '.inbox-toolbar .status', new RegExp(`failed to read today note ${quoted}: not a regular file$`));
 
   await page.click('.view-tabs button:nth-child(1)');
   await page.click('textarea.capture-input');
@@ -27,7 +27,7 @@ test('a FIFO in place of the note hangs nothing', { skip, timeout: 90000 }, asyn
   await page.keyboard.down('Control');
   await page.keyboard.press('Enter');
   await page.keyboard.up('Control');
-  await h.waitForText(page, '.app-header .status', `failed to open note file for append ${home.notePath()}`);
+  await h.waitForText(page, '.app-header .status', `failed to open note file for append ${home.notePath()}: not a regular file`);
   assert.equal(await page.$eval('textarea.capture-input', (t) => t.value), 'after the fifo', 'the text is kept');
 
   fs.unlinkSync(home.notePath());
