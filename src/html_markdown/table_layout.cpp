@@ -68,18 +68,20 @@ struct Spans {
     size_t rows = 1;
 };
 
-// Whether "span" (ASCII case-insensitive) is in the text, found by its "a": most cells have no
-// span, and reading their every attribute would cost more than the rest of the cell.
+// Whether an attribute whose name ends in "span" (ASCII case-insensitive) is given a value, found
+// by its "=": most cells have no span, and reading their every attribute would cost more than the
+// rest of the cell. A span without a value is 1.
 bool mentions_span(std::string_view s) {
-    for (size_t a = text::find_either(s, 'a', 'A', 2); a != std::string_view::npos;
-         a = text::find_either(s, 'a', 'A', a + 1)) {
-        if (text::starts_with_ascii_ci(s.substr(a - 2), "span")) return true;
+    for (size_t eq = text::find_byte(s, '='); eq != std::string_view::npos; eq = text::find_byte(s, '=', eq + 1)) {
+        size_t name_end = eq;
+        while (name_end > 0 && is_ascii_space(s[name_end - 1])) --name_end;
+        if (name_end >= 4 && text::starts_with_ascii_ci(s.substr(name_end - 4), "span")) return true;
     }
     return false;
 }
 
 // A cell's spans by its first "colspan" and "rowspan" attributes: a colspan of 0 or one that is
-// no number is 1, a rowspan of 0 runs to the end of the table.
+// no number is 1, a rowspan of 0 runs to the end of the row group.
 Spans cell_spans(std::string_view attributes) {
     Spans spans;
     if (!mentions_span(attributes)) return spans;
@@ -102,18 +104,19 @@ Spans cell_spans(std::string_view attributes) {
 
 TableLayout::TableLayout(size_t table_bytes) : budget_(table_bytes + MAX_COLSPAN), work_left_(budget_) {}
 
+void TableLayout::start_row_group() { covered_until_.clear(); }
+
 void TableLayout::add_cell(std::string_view attributes) {
     const size_t i = cells_++;
     if (!followed_) return;
-    const size_t row_begin = row_ends_.empty() ? 0 : row_ends_.back();
     while (col_ < covered_until_.size() && covered_until_[col_] > row_) {
         ++col_;
         if (!spend(1)) return;
     }
     const auto [colspan, rowspan] = cell_spans(attributes);
-    if (columns_.empty() && col_ != i - row_begin) {
+    if (columns_.empty() && col_ != i - row_begin_) {
         // The first cell off its place in its row: from here on every cell's column is kept.
-        columns_.reserve(i + 1);
+        columns_.reserve(2 * (i + 1));
         size_t begin = 0;
         for (size_t end : row_ends_) {
             for (size_t k = begin; k < end; ++k) columns_.push_back(k - begin);
@@ -130,21 +133,29 @@ void TableLayout::add_cell(std::string_view attributes) {
         for (size_t k = col_; k < col_ + colspan; ++k) covered_until_[k] = std::max(covered_until_[k], row_ + rowspan);
     }
     if (!spend(colspan - 1)) return;
+    last_col_ = col_;
     col_ += colspan;
 }
 
 void TableLayout::end_row(bool kept) {
-    const size_t row_begin = row_ends_.empty() ? 0 : row_ends_.back();
     if (kept) {
+        if (!row_ends_.empty()) span_body_columns_ += last_col_ + 1;
         row_ends_.push_back(cells_);
-        plain_width_ = std::max(plain_width_, cells_ - row_begin);
+        plain_width_ = std::max(plain_width_, cells_ - row_begin_);
         if (followed_) span_width_ = std::max(span_width_, col_);
     } else {
-        cells_ = row_begin;
+        cells_ = row_begin_;
         if (!columns_.empty()) columns_.resize(cells_);
     }
+    row_begin_ = cells_;
     ++row_;
     col_ = 0;
+}
+
+bool TableLayout::pads_rows() const {
+    if (rows() < 2) return true;
+    const uint64_t body_columns = spans_followed() ? span_body_columns_ : row_ends_.back() - row_ends_.front();
+    return static_cast<uint64_t>(rows() - 1) * width() - body_columns <= budget_;
 }
 
 bool TableLayout::spend(size_t n) {
