@@ -291,7 +291,8 @@ void for_each_cell(std::string_view row, F&& f) {
     bool closes[2] = {true, true};  // "th", "td": whether a closing tag may still come
     size_t pos = 0;
     while (closes[0] || closes[1]) {
-        size_t start = text::find_byte(row, '<', pos);
+        // The next cell's "<" most often comes right behind the last one's closing tag.
+        size_t start = pos < row.size() && row[pos] == '<' ? pos : text::find_byte(row, '<', pos);
         int kind = -1;
         for (; start != std::string_view::npos; start = text::find_byte(row, '<', start + 1)) {
             if (start + 2 >= row.size() || text::ascii_lower(row[start + 1]) != 't') continue;

@@ -10,7 +10,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace fennick {
@@ -34,24 +36,22 @@ public:
     // the table's width; the others too while the padding stays within the bound.
     template <typename F>
     void for_each_column(size_t r, F&& f) const {
-        const bool spans = spans_followed();
+        const bool placed = spans_followed() && !columns_.empty();  // else one after the other
         const size_t begin = r == 0 ? 0 : row_ends_[r - 1];
         const size_t end = row_ends_[r];
-        const size_t columns = r == 0 || pads_rows() ? width() : column(end - 1, begin, spans) + 1;
-        size_t i = begin;
-        for (size_t col = 0; col < columns; ++col) {
-            if (i < end && column(i, begin, spans) == col) {
-                f(std::optional<size_t>(i++));
-            } else {
-                f(std::optional<size_t>());
-            }
+        const size_t columns = r == 0 || pads_rows() ? width() : placed ? columns_[end - 1] + 1 : end - begin;
+        size_t col = 0;
+        for (size_t i = begin; i < end; ++i, ++col) {
+            for (; placed && col < columns_[i]; ++col) f(std::optional<size_t>());
+            f(std::optional<size_t>(i));
         }
+        for (; col < columns; ++col) f(std::optional<size_t>());
     }
 
 private:
-    size_t column(size_t i, size_t row_begin, bool spans) const {
-        return !spans || columns_.empty() ? i - row_begin : columns_[i];
-    }
+    // A cell's column and row spans. The last attribute text that held a span is kept with them:
+    // a copy's cells repeat their attributes, and those of merged cells take the longest to read.
+    std::pair<size_t, size_t> spans_of(std::string_view attributes);
     bool spend(size_t n);
     void give_up_spans();  // lays the table out as if it had none
     // Within the budget also once every row is padded to the widest.
@@ -76,6 +76,8 @@ private:
     size_t last_col_ = 0;                // the column of the current row's last cell
     size_t span_width_ = 0;              // the widest kept row with its spans
     uint64_t span_body_columns_ = 0;     // the kept rows below the header, each up to its last cell
+    std::string last_span_attributes_;
+    std::pair<size_t, size_t> last_spans_{1, 1};
 };
 
 }  // namespace fennick

@@ -91,6 +91,9 @@ const Case cases[] = {
      {{{" class=\"x\"/COLSPAN='2'", " colspan = \" +2.5 \"", " title=x/colspan=2", " title=\"colspan=2\"",
         " colspan=2 colspan=3"}}},
      "0 . 1 . 2 3 4 ."},
+    {"same_attributes_again_and_then_others",
+     {{{" rowspan=2 class=a", " rowspan=2 class=a", " ROWSPAN=2 class=a", ""}}, {{" colspan=2", " colspan=2", ""}}},
+     "0 1 2 3 . . . . / . . . 4 . 5 . 6"},
     {"overlapping_spans_keep_every_cell", {{{"", " rowspan=2", ""}}, {{" colspan=3", ""}}}, "0 1 2 . / 3 . . 4"},
     {"huge_colspan_held_at_a_thousand", {{{" colspan=99999999999999999999999"}}}, "0" + empties(999)},
 };
