@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <initializer_list>
 
 #include "common/text.hpp"
 #include "html_markdown/table_layout.hpp"
@@ -120,10 +119,12 @@ public:
     }
 
     // Writes markup ("**", "[", "](target)"): at the join while the marker waits for its text.
-    void write_markup(std::string& out, std::initializer_list<std::string_view> pieces) {
-        if (end_ != NONE) join(out, out.size());
-        for (std::string_view piece : pieces) out += piece;
-        if (end_ != NONE) end_ = scanned_ = out.size();
+    template <typename... Pieces>
+    void write_markup(std::string& out, const Pieces&... pieces) {
+        const bool waiting = end_ != NONE;
+        if (waiting) join(out, out.size());
+        ((out += pieces), ...);
+        if (waiting) end_ = scanned_ = out.size();
     }
 
 private:
@@ -163,9 +164,9 @@ void emit_tag(std::string& out, InlineState& state, std::string_view inner) {
     const std::string_view name(lowered, raw.size());
 
     if (name == "b" || name == "strong") {
-        state.marker.write_markup(out, {"**"});
+        state.marker.write_markup(out, "**");
     } else if (name == "i" || name == "em") {
-        state.marker.write_markup(out, {"*"});
+        state.marker.write_markup(out, '*');
     } else if (name == "p" || name == "div") {
         out += "\n\n";
     } else if (name == "br") {
@@ -192,12 +193,12 @@ void emit_tag(std::string& out, InlineState& state, std::string_view inner) {
     } else if (name == "a") {
         if (closing) {
             if (link.open) {
-                state.marker.write_markup(out, {"](", link.target, ")"});
+                state.marker.write_markup(out, "](", link.target, ')');
                 link.open = false;
             }
         } else {
             link.open = link_target(inner, link.target);
-            if (link.open) state.marker.write_markup(out, {"["});
+            if (link.open) state.marker.write_markup(out, '[');
         }
     }
 }

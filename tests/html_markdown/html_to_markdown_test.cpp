@@ -198,6 +198,13 @@ const Case cases[] = {
     // What a copy keeps and drops, as the README says it.
     {"source_line_breaks_stay", "<p>a sentence wrapped\nin the source</p>", "a sentence wrapped\nin the source"},
     {"definition_list_runs_together", "<dl><dt>Term</dt><dd>Description</dd></dl>", "TermDescription"},
+    {"definition_list_runs_all_into_one_line",
+     "<dl><dt>Term one</dt><dd>First description</dd><dt>Term two</dt><dd>Second</dd></dl>",
+     "Term oneFirst descriptionTerm twoSecond"},
+    {"media_and_frames_leave_their_fallback_text",
+     "<p>Intro</p><video src=\"a.mp4\" controls>Your browser does not support the video tag.</video><audio "
+     "src=\"a.ogg\">No audio</audio><iframe src=\"https://x.org/e\">Frames are off</iframe><hr><p>End</p>",
+     "Intro\n\nYour browser does not support the video tag.No audioFrames are off\n\nEnd"},
     {"link_targets_as_written", "<a href=\"my file.html\">a</a> <a href=\"../library/os.html\">b</a>",
      "[a](my file.html) [b](../library/os.html)"},
     {"long_text_runs",
