@@ -93,9 +93,11 @@ struct PendingLink {
 };
 
 // A heading's or list item's marker whose text has not come yet. Line and paragraph breaks
-// between the two ("<li><p>text", "<h1>\ntext") would leave the marker alone on its line, an empty
-// bullet or heading, so they are taken out when the text comes; spaces on the marker's own line
-// stay as they are.
+// between the two ("<li><p>text", "<h1>\ntext", a lone "\r", which a Markdown viewer also takes
+// for a line's end) would leave the marker alone on its line, an empty bullet or heading, so they
+// are taken out when the text comes. Markup that opens before the text ("<li><b>\nBold",
+// "<h2><a href=u>\nTitle") is written at the join, its breaks taken out too, and the join goes
+// on behind it. Spaces on the marker's own line stay as they are.
 class PendingMarker {
 public:
     void start(const std::string& out) { end_ = scanned_ = out.size(); }
@@ -112,14 +114,29 @@ public:
         }
         scanned_ = pos;
         if (pos == out.size()) return;
-        const std::string_view gap = std::string_view(out).substr(end_, pos - end_);
-        if (text::find_byte(gap, '\n') != std::string_view::npos) out.erase(end_, gap.size());
+        join(out, pos);
         end_ = NONE;
     }
 
+    // Writes markup ("**", "[", "](target)"): at the join while the marker waits for its text.
+    template <typename... Pieces>
+    void write_markup(std::string& out, const Pieces&... pieces) {
+        const bool waiting = end_ != NONE;
+        if (waiting) join(out, out.size());
+        ((out += pieces), ...);
+        if (waiting) end_ = scanned_ = out.size();
+    }
+
 private:
+    // Takes out the white space between the marker (or the markup behind it) and `pos` when it
+    // holds a break.
+    void join(std::string& out, size_t pos) const {
+        const std::string_view gap = std::string_view(out).substr(end_, pos - end_);
+        if (text::find_either(gap, '\n', '\r') != std::string_view::npos) out.erase(end_, gap.size());
+    }
+
     static constexpr size_t NONE = std::string::npos;
-    size_t end_ = NONE;   // where the marker ends in the output
+    size_t end_ = NONE;   // where the marker, or the markup written behind it, ends in the output
     size_t scanned_ = 0;  // the output from end_ up to here is white space
 };
 
@@ -147,9 +164,9 @@ void emit_tag(std::string& out, InlineState& state, std::string_view inner) {
     const std::string_view name(lowered, raw.size());
 
     if (name == "b" || name == "strong") {
-        out += "**";
+        state.marker.write_markup(out, "**");
     } else if (name == "i" || name == "em") {
-        out += '*';
+        state.marker.write_markup(out, '*');
     } else if (name == "p" || name == "div") {
         out += "\n\n";
     } else if (name == "br") {
@@ -176,14 +193,12 @@ void emit_tag(std::string& out, InlineState& state, std::string_view inner) {
     } else if (name == "a") {
         if (closing) {
             if (link.open) {
-                out += "](";
-                out += link.target;
-                out += ')';
+                state.marker.write_markup(out, "](", link.target, ')');
                 link.open = false;
             }
         } else {
             link.open = link_target(inner, link.target);
-            if (link.open) out += '[';
+            if (link.open) state.marker.write_markup(out, '[');
         }
     }
 }
@@ -246,8 +261,9 @@ void for_each_trimmed_line(std::string_view s, F&& f) {
     }
 }
 
-// Calls `f` with the attribute text of every element named `name` (what its opening tag holds
-// behind the name) and its inner text, in document order.
+// Calls `f` with the text before every element named `name` (from the end of the one before),
+// its attribute text (what its opening tag holds behind the name) and its inner text, in
+// document order.
 template <typename F>
 void for_each_element(std::string_view html, std::string_view name, F&& f) {
     const std::string open = std::string("<").append(name);
@@ -262,9 +278,55 @@ void for_each_element(std::string_view html, std::string_view name, F&& f) {
         const size_t content = gt + 1;
         const size_t end = text::find_ascii_ci(html, close, content);
         if (end == std::string_view::npos) return;
-        f(html.substr(attributes, gt - attributes), html.substr(content, end - content));
+        f(html.substr(pos, start - pos), html.substr(attributes, gt - attributes), html.substr(content, end - content));
         pos = end + close.size();
     }
+}
+
+// Calls `f` with the attribute text and the inner text of every "th" and "td" cell of a row, in
+// source order, so that headers stand over their values whichever comes first. A cell ends at the
+// first closing tag of its own name; "<th" and "<td" are plain matches, as for any element. Once
+// a kind has no closing tag left, only the other one is looked for.
+template <typename F>
+void for_each_cell(std::string_view row, F&& f) {
+    bool closes[2] = {true, true};  // "th", "td": whether a closing tag may still come
+    size_t pos = 0;
+    while (closes[0] || closes[1]) {
+        // The next cell's "<" most often comes right behind the last one's closing tag.
+        size_t start = pos < row.size() && row[pos] == '<' ? pos : text::find_byte(row, '<', pos);
+        int kind = -1;
+        for (; start != std::string_view::npos; start = text::find_byte(row, '<', start + 1)) {
+            if (start + 2 >= row.size() || text::ascii_lower(row[start + 1]) != 't') continue;
+            const char c = text::ascii_lower(row[start + 2]);
+            kind = c == 'h' ? 0 : c == 'd' ? 1 : -1;
+            if (kind >= 0 && closes[kind]) break;
+        }
+        if (start == std::string_view::npos) return;
+        const size_t attributes = start + 3;
+        const size_t gt = text::find_byte(row, '>', attributes);
+        if (gt == std::string_view::npos) return;
+        const size_t content = gt + 1;
+        const size_t end = text::find_ascii_ci(row, kind == 0 ? "</th>" : "</td>", content);
+        if (end == std::string_view::npos) {
+            closes[kind] = false;
+            pos = attributes;
+            continue;
+        }
+        f(row.substr(attributes, gt - attributes), row.substr(content, end - content));
+        pos = end + 5;
+    }
+}
+
+// Whether `s` opens or closes a row group ("<tbody", "</thead", "<TFOOT ..."): rowspans end there.
+bool marks_row_group(std::string_view s) {
+    for (size_t lt = text::find_byte(s, '<'); lt != std::string_view::npos; lt = text::find_byte(s, '<', lt + 1)) {
+        std::string_view name = s.substr(lt + 1);
+        if (!name.empty() && name.front() == '/') name.remove_prefix(1);
+        if (text::starts_with_ascii_ci(name, "tbody") || text::starts_with_ascii_ci(name, "thead") ||
+            text::starts_with_ascii_ci(name, "tfoot"))
+            return true;
+    }
+    return false;
 }
 
 // Appends `text` as one table cell: its non-blank lines trimmed and joined by "<br>", each "|"
@@ -312,18 +374,16 @@ void append_cell_markdown(std::string& out, std::string_view cell_inner, std::st
     append_table_cell(out, scratch);
 }
 
-// Adds a row's cells, "th" ones first, then "td" ones; a row whose cells are all empty is taken
-// back. Returns whether the row was kept.
+// Adds a row's cells in source order; a row whose cells are all empty is taken back. Returns
+// whether the row was kept.
 bool add_row(Cells& cells, std::string_view row_inner) {
     const size_t text_size = cells.text.size();
     const size_t cell_count = cells.cell_ends.size();
-    for (std::string_view tag : {std::string_view("th"), std::string_view("td")}) {
-        for_each_element(row_inner, tag, [&](std::string_view attributes, std::string_view inner) {
-            append_cell_markdown(cells.text, inner, cells.scratch);
-            cells.cell_ends.push_back(cells.text.size());
-            cells.layout.add_cell(attributes);
-        });
-    }
+    for_each_cell(row_inner, [&](std::string_view attributes, std::string_view inner) {
+        append_cell_markdown(cells.text, inner, cells.scratch);
+        cells.cell_ends.push_back(cells.text.size());
+        cells.layout.add_cell(attributes);
+    });
     const bool kept = cells.text.size() != text_size;
     if (!kept) cells.cell_ends.resize(cell_count);
     cells.layout.end_row(kept);
@@ -332,12 +392,15 @@ bool add_row(Cells& cells, std::string_view row_inner) {
 
 void append_pipe_table(std::string& out, std::string_view table) {
     Cells cells(table.size());
-    for_each_element(table, "tr", [&](std::string_view, std::string_view row) { add_row(cells, row); });
+    for_each_element(table, "tr", [&](std::string_view before, std::string_view, std::string_view row) {
+        if (marks_row_group(before)) cells.layout.start_row_group();
+        add_row(cells, row);
+    });
     const size_t rows = cells.layout.rows();
     if (rows == 0) return;
     const size_t width = cells.layout.width();
 
-    // Each row padded with empty cells up to the width.
+    // The header padded with empty cells up to the width, the other rows as the layout says.
     auto line = [&](size_t r) {
         out += "| ";
         bool first = true;
@@ -407,7 +470,8 @@ std::optional<std::vector<std::string>> table_rows_to_cells(std::string_view row
 
 std::vector<std::string> extract_elements(std::string_view html, std::string_view tag_name) {
     std::vector<std::string> out;
-    for_each_element(html, tag_name, [&](std::string_view, std::string_view inner) { out.emplace_back(inner); });
+    for_each_element(html, tag_name,
+                     [&](std::string_view, std::string_view, std::string_view inner) { out.emplace_back(inner); });
     return out;
 }
 

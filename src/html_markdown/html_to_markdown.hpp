@@ -13,7 +13,7 @@ namespace fennick {
 std::optional<std::string> html_to_markdown(std::string_view html);
 
 // Steps of the conversion, each a wrapper over the scanner's own, for their own tests: the
-// elements of one name in document order; a table row's cells ("th" ones first), nullopt when all
+// elements of one name in document order; a table row's cells in source order, nullopt when all
 // are empty; a text as one table cell; the six entities decoded.
 std::vector<std::string> extract_elements(std::string_view html, std::string_view tag_name);
 std::optional<std::vector<std::string>> table_rows_to_cells(std::string_view row_inner);

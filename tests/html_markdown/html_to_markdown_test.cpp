@@ -71,7 +71,7 @@ const Case cases[] = {
     {"table_empty_row_left_out", "<table><tr><td> </td><td></td></tr><tr><td>v</td></tr></table>", "| v |\n| --- |"},
     {"table_no_rows_only_blank_lines", "before<table><tr><td></td></tr></table>after", "before\n\nafter"},
     {"table_without_close_is_inline", "x<table><tr><td>a</td><td>b</td></tr>", "xab"},
-    {"table_header_cells_first", "<TABLE><TR><td>d</td><th>h</th></TR></TABLE>", "| h | d |\n| --- | --- |"},
+    {"table_cells_in_source_order", "<TABLE><TR><td>d</td><th>h</th></TR></TABLE>", "| d | h |\n| --- | --- |"},
     {"table_between_text", "<p>Intro</p><table><tr><td>c</td></tr></table><p>Outro</p>",
      "Intro\n\n| c |\n| --- |\n\nOutro"},
     {"table_cell_markup", "<table><tr><td><b>B</b> <a href=\"u\">l</a></td></tr></table>", "| **B** [l](u) |\n| --- |"},
@@ -135,6 +135,22 @@ const Case cases[] = {
     {"text_after_an_empty_heading_stays_apart", "<h2>\n</h2>text", "##\n\ntext"},
     {"text_after_an_empty_list_stays_apart", "<ul><li>\n</li></ul>text<ul><li></ul>more", "-\n\ntext\n-\nmore"},
     {"heading_inside_an_item_stays_apart", "<li><h3>\nT</h3></li>", "-\n\n### T"},
+    // Markup that opens before the text joins the marker too, written at the join (Firefox's and
+    // Chromium's copies of documentation pages).
+    {"item_and_heading_bold_on_its_own_line", "<ul><li><b>\nBold</b> rest</li></ul><h2><strong>\nT</strong></h2>",
+     "- **Bold** rest\n\n## **T**"},
+    {"heading_link_on_its_own_line", "<h2><a href=\"https://x.org\">\nTitle</a></h2>", "## [Title](https://x.org)"},
+    {"item_link_text_after_a_blank_line",
+     "<ul>\n<li><a href=\"fs.html\" class=\"nav-fs\">\n\n      File system</a></li>\n</ul>",
+     "- [File system](fs.html)"},
+    {"item_markup_on_lines_of_its_own",
+     "<li>\n<b>\n<i>\n<a href=\"u\">\nx</a></i></b></li><li><em><br>\n<strong><div>y</strong></em></li>",
+     "- ***[x](u)***\n- ***y***"},
+    {"heading_after_an_empty_link", "<h2><a href=\"#s\"></a>\nSection</h2>", "## [](#s)Section"},
+    {"spaces_before_markup_on_the_marker_line_stay", "<li>  <b>a</b></li><li><b>  a</b></li>", "-   **a**\n- **  a**"},
+    {"lone_carriage_return_after_a_marker", "<ul><li>\rx</li></ul><h3>\r\ry</h3><ul><li><b>\r\nz</b></li></ul>",
+     "- x\n\n### y\n\n- **z**"},
+    {"text_after_an_item_of_only_markup_stays_apart", "<ul><li><b>\n</b></li></ul>\ntext", "- ****\n\ntext"},
     {"item_with_paragraph_in_a_cell", "<table><tr><td><ul><li><p>x</p></li></ul></td></tr></table>",
      "| - x |\n| --- |"},
     // Merged cells: every value stays under its header.
@@ -151,9 +167,30 @@ const Case cases[] = {
      "<td>D</td></tr><tr><td colspan=2 rowspan=2 height=\"34\" align=\"center\">merged</td><td>c2</td><td>d2</td>"
      "</tr><tr><td>c3</td><td>d3</td></tr><tr><td>a4</td><td>b4</td><td>c4</td><td>d4</td></tr></table>",
      "| A | B | C | D |\n| --- | --- | --- | --- |\n| merged |  | c2 | d2 |\n|  |  | c3 | d3 |\n| a4 | b4 | c4 | d4 |"},
-    {"header_cells_first_with_spans",
+    // Cells in source order: an index table's headers over their values (GNU time, valgrind).
+    {"index_table_headers_over_their_values",
+     "<table><tr><td></td><th>Entry</th><td></td><th>Section</th></tr>\n<tr><td></td><td valign=\"top\"><a "
+     "href=\"#index-ac\">ac</a>:</td><td>&nbsp;</td><td valign=\"top\"><a href=\"#Setting\">1.2 Setting</a></td></tr>"
+     "</table>",
+     "|  | Entry |  | Section |\n| --- | --- | --- | --- |\n|  | [ac](#index-ac): |  | [1.2 Setting](#Setting) |"},
+    {"source_order_with_spans",
      "<table><tr><td>d</td><th colspan=2>h</th></tr><tr><td>1</td><td>2</td><td>3</td></tr></table>",
-     "| h |  | d |\n| --- | --- | --- |\n| 1 | 2 | 3 |"},
+     "| d | h |  |\n| --- | --- | --- |\n| 1 | 2 | 3 |"},
+    {"source_order_a_cell_without_its_close", "<table><tr><td>a</td><th>h<td>b</td><th>x<TD>c</td></tr></table>",
+     "| a | b | c |\n| --- | --- | --- |"},
+    // A rowspan ends with its row group, as in a browser.
+    {"rowspan_stops_at_the_body",
+     "<table><thead><tr><th rowspan=2>Name</th><th>Q1</th></tr></thead><tbody><tr><td>a</td><td>1</td></tr>"
+     "</tbody></table>",
+     "| Name | Q1 |\n| --- | --- |\n| a | 1 |"},
+    {"rowspan_stops_at_each_row_group",
+     "<table><tr><th>K</th><th>V</th></tr><TBODY><tr><td rowspan=0>x</td><td>1</td></tr><tr><td>2</td></tr></TBODY>"
+     "<tbody class=b><tr><td>y</td><td>3</td></tr></tbody><tr><td rowspan=3>z</td><td>4</td></tr></tbody>"
+     "<tr><td>w</td><td>5</td></tr><tfoot><tr><td>f</td><td>6</td></tr></tfoot></table>",
+     "| K | V |\n| --- | --- |\n| x | 1 |\n|  | 2 |\n| y | 3 |\n| z | 4 |\n| w | 5 |\n| f | 6 |"},
+    {"rowspan_runs_on_within_its_group",
+     "<table><tbody><tr><td rowspan=2>x</td><td>1</td></tr><tr><!-- thead --><td>2</td></tr></tbody></table>",
+     "| x | 1 |\n| --- | --- |\n|  | 2 |"},
     // Spans that would blow the table up are not followed.
     {"hostile_spans_laid_out_without_them",
      "<table><tr><td colspan=1000>a</td></tr>" + repeated("<tr><td>x</td></tr>", 100) + "</table>",
@@ -161,6 +198,13 @@ const Case cases[] = {
     // What a copy keeps and drops, as the README says it.
     {"source_line_breaks_stay", "<p>a sentence wrapped\nin the source</p>", "a sentence wrapped\nin the source"},
     {"definition_list_runs_together", "<dl><dt>Term</dt><dd>Description</dd></dl>", "TermDescription"},
+    {"definition_list_runs_all_into_one_line",
+     "<dl><dt>Term one</dt><dd>First description</dd><dt>Term two</dt><dd>Second</dd></dl>",
+     "Term oneFirst descriptionTerm twoSecond"},
+    {"media_and_frames_leave_their_fallback_text",
+     "<p>Intro</p><video src=\"a.mp4\" controls>Your browser does not support the video tag.</video><audio "
+     "src=\"a.ogg\">No audio</audio><iframe src=\"https://x.org/e\">Frames are off</iframe><hr><p>End</p>",
+     "Intro\n\nYour browser does not support the video tag.No audioFrames are off\n\nEnd"},
     {"link_targets_as_written", "<a href=\"my file.html\">a</a> <a href=\"../library/os.html\">b</a>",
      "[a](my file.html) [b](../library/os.html)"},
     {"long_text_runs",
@@ -171,6 +215,65 @@ const Case cases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, HtmlToMarkdown, ::testing::ValuesIn(cases),
                          [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
+
+// A ragged table's note stays within a fixed multiple of its HTML, every cell's text kept in its
+// row: a first row of many cells over rows of one (as nested layout tables of an HTML e-mail come)
+// made the note grow with the square of the table, 100 KB of HTML giving 22 MB of Markdown, 200 KB
+// 88 MB and 400 KB 351 MB. The HTML of each case is within 1% of the size in its name. Padding adds
+// at most an empty cell (3 bytes) per byte of the table and a thousand more, which a small table
+// padded up to that bound shows.
+struct RaggedTable {
+    const char* name;
+    size_t wide_cells;   // cells of the wide row
+    size_t narrow_rows;  // rows of one cell, numbered from 0
+    bool wide_row_last = false;
+    bool padded = false;  // rows of one cell padded to the width
+};
+
+void PrintTo(const RaggedTable& c, std::ostream* os) { *os << c.name; }
+
+class RaggedTableSize : public ::testing::TestWithParam<RaggedTable> {};
+
+TEST_P(RaggedTableSize, StaysInProportionWithEveryCell) {
+    const RaggedTable& c = GetParam();
+    const std::string wide = "<tr>" + repeated("<td>h</td>", c.wide_cells) + "</tr>";
+    std::string narrow;
+    for (size_t j = 0; j < c.narrow_rows; ++j) narrow += "<tr><td>" + std::to_string(j) + "</td></tr>";
+    const std::string html = "<table>" + (c.wide_row_last ? narrow + wide : wide + narrow) + "</table>";
+
+    const auto md = html_to_markdown(html);
+    ASSERT_TRUE(md.has_value());
+    EXPECT_LE(md->size(), 6 * html.size()) << html.size() << " bytes of HTML";
+    // The header and the separator have the table's width; each number is a row's one cell.
+    const std::string separator = "| ---" + repeated(" | ---", c.wide_cells - 1) + " |";
+    EXPECT_NE(md->find("\n" + separator + "\n"), std::string::npos);
+    size_t pos = 0;
+    for (size_t j = 0; j < c.narrow_rows; ++j) {
+        const bool header = c.wide_row_last && j == 0;  // the header always has the table's width
+        const std::string line =
+            "| " + std::to_string(j) + " |" + (c.padded || header ? repeated("  |", c.wide_cells - 1) : "");
+        pos = md->find(line, pos);
+        ASSERT_NE(pos, std::string::npos) << "row " << j;
+        EXPECT_TRUE(pos == 0 || (*md)[pos - 1] == '\n') << "row " << j;
+        pos += line.size();
+        EXPECT_TRUE(pos == md->size() || (*md)[pos] == '\n') << "row " << j;
+    }
+    if (c.wide_row_last) {
+        EXPECT_TRUE(md->ends_with("\n| h" + repeated(" | h", c.wide_cells - 1) + " |"));
+    }
+}
+
+const RaggedTable ragged_tables[] = {
+    {"first_row_wide_100KB", 2000, 3650},
+    {"first_row_wide_200KB", 4000, 7300},
+    {"first_row_wide_400KB", 8000, 14600},
+    {"last_row_wide_200KB", 4000, 7300, true},
+    // Padded, as small tables are, right up to the bound: the most a table's padding may add.
+    {"padded_up_to_the_bound", 71, 34, false, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Sizes, RaggedTableSize, ::testing::ValuesIn(ragged_tables),
+                         [](const ::testing::TestParamInfo<RaggedTable>& i) { return std::string(i.param.name); });
 
 TEST(ExtractElements, PlainTextMatchAndFirstClose) {
     // "<tr" also matches a longer name; an element ends at the first closing tag.
@@ -184,6 +287,14 @@ TEST(TableRowsToCells, NothingWhenAllEmpty) {
     EXPECT_FALSE(table_rows_to_cells("<td> </td><td>&nbsp;</td>").has_value());
     EXPECT_FALSE(table_rows_to_cells("no cells").has_value());
     EXPECT_EQ(table_rows_to_cells("<td></td><td>x</td>"), (std::vector<std::string>{"", "x"}));
+}
+
+TEST(TableRowsToCells, InSourceOrder) {
+    EXPECT_EQ(table_rows_to_cells("<td>1</td><th>a</th><TD>2</TD><TH>b</TH>"),
+              (std::vector<std::string>{"1", "a", "2", "b"}));
+    // A cell inside another is part of the outer one's text, not a cell of its own.
+    EXPECT_EQ(table_rows_to_cells("<td>a<th>b</th></td><th>c</th>"), (std::vector<std::string>{"ab", "c"}));
+    EXPECT_EQ(table_rows_to_cells("<td>a<td>b</td>"), (std::vector<std::string>{"ab"}));
 }
 
 TEST(TableRowsToCells, ColspanFollowedByEmptyCells) {

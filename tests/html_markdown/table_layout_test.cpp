@@ -11,6 +11,7 @@ namespace {
 struct Row {
     std::vector<std::string> cells;  // each cell's attribute text
     bool kept = true;
+    bool starts_group = false;  // the first row of a "tbody", "thead" or "tfoot"
 };
 
 // `n` empty columns.
@@ -20,23 +21,33 @@ std::string empties(size_t n) {
     return s;
 }
 
-// The layout as text: per kept row the index of the cell in each column, "." for an empty one,
-// rows joined by " / ".
-std::string layout_of(const std::vector<Row>& rows, size_t table_bytes) {
+TableLayout laid_out(const std::vector<Row>& rows, size_t table_bytes) {
     TableLayout layout(table_bytes);
     for (const Row& row : rows) {
+        if (row.starts_group) layout.start_row_group();
         for (const std::string& attributes : row.cells) layout.add_cell(attributes);
         layout.end_row(row.kept);
     }
+    return layout;
+}
+
+// Kept row `r` as text: the index of the cell in each column, "." for an empty one.
+std::string row_of(const TableLayout& layout, size_t r) {
+    std::string out;
+    layout.for_each_column(r, [&](std::optional<size_t> i) {
+        if (!out.empty()) out += ' ';
+        out += i ? std::to_string(*i) : ".";
+    });
+    return out;
+}
+
+// The layout as text: its rows joined by " / ".
+std::string layout_of(const std::vector<Row>& rows, size_t table_bytes) {
+    const TableLayout layout = laid_out(rows, table_bytes);
     std::string out;
     for (size_t r = 0; r < layout.rows(); ++r) {
         if (r) out += " / ";
-        bool first = true;
-        layout.for_each_column(r, [&](std::optional<size_t> i) {
-            if (!first) out += ' ';
-            first = false;
-            out += i ? std::to_string(*i) : ".";
-        });
+        out += row_of(layout, r);
     }
     return out;
 }
@@ -68,6 +79,10 @@ const Case cases[] = {
     {"colspan_past_the_row_end", {{{"", " colspan=3"}}, {{""}}}, "0 1 . . / 2 . . ."},
     {"rowspan_past_the_last_row", {{{" rowspan=9", ""}}, {{""}}}, "0 1 / . 2"},
     {"rowspan_zero_runs_to_the_end", {{{" rowspan=0", ""}}, {{""}}, {{""}}, {{""}}}, "0 1 / . 2 / . 3 / . 4"},
+    {"rowspan_stops_at_a_row_group", {{{" rowspan=3", ""}}, {{""}}, {{"", ""}, true, true}}, "0 1 / . 2 / 3 4"},
+    {"rowspan_zero_runs_to_the_end_of_its_group",
+     {{{"", ""}}, {{" rowspan=0", ""}, true, true}, {{""}}, {{"", ""}, true, true}, {{""}}},
+     "0 1 / 2 3 / . 4 / 5 6 / 7 ."},
     {"dropped_rows_are_covered_too", {{{" rowspan=3", ""}}, {{""}, false}, {{""}}, {{""}}}, "0 1 / . 2 / 3 ."},
     {"colspan_zero_or_no_number_is_one",
      {{{" colspan=0", " colspan=\"x\"", " colspan=-2", " colspan", " data-colspan=3", ""}}},
@@ -76,6 +91,9 @@ const Case cases[] = {
      {{{" class=\"x\"/COLSPAN='2'", " colspan = \" +2.5 \"", " title=x/colspan=2", " title=\"colspan=2\"",
         " colspan=2 colspan=3"}}},
      "0 . 1 . 2 3 4 ."},
+    {"same_attributes_again_and_then_others",
+     {{{" rowspan=2 class=a", " rowspan=2 class=a", " ROWSPAN=2 class=a", ""}}, {{" colspan=2", " colspan=2", ""}}},
+     "0 1 2 3 . . . . / . . . 4 . 5 . 6"},
     {"overlapping_spans_keep_every_cell", {{{"", " rowspan=2", ""}}, {{" colspan=3", ""}}}, "0 1 2 . / 3 . . 4"},
     {"huge_colspan_held_at_a_thousand", {{{" colspan=99999999999999999999999"}}}, "0" + empties(999)},
 };
@@ -94,6 +112,27 @@ TEST(TableLayout, HostileSpansAreNotFollowed) {
         stairs.end_row(true);
     }
     EXPECT_EQ(stairs.width(), 1u);
+}
+
+// Rows are padded up to the widest while that adds at most one empty cell per byte of the table
+// and a thousand more; past that the header alone has the table's width and every other row ends
+// at its last cell, the empty cells before it (spans) kept.
+TEST(TableLayout, PaddingIsBounded) {
+    for (const size_t body_rows : {500u, 502u}) {
+        const bool padded = body_rows == 500;  // two empty cells a row: 1000 of them, or 1004
+        std::vector<Row> rows = {{{"", "", ""}}};
+        for (size_t r = 0; r < body_rows; ++r) rows.push_back({{""}});
+        const TableLayout plain = laid_out(rows, 0);
+        EXPECT_EQ(row_of(plain, 0), "0 1 2") << body_rows;
+        EXPECT_EQ(row_of(plain, 1), padded ? "3 . ." : "3") << body_rows;
+        EXPECT_EQ(row_of(plain, body_rows),
+                  padded ? std::to_string(body_rows + 2) + " . ." : std::to_string(body_rows + 2));
+
+        rows[1] = {{" rowspan=2", ""}};
+        const TableLayout spans = laid_out(rows, 0);
+        EXPECT_EQ(row_of(spans, 1), padded ? "3 4 ." : "3 4") << body_rows;
+        EXPECT_EQ(row_of(spans, 2), padded ? ". 5 ." : ". 5") << body_rows;
+    }
 }
 
 }  // namespace
