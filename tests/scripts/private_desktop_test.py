@@ -104,7 +104,7 @@ class PrivateDesktop(unittest.TestCase):
         self.assertEqual((r.returncode, r.stdout), (1, ""))
         self.assertIn("private desktop: trayer ended before it started (status 1):\ncannot open the panel", r.stderr)
         self.assertLess(time.monotonic() - started, 10, "it waited for a part that had ended")
-        parts = [int(x) for x in open(siblings).read().split()]
+        parts = [int(x) for x in pathlib.Path(siblings).read_text().split()]
         self.assertGreaterEqual(len(parts), 3)  # the bus, Xvfb, openbox
         self.assertEqual(alive(parts), [])
 
