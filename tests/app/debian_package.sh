@@ -18,7 +18,7 @@ build=$1 id=$2 work=$3
 if [ -z "${FENNICK_IN_TEST_SESSION:-}" ]; then
   # The pages are read through the end-to-end suite's DevTools client (puppeteer-core).
   bash "$repo/scripts/install-npm.sh" tests/e2e || exit 1
-  exec timeout -k 5 280 python3 "$repo/tests/e2e/env/private_desktop.py" --tray -- \
+  exec timeout -k 5 280 /usr/bin/python3 "$repo/tests/e2e/env/private_desktop.py" --tray -- \
     env FENNICK_IN_TEST_SESSION=1 bash "$0" "$@"
 fi
 

@@ -96,7 +96,7 @@ if [ ${#files[@]} -eq 0 ]; then
 fi
 
 # The session's own home (the keyring lives there); each scenario gives the application a fresh one.
-desktop=(python3 "$here/env/private_desktop.py" --dir "$E2E_ROOT/session" --logs "$E2E_LOGS" --tray
+desktop=(/usr/bin/python3 "$here/env/private_desktop.py" --dir "$E2E_ROOT/session" --logs "$E2E_LOGS" --tray
   --notifications "$E2E_NOTIFY_LOG" --keyring e2e-password)
 # Private to the session: the application resolves and trusts the fake service.
 tls_mounts=(--bind "$tls/hosts:/etc/hosts" --bind "$tls/ca-bundle.crt:/etc/ssl/certs/ca-certificates.crt")

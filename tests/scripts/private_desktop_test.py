@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """The private desktop of the harnesses (tests/e2e/env/private_desktop.py) gives its command a
 display with a window manager, a bus of its own with the parts asked for, and a home of its own;
 it passes the command's status on, and leaves nothing running however it ends: the command done,
@@ -16,7 +16,7 @@ STARTER = REPO / "tests" / "e2e" / "env" / "private_desktop.py"
 
 
 def run(*args, env=None, timeout=90):
-    return subprocess.run(["python3", str(STARTER), *args], capture_output=True, text=True, timeout=timeout,
+    return subprocess.run(["/usr/bin/python3", str(STARTER), *args], capture_output=True, text=True, timeout=timeout,
                           env=env)
 
 
@@ -81,7 +81,7 @@ class PrivateDesktop(unittest.TestCase):
     def test_nothing_is_left_running_however_it_ends(self):
         for how, status in (("the command ends", 128 + signal.SIGKILL), ("a signal", 143)):
             with self.subTest(how):
-                p = subprocess.Popen(["python3", str(STARTER), "--tray", "--notifications", "/dev/null", "--",
+                p = subprocess.Popen(["/usr/bin/python3", str(STARTER), "--tray", "--notifications", "/dev/null", "--",
                                       "bash", "-c", f"{PARTS}; exec sleep 600"], stdout=subprocess.PIPE, text=True)
                 command, *parts = (int(x) for x in p.stdout.readline().split())
                 self.assertEqual(len(parts), 5)  # the bus, Xvfb, openbox, the notifier, trayer

@@ -128,8 +128,11 @@ class Desktop:
         if keyring is not None:
             daemon = self._part("keyring", ["gnome-keyring-daemon", "--foreground", "--unlock", "--components=secrets"],
                                 stdin=subprocess.PIPE)
-            daemon.stdin.write(keyring.encode())
-            daemon.stdin.close()
+            try:
+                daemon.stdin.write(keyring.encode())
+                daemon.stdin.close()
+            except BrokenPipeError:
+                pass  # it has ended: the wait below says so
             # Asking the bus whether the name has an owner activates nothing.
             self._await("the keyring", "keyring", 10, lambda: "boolean true" in self._output([
                 "dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
@@ -184,11 +187,18 @@ class Desktop:
             return ""
 
     def _output(self, argv):
-        r = subprocess.run(argv, env=self.env, capture_output=True, text=True, timeout=10)
+        """What the command printed, or "" when it failed or did not end within 10 s."""
+        try:
+            r = subprocess.run(argv, env=self.env, capture_output=True, text=True, timeout=10)
+        except subprocess.TimeoutExpired:
+            return ""
         return r.stdout if r.returncode == 0 else ""
 
     def _quiet(self, argv):
-        return subprocess.run(argv, env=self.env, capture_output=True, timeout=10).returncode == 0
+        try:
+            return subprocess.run(argv, env=self.env, capture_output=True, timeout=10).returncode == 0
+        except subprocess.TimeoutExpired:
+            return False
 
     def _await(self, what, name, seconds, ready):
         part = self.parts.get(name)
