@@ -1,6 +1,7 @@
 #!/usr/bin/python3
-"""Benchmarks of the desktop program under Xvfb (a private X server, window manager, tray and
-session bus, as in the end-to-end tests).
+"""Benchmarks of the desktop program on the private desktop of the end-to-end tests
+(tests/e2e/env/private_desktop.py: Xvfb, window manager, tray, notification service and session
+bus), read through their DevTools client (tests/e2e/lib/devtools.mjs).
 
   shell_bench.py startup  [--build DIR] [--runs N]   first paint of main and the tray icon, beside the first paint
                           of a bare page like the program's (same engine settings, window and page) and of a
@@ -20,7 +21,9 @@ session bus, as in the end-to-end tests).
   shell_bench.py makerun  [--runs N]   `make run` with nothing changed since the last one, to main's
                           window and to its first paint, and the lines it prints
 
-DIR is a CMake build folder with the application (default build/release).
+DIR is a CMake build folder with the application (default build/release). A row whose pages
+give no answer where it needs one (the DevTools client's time runs out under load) has no result:
+the reason goes to standard error and the status is 1.
 """
 import argparse
 import array
@@ -28,24 +31,17 @@ import datetime
 import json
 import os
 import re
-import shutil
 import signal
 import socket
 import statistics
 import subprocess
 import sys
-import tempfile
 import time
 import urllib.request
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-
-
-def free_display():
-    for n in range(170, 240):
-        if not os.path.exists(f"/tmp/.X11-unix/X{n}") and not os.path.exists(f"/tmp/.X{n}-lock"):
-            return n
-    raise SystemExit("no free display")
+sys.path.insert(0, os.path.join(ROOT, "tests/e2e/env"))
+import private_desktop  # noqa: E402
 
 
 def free_port():
@@ -75,45 +71,19 @@ def wait_until(predicate, seconds, step=0.01):
     return None
 
 
-class Desktop:
-    """Xvfb + openbox + trayer + a recording notification service, in a private home."""
+class Desktop(private_desktop.Desktop):
+    """The private desktop with a tray and the notification service (without `services`: the X
+    server and window manager alone), its home holding a documents folder."""
 
     def __init__(self, build, services=True):
-        """Without `services`: the X server and window manager alone (no tray, no notifications)."""
         self.build = build
-        self.work = tempfile.mkdtemp(prefix="fennick-bench-")
-        self.procs = []
-        env = dict(os.environ)
-        home = os.path.join(self.work, "home")
-        os.makedirs(os.path.join(home, "Documents"))
-        runtime = os.path.join(self.work, "runtime")
-        os.makedirs(runtime, mode=0o700)
-        self.display = f":{free_display()}"
-        env.update(HOME=home, XDG_CONFIG_HOME=os.path.join(self.work, "config"),
-                   XDG_DATA_HOME=os.path.join(self.work, "data"), XDG_CACHE_HOME=os.path.join(self.work, "cache"),
-                   XDG_RUNTIME_DIR=runtime, DISPLAY=self.display, QTWEBENGINE_DISABLE_SANDBOX="1")
-        self.env = env
-        self.notes = os.path.join(home, "Documents", "Fennick")
-        self.spawn(["Xvfb", self.display, "-screen", "0", "1280x800x24", "-nolisten", "tcp"])
-        if not wait_until(lambda: subprocess.run(["xdpyinfo"], env=env, capture_output=True).returncode == 0, 10, 0.1):
-            raise SystemExit("Xvfb did not start")
-        self.spawn(["openbox"])
-        if not services:
-            return
-        self.spawn(["trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", "120",
-                    "--height", "24"])
-        recorder_log = os.path.join(self.work, "recorder.log")
-        self.spawn(["/usr/bin/python3", os.path.join(ROOT, "tests/e2e/env/notifier.py"),
-                    os.path.join(self.work, "notifications.jsonl")], stdout=open(recorder_log, "w"))
-        wait_until(lambda: "ready" in open(recorder_log).read(), 10, 0.05)
-        wait_until(lambda: "trayer" in self.tree(), 10, 0.05)
-
-    def spawn(self, argv, env=None, **kw):
-        kw.setdefault("stdout", subprocess.DEVNULL)
-        kw.setdefault("stderr", subprocess.DEVNULL)
-        p = subprocess.Popen(argv, env=env or self.env, **kw)
-        self.procs.append(p)
-        return p
+        try:
+            super().__init__(tray=services, notifications=services)
+        except private_desktop.DesktopError as e:
+            raise SystemExit(f"the private desktop did not start: {e}")
+        self.env["QTWEBENGINE_DISABLE_SANDBOX"] = "1"
+        self.notes = os.path.join(self.env["HOME"], "Documents", "Fennick")
+        os.makedirs(os.path.dirname(self.notes))
 
     def tree(self):
         return subprocess.run(["xwininfo", "-root", "-tree"], env=self.env, capture_output=True, text=True).stdout
@@ -124,26 +94,29 @@ class Desktop:
                 return True
         return False
 
-    def close(self):
-        for p in reversed(self.procs):
-            if p.poll() is None:
-                p.terminate()
-        for p in self.procs:
-            try:
-                p.wait(5)
-            except subprocess.TimeoutExpired:
-                p.kill()
-        shutil.rmtree(self.work, ignore_errors=True)
-
 
 def cdp_eval(port, url, expression, timeout=15):
-    """Evaluates an expression in the page with that URL (through the DevTools client of tests/app)."""
-    r = subprocess.run(["node", "--experimental-websocket", os.path.join(ROOT, "tests/app/cdp.mjs"), str(port), url,
-                        expression, str(timeout)], capture_output=True, text=True, timeout=timeout + 5)
+    """The value of an expression in the page with that URL, or None when the page gave none (an
+    exception, or no answer within `timeout` seconds)."""
     try:
-        return json.loads(r.stdout.strip().splitlines()[-1])
-    except (IndexError, json.JSONDecodeError):
+        r = subprocess.run(["node", os.path.join(ROOT, "tests/e2e/lib/devtools.mjs"), str(port), url, expression,
+                            str(timeout)], capture_output=True, text=True, timeout=timeout + 5)
+        return json.loads(r.stdout.strip().splitlines()[-1]) if r.returncode == 0 else None
+    except (subprocess.TimeoutExpired, IndexError, json.JSONDecodeError):
         return None
+
+
+class NoAnswer(Exception):
+    """A page gave no answer where a row needs one: the row has no result."""
+
+
+def answer(port, url, expression, seconds=30):
+    """The page's value of `expression` once it is truthy; NoAnswer when none comes within `seconds`."""
+    value = wait_until(lambda: cdp_eval(port, url, expression), seconds, 0.2)
+    if not value:
+        raise NoAnswer(f"the page {url} (DevTools port {port}) gave no answer to {expression} within {seconds} s "
+                       f"(1-minute load average {load_now():.1f})")
+    return value
 
 
 def app_path(build):
@@ -420,8 +393,8 @@ def same_pages(port, like_port, urls):
     a page that did not get what the program's got shows less, and the comparison would flatter us."""
     counts = {}
     for url in urls:
-        ours = wait_until(lambda: cdp_eval(port, url, ELEMENTS), 30, 0.2)
-        like = wait_until(lambda: cdp_eval(like_port, url, ELEMENTS), 30, 0.2)
+        ours = answer(port, url, ELEMENTS)
+        like = answer(like_port, url, ELEMENTS)
         if not isinstance(ours, int) or ours != like:
             raise SystemExit(f"memory: the like-the-program page {url} shows {like} elements, the program's {ours}: "
                              "it no longer gets what the program's page gets")
@@ -448,14 +421,14 @@ def memory_run(args, run, idle_minutes):
                  for k in REFERENCES}
         pages = {"bare": "about:blank", "bare_like": "fennick://localhost/settings" if windows > 1 else "fennick://localhost/"}
         for k in REFERENCES:
-            wait_until(lambda: cdp_eval(ports[k], pages[k], "document.readyState === 'complete'"), 30, 0.2)
+            answer(ports[k], pages[k], "document.readyState === 'complete'")
         return procs
 
     try:
         port = free_port()
         refs = references(1)
         app = start_app(desk, port)
-        wait_until(lambda: cdp_eval(port, "fennick://localhost/", "document.readyState === 'complete'"), 30, 0.2)
+        answer(port, "fennick://localhost/", "document.readyState === 'complete'")
         time.sleep(8)
         measured = memory_of([app.pid] + [refs[k].pid for k in REFERENCES], loads=loads)
         result["main_shown"] = dict(zip(("fennick",) + REFERENCES, measured))
@@ -468,8 +441,7 @@ def memory_run(args, run, idle_minutes):
         cdp_eval(port, "fennick://localhost/",
                  "(() => { const a = [...document.querySelectorAll('a')].find((e) => e.textContent.trim() === 'Settings');"
                  " a.click(); return true })()")
-        wait_until(lambda: cdp_eval(port, "fennick://localhost/settings",
-                                    "document.readyState === 'complete'"), 30, 0.2)
+        answer(port, "fennick://localhost/settings", "document.readyState === 'complete'")
         time.sleep(8)
         both = ["fennick://localhost/", "fennick://localhost/settings"]
         measured = memory_of([app.pid] + [refs[k].pid for k in REFERENCES], loads=loads)
@@ -859,9 +831,6 @@ def bench_today(args):
 
 
 def main():
-    if "FENNICK_BENCH_SESSION" not in os.environ:
-        os.environ["FENNICK_BENCH_SESSION"] = "1"
-        os.execvp("dbus-run-session", ["dbus-run-session", "--", sys.executable, *sys.argv])
     parser = argparse.ArgumentParser()
     parser.add_argument("what", choices=["startup", "memory", "cpu", "hotkey", "today", "makerun"])
     parser.add_argument("--build", default=os.path.join(ROOT, "build/release"))
@@ -873,8 +842,14 @@ def main():
                         help="QT_QUICK_BACKEND values for cpu; default is the program's own choice")
     args = parser.parse_args()
     args.build = os.path.abspath(args.build)
-    {"startup": bench_startup, "memory": bench_memory, "cpu": bench_cpu, "hotkey": bench_hotkey,
-     "today": bench_today, "makerun": bench_makerun}[args.what](args)
+    # The pages are read through the end-to-end tests' DevTools client.
+    if subprocess.run(["bash", os.path.join(ROOT, "scripts/install-npm.sh"), "tests/e2e"], cwd=ROOT).returncode != 0:
+        raise SystemExit("the DevTools client's npm packages could not be installed")
+    try:
+        {"startup": bench_startup, "memory": bench_memory, "cpu": bench_cpu, "hotkey": bench_hotkey,
+         "today": bench_today, "makerun": bench_makerun}[args.what](args)
+    except NoAnswer as e:
+        raise SystemExit(f"{args.what}: no result: {e}")
 
 
 if __name__ == "__main__":

@@ -2,8 +2,9 @@
 # The Debian package as a user meets it: CPack packages the build folder as it is, lintian passes
 # it (no error, no warning), its program carries Debian's hardening, apt-get installs
 # the .deb (resolving its dependencies, recommendations left out), the desktop entry's command
-# starts the installed program under Xvfb with a private session bus and a fresh home until its
-# window maps and shows the capture page, and apt-get removes it again, leaving none of its files.
+# starts the installed program on a private desktop (tests/e2e/env/private_desktop.py: Xvfb,
+# openbox, trayer, a session bus of its own) with a fresh home until its window maps and shows the
+# capture page, and apt-get removes it again, leaving none of its files.
 # Every file that the running program and its helper processes map must come from a package that
 # the package's Depends pull in, so it also starts where only those are installed.
 #   debian_package.sh <build dir> <desktop id> <work dir>
@@ -11,10 +12,14 @@
 # already installed, which it would replace.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+repo=$(cd "$here/../.." && pwd)
 build=$1 id=$2 work=$3
 
 if [ -z "${FENNICK_IN_TEST_SESSION:-}" ]; then
-  exec timeout -k 5 280 dbus-run-session -- env FENNICK_IN_TEST_SESSION=1 bash "$0" "$@"
+  # The pages are read through the end-to-end suite's DevTools client (puppeteer-core).
+  bash "$repo/scripts/install-npm.sh" tests/e2e || exit 1
+  exec timeout -k 5 280 /usr/bin/python3 "$repo/tests/e2e/env/private_desktop.py" --tray -- \
+    env FENNICK_IN_TEST_SESSION=1 bash "$0" "$@"
 fi
 
 sudo=
@@ -31,7 +36,7 @@ if dpkg-query -W -f='${Status}' fennick 2>/dev/null | grep -q 'install ok instal
 fi
 
 rm -rf "$work" && mkdir -p "$work" && chmod 755 "$work"
-. "$here/helpers/desktop_session.sh"
+. "$here/helpers/checks.sh"
 
 apt() { $sudo env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=120 -y -qq "$@"; }
 installed() { dpkg-query -W -f='${Status}' fennick 2>/dev/null | grep -q 'install ok installed'; }
@@ -99,8 +104,6 @@ check "the desktop entry's command is the installed program" \
   test "$(PATH=/usr/bin:/bin command -v "$exec_line")" = /usr/bin/fennick
 
 # --- started from the installed path, to its window ---------------------------------------------
-start_x_desktop "$work"
-start_trayer "$work" || { echo "trayer did not start"; exit 1; }
 home=$work/home
 mkdir -p "$home" "$work/runtime" && chmod 700 "$work/runtime"
 port=$((20000 + RANDOM % 20000))
@@ -115,7 +118,7 @@ window=
 find_window() { window=$(xdotool search --onlyvisible --name '^Fennick$' 2>/dev/null | head -1); [ -n "$window" ]; }
 check "the installed program's window maps" wait_for 60 find_window
 capture_page() {
-  [ "$(timeout 20 node --experimental-websocket "$here/cdp.mjs" "$port" "fennick://localhost/" \
+  [ "$(timeout 20 node "$repo/tests/e2e/lib/devtools.mjs" "$port" "fennick://localhost/" \
     '!!document.querySelector("textarea.capture-input")')" = true ]
 }
 check "the window shows the capture page of the embedded front-end" wait_for 60 capture_page

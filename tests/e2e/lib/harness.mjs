@@ -8,8 +8,8 @@ import fsp from 'node:fs/promises';
 import path from 'node:path';
 import net from 'node:net';
 import https from 'node:https';
-import puppeteer, { Connection } from 'puppeteer-core';
-import { NodeWebSocketTransport } from 'puppeteer-core/internal/node/NodeWebSocketTransport.js';
+import puppeteer from 'puppeteer-core';
+import * as devtools from './devtools.mjs';
 
 const execFile = promisify(execFileCb);
 const here = path.dirname(new URL(import.meta.url).pathname);
@@ -983,26 +983,10 @@ export async function shownOn(display, pid, title) {
 }
 
 /**
- * A DevTools connection straight to the application's page at `url`, for a test that has let go
- * of puppeteer's (`app.browser.disconnect()`): that one holds every new window paused until it is
- * attached to, and one the program never shows is never attached to, so a page's window.open
- * would wait for good. `evaluate(expression)` gives the expression's value; `once(event)` resolves
- * with the next event of that name (its domain enabled by the caller).
+ * A DevTools connection straight to the application's page at `url` (lib/devtools.mjs), for a test
+ * that has let go of puppeteer's (`app.browser.disconnect()`): that one holds every new window
+ * paused until it is attached to, and one the program never shows is never attached to, so a
+ * page's window.open would wait for good. `evaluate(expression)` gives the expression's value;
+ * `once(event)` resolves with the next event of that name (its domain enabled by the caller).
  */
-export async function pageConnection(app, url) {
-  const targets = await (await fetch(`http://127.0.0.1:${app.port}/json/list`)).json();
-  const target = targets.find((t) => t.type === 'page' && t.url === url);
-  if (!target) throw new Error(`no page at ${url}: ${targets.map((t) => t.url).join(', ')}`);
-  const transport = await NodeWebSocketTransport.create(target.webSocketDebuggerUrl);
-  const connection = new Connection(target.webSocketDebuggerUrl, transport, 0, 20000);
-  return {
-    send: (method, params) => connection.send(method, params),
-    async evaluate(expression) {
-      const { result, exceptionDetails } = await connection.send('Runtime.evaluate', { expression, returnByValue: true });
-      if (exceptionDetails) throw new Error(`${expression}: ${exceptionDetails.exception?.description ?? exceptionDetails.text}`);
-      return result.value;
-    },
-    once: (event) => new Promise((resolve) => connection.once(event, resolve)),
-    close: () => connection.dispose(),
-  };
-}
+export const pageConnection = (app, url) => devtools.pageConnection(app.port, url);
