@@ -424,20 +424,26 @@ export async function trayIcons() {
   return icons;
 }
 
-/** Moves the pointer to the centre of the tray icon, once there is one. */
-export async function pointerToTray() {
-  const icons = await waitFor('a tray icon', async () => {
-    const all = await trayIcons();
-    return all.length ? all : false;
+/**
+ * Moves the pointer to the centre of the application's tray icon, once it is on the panel and
+ * mapped: the icon is the embedded window of the application's process (an icon of a program
+ * still ending, from an earlier scenario, may stand beside it).
+ */
+export async function pointerToTray(app) {
+  const icon = await waitFor('the tray icon of the application', async () => {
+    for (const icon of (await trayIcons()).reverse()) {
+      const info = await x('xwininfo', '-id', icon.id).catch(() => '');
+      const props = await x('xprop', '-id', icon.id, '_NET_WM_PID').catch(() => '');
+      if (/Map State: IsViewable/.test(info) && new RegExp(`= ${app.proc.pid}$`, 'm').test(props)) return icon;
+    }
+    return false;
   });
-  // The innermost embedded window is the icon itself.
-  const icon = icons[icons.length - 1];
   await pointerTo(icon.absX + Math.floor(icon.width / 2), icon.absY + Math.floor(icon.height / 2));
 }
 
-/** Clicks at the centre of the tray icon with the given mouse button (1 left, 3 right). */
-export async function clickTray(button) {
-  await pointerToTray();
+/** Clicks at the centre of the application's tray icon with the given mouse button (1 left, 3 right). */
+export async function clickTray(app, button) {
+  await pointerToTray(app);
   await xdotool('click', String(button));
 }
 
@@ -467,7 +473,7 @@ async function menusOf(pid, name) {
  */
 export async function trayMenu(app, index) {
   const before = new Set(await menusOf(app.proc.pid, 'fennick'));
-  await clickTray(3);
+  await clickTray(app, 3);
   const [menu] = await waitFor('the tray menu on the screen', async () => {
     const shown = (await menusOf(app.proc.pid, 'fennick')).filter((id) => !before.has(id));
     return shown.length ? shown : false;

@@ -58,7 +58,7 @@ test('close hides, Show brings main back, Quit exits 0 during a hanging AI call'
   // A left click on the tray icon brings main up too.
   await closeWindow((await h.windowsOf(app.proc.pid, 'Fennick'))[0]);
   await h.waitFor('main hidden', async () => (await h.windowsOf(app.proc.pid, 'Fennick')).length === 0);
-  await h.clickTray(1);
+  await h.clickTray(app, 1);
   await h.waitFor('main shown by a left click', async () => (await h.windowsOf(app.proc.pid, 'Fennick')).length === 1);
   assert.equal(await main.$eval('textarea.capture-input', (t) => t.value), '还没写完的草稿');
 

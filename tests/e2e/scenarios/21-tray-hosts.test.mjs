@@ -37,7 +37,7 @@ test('a left click on the tray icon brings main up when the button is released',
 
   owner = await h.ownClipboard({ text: '按住按钮时' });
   stops.push(() => owner.stop());
-  await h.pointerToTray();
+  await h.pointerToTray(app);
   await h.xdotool('mousedown', '1');
   try {
     // The quick append, pressed while the button is held, reaches the program after the press:
