@@ -79,8 +79,7 @@ void message_handler(QtMsgType type, const QMessageLogContext& context, const QS
 }
 
 // The engine starts a page's navigation only once the UI thread is free, so work done right after
-// creating the window (the tray, the hotkey settings with their credential-store read, the key
-// grabs, the scheduler's threads) would hold back main's first paint. It runs on the turn after
+// creating the window (the tray, the scheduler's threads) would hold back main's first paint. It runs on the turn after
 // the navigation has started, while the renderer starts; a page that never starts loading holds it
 // back for a second at most.
 void once_loading_started(ShellView& view, std::function<void()> f) {
@@ -114,6 +113,9 @@ void run() {
     if (!handed_over) fatal(handed_over.error().message());
     if (*handed_over) end_process(0);
     app->setQuitOnLastWindowClosed(false);
+    // Before the web engine, which holds the UI thread for a while: the hotkeys work from the
+    // moment the desktop has bound them.
+    register_hotkeys();
     load_qt_translations();
     app->setWindowIcon(default_qicon());
     auto* profile = new QWebEngineProfile(QStringLiteral("fennick"), app);

@@ -178,6 +178,8 @@ export async function startInstalledPortal(desktop, desktopEnv) {
   const portal = started(portalProc, 'the portal');
   await waitFor('the portal on the session bus', () => hasOwner(PORTAL));
   return {
+    backendPid: backendProc.pid,
+    portalPid: portalProc.pid,
     backendLog: () => backendLines.join('\n'),
     portalLog: () => portalLines.flat().join('\n'),
     async stop() {
