@@ -42,12 +42,14 @@ function started(proc, what) {
 
 /**
  * Starts the portal with a backend whose BindShortcuts answers `answer` (0 bound, 1 cancelled,
- * 2 failed; 'silent' leaves CreateSession unanswered) and leaves the ids in `leftOut` unbound, or
- * with no GlobalShortcuts backend at all (`answer` null). Resolves once the portal
- * owns its name. `calls(name)` are the backend's calls of that name so far; `emit(line)` makes the
- * backend send a signal ("activate show_capture").
+ * 2 failed; 'silent' leaves CreateSession unanswered, 'hold' BindShortcuts; a malformed answer as
+ * env/shortcuts_backend.py names them, e.g. 'shortcuts a(ss)') and leaves the ids in `leftOut`
+ * unbound, or with no GlobalShortcuts backend at all (`answer` null); with `faulty`, the backend
+ * script plays the portal itself, one that forwards what the real one never does ('session_handle
+ * u'). Resolves once the portal owns its name. `calls(name)` are the backend's calls of that name
+ * so far; `emit(line)` makes the backend send a signal ("activate show_capture").
  */
-export async function startPortal({ answer = null, leftOut = [] } = {}) {
+export async function startPortal({ answer = null, leftOut = [], faulty = false } = {}) {
   if (await hasOwner(PORTAL)) throw new Error('a portal already runs on the session bus');
   const dir = path.join(env.root, 'portals', String(++count));
   fs.mkdirSync(dir, { recursive: true });
@@ -55,7 +57,8 @@ export async function startPortal({ answer = null, leftOut = [] } = {}) {
   let backend = null;
   const lines = [];
   if (answer !== null) {
-    const proc = spawn('/usr/bin/python3', [path.join(here, '..', 'env', 'shortcuts_backend.py'), BACKEND, String(answer), leftOut.join(',')], {
+    const name = faulty ? PORTAL : BACKEND;
+    const proc = spawn('/usr/bin/python3', [path.join(here, '..', 'env', 'shortcuts_backend.py'), name, String(answer), leftOut.join(',')], {
       stdio: ['pipe', 'pipe', log],
     });
     backend = started(proc, 'the portal backend');
@@ -72,13 +75,15 @@ export async function startPortal({ answer = null, leftOut = [] } = {}) {
       `[portal]\nDBusName=${BACKEND}\nInterfaces=org.freedesktop.impl.portal.GlobalShortcuts\nUseIn=${DESKTOP}\n`,
     );
   }
-  const portal = started(
-    spawn('/usr/libexec/xdg-desktop-portal', ['--verbose'], {
-      env: { ...process.env, XDG_DESKTOP_PORTAL_DIR: dir, XDG_CURRENT_DESKTOP: DESKTOP },
-      stdio: ['ignore', log, log],
-    }),
-    'the portal',
-  );
+  const portal = faulty
+    ? null
+    : started(
+        spawn('/usr/libexec/xdg-desktop-portal', ['--verbose'], {
+          env: { ...process.env, XDG_DESKTOP_PORTAL_DIR: dir, XDG_CURRENT_DESKTOP: DESKTOP },
+          stdio: ['ignore', log, log],
+        }),
+        'the portal',
+      );
   await waitFor('the portal on the session bus', () => hasOwner(PORTAL));
   return {
     calls: (name) => lines.filter((l) => l.call === name),
@@ -92,7 +97,7 @@ export async function startPortal({ answer = null, leftOut = [] } = {}) {
       if (ack.error) throw new Error(ack.error);
     },
     async stop() {
-      await portal.stop();
+      await portal?.stop();
       await backend?.stop();
       await waitFor('the portal to leave the bus', async () => !(await hasOwner(PORTAL)));
       fs.closeSync(log);

@@ -116,12 +116,38 @@ const REFUSALS = [
     ],
     works: null,
   },
+  {
+    name: 'the desktop closes the session while the user is asked',
+    portal: { answer: 'hold' },
+    call: 'BindShortcuts',
+    then: () => portal.emit('close'),
+    lines: [
+      'failed to register global hotkeys: the desktop portal closed the shortcut session before it answered BindShortcuts',
+      `hotkeys Ctrl+Alt+J and Ctrl+Alt+V${GRABS}`,
+    ],
+    works: null,
+  },
+  // Answers of the wrong type or size, passed on by the portal as the desktop gave them.
+  ...[
+    ['shortcuts a(ss)', 'BindShortcuts', 'BindShortcuts with shortcuts of type a(ss), not a(sa{sv})'],
+    ['shortcuts a{sv}', 'BindShortcuts', 'BindShortcuts with shortcuts of type a{sv}, not a(sa{sv})'],
+    ['shortcuts huge', 'BindShortcuts', 'BindShortcuts with a list of more than 256 shortcuts'],
+    // The real portal answers CreateSession itself: a faulty one of the script's plays it.
+    ['session_handle u', 'CreateSession', 'CreateSession with a session_handle of type u, not o', true],
+  ].map(([answer, call, what, faulty]) => ({
+    name: `a ${faulty ? 'portal' : 'desktop'} answering with ${answer}`,
+    portal: { answer, faulty },
+    call,
+    lines: [`failed to register global hotkeys: the desktop portal answered ${what}`, `hotkeys Ctrl+Alt+J and Ctrl+Alt+V${GRABS}`],
+    works: null,
+  })),
 ];
 for (const c of REFUSALS) {
   test(`${c.name}: the key grabs take over, said once, and start-up goes on`, { skip, timeout: 60000 }, async () => {
     portal = await startPortal(c.portal);
     app = await h.launchApp(h.makeHome('portal-refused'), { label: 'portal-refused', extraEnv: WAYLAND });
     await portal.waitForCall(c.call);
+    await c.then?.();
     await h.waitFor('the fallback to the key grabs', () => app.stderr().includes(`${c.lines.at(-1)}\n`), { timeout: 30000 });
     assert.deepEqual(app.stderr().match(/^(failed to register|hotkeys? ).*$/gm), c.lines);
     const page = await h.capturePage(app);
