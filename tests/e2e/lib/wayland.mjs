@@ -16,6 +16,27 @@ const BACKEND = 'org.freedesktop.impl.portal.desktop.fennicke2e';
 const DESKTOP = 'fennick-e2e';
 let count = 0;
 
+/** The process id of the program that owns `name` on the session bus, or null. */
+async function ownerPid(name) {
+  const { stdout } = await execFile(
+    'dbus-send',
+    ['--session', '--print-reply', '--dest=org.freedesktop.DBus', '/org/freedesktop/DBus', 'org.freedesktop.DBus.GetConnectionUnixProcessID', `string:${name}`],
+    { timeout: 5000 },
+  ).catch(() => ({ stdout: '' }));
+  const m = /uint32 (\d+)/.exec(stdout);
+  return m ? Number(m[1]) : null;
+}
+
+/** Sets the environment of the services the session bus starts from now on (values '' for unset). */
+async function setActivationEnvironment(vars) {
+  const entries = Object.entries(vars).map(([k, v]) => `'${k}': '${String(v ?? '').replaceAll("'", "\\'")}'`);
+  await execFile(
+    'gdbus',
+    ['call', '--session', '--dest', 'org.freedesktop.DBus', '--object-path', '/org/freedesktop/DBus', '--method', 'org.freedesktop.DBus.UpdateActivationEnvironment', `{${entries.join(', ')}}`],
+    { timeout: 5000 },
+  );
+}
+
 async function hasOwner(name) {
   const { stdout } = await execFile(
     'dbus-send',
@@ -154,11 +175,17 @@ const KDE_BACKEND_BIN = '/usr/lib/x86_64-linux-gnu/libexec/xdg-desktop-portal-kd
 /**
  * Debian's xdg-desktop-portal with its installed backends (its own folder of .portal files, as a
  * desktop has it) for a session whose desktop is `desktop`, KDE's backend started first in the
- * desktop's environment `desktopEnv`, as the session's service manager would. `backendLog()` is
- * what KDE's backend wrote (it logs every call), `portalLog()` what the portal wrote.
+ * desktop's environment `desktopEnv`, as the session's service manager would; the bus starts
+ * either again in that environment (D-Bus activation) once it is gone and called. `backendLog()`
+ * is what KDE's first backend wrote (it logs every call), `portalLog()` what the first portal
+ * wrote. `kill('portal' | 'backend')` kills the one that owns its name now, by its process id, and
+ * resolves once the name is free; `back(which)` calls the name, which the bus starts again, and
+ * resolves once it has an owner.
  */
 export async function startInstalledPortal(desktop, desktopEnv) {
   if (await hasOwner(PORTAL)) throw new Error('a portal already runs on the session bus');
+  const activation = { ...desktopEnv, XDG_CURRENT_DESKTOP: desktop };
+  await setActivationEnvironment(activation);
   const n = ++count;
   const log = fs.openSync(path.join(env.logs, `portal-${n}.log`), 'w');
   const backendProc = spawn(KDE_BACKEND_BIN, [], {
@@ -182,22 +209,78 @@ export async function startInstalledPortal(desktop, desktopEnv) {
   })];
   const portal = started(portalProc, 'the portal');
   await waitFor('the portal on the session bus', () => hasOwner(PORTAL));
+  const names = { portal: PORTAL, backend: KDE_BACKEND };
+  const kill = async (which) => {
+    const pid = await ownerPid(names[which]);
+    if (pid === null) throw new Error(`nothing owns ${names[which]}`);
+    process.kill(pid, 'SIGKILL');
+    await waitFor(`${names[which]} to leave the bus`, async () => !(await hasOwner(names[which])));
+    return pid;
+  };
   return {
-    backendPid: backendProc.pid,
-    portalPid: portalProc.pid,
     backendLog: () => backendLines.join('\n'),
     portalLog: () => portalLines.flat().join('\n'),
+    kill,
+    // Called as any program's next portal request calls it, the bus starts it.
+    async back(which) {
+      await execFile('dbus-send', ['--session', '--print-reply', `--dest=${names[which]}`, '/', 'org.freedesktop.DBus.Peer.Ping'], { timeout: 20000 });
+      await waitFor(`${names[which]} back on the bus`, () => hasOwner(names[which]));
+    },
     async stop() {
       await portal.stop();
       await backend.stop();
-      await waitFor('the portal to leave the bus', async () => !(await hasOwner(PORTAL)));
+      // Those the bus started in their place.
+      for (const which of ['portal', 'backend']) if (await hasOwner(names[which])) await kill(which);
+      await setActivationEnvironment(Object.fromEntries(Object.keys(activation).map((k) => [k, process.env[k]])));
       fs.closeSync(log);
     },
   };
 }
 
+/**
+ * kglobalaccel, as KDE's System Settings reads and changes it (env/kglobalaccel.py): `request` is
+ * 'components', 'shortcuts', 'active', 'set' or 'forget', with its arguments. Resolves with the
+ * answer.
+ */
+export async function kglobalaccel(request, ...args) {
+  const { stdout } = await execFile('/usr/bin/python3', [path.join(here, '..', 'env', 'kglobalaccel.py'), request, ...args], {
+    timeout: 10000,
+  });
+  return JSON.parse(stdout);
+}
+
+/**
+ * Another program's client of the portal's GlobalShortcuts (env/portal_client.py).
+ * `bind(token, {id: trigger})` creates a session with those shortcuts and resolves with the
+ * portal's answer; `events()` are its lines so far ({activated: id}, …).
+ */
+export async function portalClient() {
+  const proc = spawn('/usr/bin/python3', [path.join(here, '..', 'env', 'portal_client.py')], { stdio: ['pipe', 'pipe', 'inherit'] });
+  const client = started(proc, 'the portal client');
+  const events = [];
+  let rest = '';
+  proc.stdout.on('data', (b) => {
+    rest += b;
+    const parts = rest.split('\n');
+    rest = parts.pop();
+    for (const l of parts) if (l) events.push(JSON.parse(l));
+  });
+  await waitFor('the portal client', () => events.some((e) => e.ready));
+  return {
+    events: () => events,
+    async bind(token, shortcuts) {
+      const mark = events.length;
+      proc.stdin.write(`bind ${token} ${Object.entries(shortcuts).map(([id, trigger]) => `${id}=${trigger}`).join(',')}\n`);
+      const answer = await waitFor('the portal to answer the client', () => events.slice(mark).find((e) => 'response' in e || e.error));
+      if (answer.error) throw new Error(answer.error);
+      return answer;
+    },
+    stop: () => client.stop(),
+  };
+}
+
 // Evdev key codes, as a keyboard sends them.
-export const KEY = { ctrl: 29, alt: 56, j: 36, v: 47, f4: 62 };
+export const KEY = { ctrl: 29, alt: 56, j: 36, k: 37, n: 49, v: 47, f4: 62 };
 
 /**
  * KDE Plasma's compositor as a Plasma session runs it, headless: kwin_wayland on a virtual output
@@ -275,7 +358,7 @@ workspace.clientAdded.connect(report);
       },
       /** X11 windows of the process on kwin's XWayland whose title is `title`, visible. */
       async visible(pid, title) {
-        const { stdout } = await execFile('xdotool', ['search', '--onlyvisible', '--pid', String(pid), '--name', `^${title}$`], {
+        const { stdout } = await execFile('xdotool', ['search', '--all', '--onlyvisible', '--pid', String(pid), '--name', `^${title}$`], {
           env: { ...process.env, DISPLAY: display },
           timeout: 10000,
         }).catch(() => ({ stdout: '' }));
