@@ -317,9 +317,9 @@ int grab(int argc, char** argv) {
         if (syms[i] == static_cast<xcb_keysym_t>(argv[2][0])) code = setup->min_keycode + i / map->keysyms_per_keycode;
     std::free(map);
     if (!code) return 1;
-    xcb_generic_error_t* refused = xcb_request_check(
-        c, xcb_grab_key_checked(c, 1, root, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1, code, XCB_GRAB_MODE_ASYNC,
-                                XCB_GRAB_MODE_ASYNC));
+    xcb_generic_error_t* refused =
+        xcb_request_check(c, xcb_grab_key_checked(c, 1, root, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1, code,
+                                                  XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
     if (refused) {
         std::fprintf(stderr, "the grab was refused: error %d\n", refused->error_code);
         return 1;

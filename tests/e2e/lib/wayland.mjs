@@ -179,7 +179,7 @@ const KDE_BACKEND_BIN = '/usr/lib/x86_64-linux-gnu/libexec/xdg-desktop-portal-kd
  * either again in that environment (D-Bus activation) once it is gone and called. `backendLog()`
  * is what KDE's first backend wrote (it logs every call), `portalLog()` what the first portal
  * wrote. `kill('portal' | 'backend')` kills the one that owns its name now, by its process id, and
- * resolves once the name is free; `back(which)` calls the name, which the bus starts again, and
+ * resolves once that one has left the bus; `back(which)` calls the name, which the bus starts again, and
  * resolves once it has an owner.
  */
 export async function startInstalledPortal(desktop, desktopEnv) {
@@ -214,7 +214,8 @@ export async function startInstalledPortal(desktop, desktopEnv) {
     const pid = await ownerPid(names[which]);
     if (pid === null) throw new Error(`nothing owns ${names[which]}`);
     process.kill(pid, 'SIGKILL');
-    await waitFor(`${names[which]} to leave the bus`, async () => !(await hasOwner(names[which])));
+    // Gone from the bus; a caller may have had the bus start it again meanwhile.
+    await waitFor(`${names[which]} to lose its owner`, async () => (await ownerPid(names[which])) !== pid);
     return pid;
   };
   return {
