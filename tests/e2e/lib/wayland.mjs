@@ -293,7 +293,7 @@ export async function startKde() {
   for (const name of ['org.kde.KWin', 'org.kde.kglobalaccel'])
     if (await hasOwner(name)) throw new Error(`${name} already runs on the session bus`);
   const n = ++count;
-  const dir = path.join(env.root, 'kde', String(n));
+  const dir = path.join(env.root, 'kde', `${process.pid}-${n}`);
   fs.mkdirSync(dir, { recursive: true });
   // The installed binary carries a file capability that a container's bounding set may lack; a
   // copy has none. kwin's platform plug-in only loads into a program of that name.

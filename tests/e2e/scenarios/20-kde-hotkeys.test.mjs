@@ -19,6 +19,7 @@ let app;
 let appHome; // the running program's home
 let starts = 0;
 let restarts = 0;
+let keep = false; // the next case goes on with the running program
 
 before(async () => {
   if (skip) return;
@@ -26,7 +27,6 @@ before(async () => {
   kde = await startKde();
   portal = await startInstalledPortal('KDE', kde.env);
 });
-let keep = false;
 afterEach(async () => {
   if (keep) return void (keep = false);
   await app?.stop();
@@ -205,8 +205,6 @@ test('the portal backend, then the portal, killed and started again: both hotkey
 
 test('after three starts and two restarts of the portal, the desktop keeps one component and no key of a gone session', { skip, timeout: 60000 }, async () => {
   assert.ok(starts >= 3 && restarts >= 2, `${starts} starts, ${restarts} restarts`);
-  await app?.stop();
-  app = null;
   assert.deepEqual((await kglobalaccel('components')).filter((c) => /fennick/i.test(c)), ['Fennick']);
   // No name of an earlier setting; the user's key kept through the restarts.
   assert.deepEqual(await kglobalaccel('shortcuts', 'Fennick'), [
@@ -219,8 +217,6 @@ test('after three starts and two restarts of the portal, the desktop keeps one c
 // Another program's session took both keys first: KDE's portal answers "bound" all the same; its
 // kglobalaccel record shows the program's shortcuts without keys, and the holder.
 test('keys another program holds: stderr names both hotkeys and why, the settings page says it, the keys reach the holder', { skip, timeout: 120000 }, async () => {
-  await app?.stop();
-  app = null;
   // A fresh desktop for this user: the program's shortcuts forgotten.
   await kglobalaccel('forget', 'Fennick');
   const other = await portalClient();
