@@ -140,14 +140,15 @@ TEST(HotkeyRegistry, EachHotkeyHasAStatus) {
     EXPECT_EQ(registry.statuses[0].service, HotkeyService::none);
     EXPECT_EQ(registry.statuses[1].note, HotkeyNote::not_tried);
 
+    FakeSystem free_system;
     HotkeyRegistry grabbed;
-    ASSERT_TRUE(register_hotkeys(grabbed, {named("quick", "Ctrl+Alt+V", 'v', 22)}, {}, FakeSystem{}.hooks()));
+    ASSERT_TRUE(register_hotkeys(grabbed, {named("quick", "Ctrl+Alt+V", 'v', 22)}, {}, free_system.hooks()));
     EXPECT_EQ(grabbed.statuses.at(0).service, HotkeyService::key_grab);
     EXPECT_EQ(grabbed.statuses.at(0).key, "Ctrl+Alt+V");
     EXPECT_EQ(grabbed.statuses.at(0).note, HotkeyNote::none);
 
     HotkeyRegistry desktop;
-    NativeHotkeyHooks hooks = FakeSystem{}.hooks();
+    NativeHotkeyHooks hooks = free_system.hooks();
     hooks.service = HotkeyService::desktop;
     ASSERT_TRUE(register_hotkeys(desktop, {named("quick", "Ctrl+Alt+V", 'v', 22)}, {}, hooks));
     EXPECT_EQ(desktop.statuses.at(0).service, HotkeyService::none);
