@@ -272,8 +272,8 @@ private:
                 }
             }
             refused_(Error::make(hotkeys_named(texts(some)) + (some.size() == 1 ? " is" : " are") +
-                                 " not bound again through the desktop: " + why.message() +
-                                 "; it is asked again once its portal is back"));
+                                 " not bound again through the desktop: " + why.message() + "; " +
+                                 (some.size() == 1 ? "it is" : "they are") + " asked again once its portal is back"));
             return;
         }
         grab_instead(some, why, no_portal);
