@@ -216,9 +216,10 @@ test('after three starts and two restarts of the portal, the desktop keeps one c
 
 // Another program's session took both keys first: KDE's portal answers "bound" all the same; its
 // kglobalaccel record shows the program's shortcuts without keys, and the holder.
-test('keys another program holds: stderr names both hotkeys and why, the settings page says it, the keys reach the holder', { skip, timeout: 120000 }, async () => {
+test('keys another program holds: stderr names both hotkeys and why, the settings page says it, the keys reach the holder; once it has gone, where to set them', { skip, timeout: 120000 }, async () => {
   // A fresh desktop for this user: the program's shortcuts forgotten.
   await kglobalaccel('forget', 'Fennick');
+  const home = h.makeHome('kde-taken');
   const other = await portalClient();
   try {
     const answer = await other.bind('e2e_other', { first: 'CTRL+ALT+j', second: 'CTRL+ALT+v' });
@@ -227,7 +228,7 @@ test('keys another program holds: stderr names both hotkeys and why, the setting
       { name: 'first', keys: ['Ctrl+Alt+J'] },
       { name: 'second', keys: ['Ctrl+Alt+V'] },
     ]);
-    const page = await start(h.makeHome('kde-taken'), 'kde-taken');
+    const page = await start(home, 'kde-taken');
     const line =
       'failed to register global hotkeys: hotkeys Ctrl+Alt+J and Ctrl+Alt+V are taken by another program\'s global shortcuts; change them in System Settings → Shortcuts → Fennick';
     await h.waitFor('the line', () => app.stderr().includes(`${line}\n`), { timeout: 30000 });
@@ -242,8 +243,19 @@ test('keys another program holds: stderr names both hotkeys and why, the setting
     await kde.press(KEY.ctrl, KEY.alt, KEY.j);
     await h.waitFor('the holder to get Ctrl+Alt+J', () => other.events().slice(mark).some((e) => e.activated === 'first'));
     assert.equal(await shown(), false);
+    await app.stop();
   } finally {
     await other.stop();
     await kglobalaccel('forget', 'e2e_other');
   }
+
+  // The holder gone, Plasma keeps the shortcuts it stored without a key: the next start says
+  // where to set them.
+  const page = await start(home, 'kde-keyless');
+  const line =
+    'failed to register global hotkeys: hotkeys Ctrl+Alt+J and Ctrl+Alt+V have no key in the desktop\'s shortcut settings; set them in System Settings → Shortcuts → Fennick';
+  await h.waitFor('the line', () => app.stderr().includes(`${line}\n`), { timeout: 30000 });
+  assert.deepEqual(failures(), [line]);
+  const settings = await settingsPage(page);
+  assert.equal(await h.text(settings, '#show-capture-note'), '桌面没有为它设置按键；请在系统设置 → 快捷键 → Fennick 中设置。');
 });
