@@ -46,6 +46,7 @@ set(images "")
 set(image_count 0)
 set(processors "")
 set(windows "")
+set(hotkeys "")
 string(JSON keys LENGTH "${json}")
 math(EXPR last "${keys} - 1")
 foreach(i RANGE ${last})
@@ -66,6 +67,15 @@ foreach(i RANGE ${last})
     get_literal(id ${key} id)
     get_literal(shown ${key} name)
     string(APPEND processors "inline constexpr ReservedProcessor ${name} = {${id}, ${shown}};\n")
+  elseif(key STREQUAL "hotkey_descriptions")
+    string(JSON count LENGTH "${json}" hotkey_descriptions)
+    math(EXPR last_hotkey "${count} - 1")
+    foreach(j RANGE ${last_hotkey})
+      string(JSON hotkey MEMBER "${json}" hotkey_descriptions ${j})
+      upper_name(name ${hotkey})
+      get_literal(description hotkey_descriptions ${hotkey})
+      string(APPEND hotkeys "inline constexpr std::string_view ${name}_HOTKEY_DESCRIPTION = ${description};\n")
+    endforeach()
   elseif(key STREQUAL "window_sizes")
     string(JSON count LENGTH "${json}" window_sizes)
     math(EXPR last_window "${count} - 1")
@@ -81,8 +91,8 @@ foreach(i RANGE ${last})
   endif()
 endforeach()
 
-if(image_count EQUAL 0 OR processors STREQUAL "" OR windows STREQUAL "")
-  fail("image_files, the reserved processors and window_sizes must each hold at least one entry")
+if(image_count EQUAL 0 OR processors STREQUAL "" OR windows STREQUAL "" OR hotkeys STREQUAL "")
+  fail("image_files, the reserved processors, hotkey_descriptions and window_sizes must each hold at least one entry")
 endif()
 
 set(text "#pragma once
@@ -105,6 +115,8 @@ struct ReservedProcessor {
     std::string_view name;
 };
 ${processors}
+// What each hotkey does, as the settings page names it and the desktop shows it where it binds hotkeys.
+${hotkeys}
 // Logical pixels.
 struct WindowSize {
     int width;

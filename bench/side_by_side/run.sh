@@ -56,7 +56,8 @@ bash "$root/bench/capture_keyring.sh" "$build" "$rounds" --benchmark_format=json
 
 # The application, when it is built, each beside its references (bench/references): start-up and
 # memory beside bare web views, one like the program's; the hotkey to the note beside a bare X11
-# client; the today view on a long day beside the like-the-program page given the same answer.
+# client; the today view on a long day beside the like-the-program page given the same answer; the
+# hotkeys bound on KDE's real stack beside two minimal clients of the portal.
 if [ -x "$build/src/app/fennick" ] && [ -f "$root/bench/shell_bench.py" ]; then
   echo "side-by-side: application" >&2
   timeout 600 python3 "$root/bench/shell_bench.py" startup --build "$build" --runs 6 >"$out/app_startup.json" 2>"$out/app_startup.log" || true
@@ -64,6 +65,7 @@ if [ -x "$build/src/app/fennick" ] && [ -f "$root/bench/shell_bench.py" ]; then
   timeout $((3600 + idle * 60)) python3 "$root/bench/shell_bench.py" memory --build "$build" --runs 5 --idle-minutes "$idle" >"$out/app_memory.json" 2>"$out/app_memory.log" || true
   timeout 600 python3 "$root/bench/shell_bench.py" hotkey --build "$build" --presses 20 >"$out/app_hotkey.json" 2>"$out/app_hotkey.log" || true
   timeout 900 python3 "$root/bench/shell_bench.py" today --build "$build" --runs 6 --records 50000 >"$out/app_today.json" 2>"$out/app_today.log" || true
+  timeout 600 python3 "$root/bench/portal_bind_bench.py" --build "$build" --runs 10 >"$out/app_bind.json" 2>"$out/app_bind.log" || true
 fi
 
 node "$here/table.mjs" "$out" | tee "$build/bench/side_by_side.md"

@@ -306,6 +306,16 @@ if (today?.ratio_to_like) {
     "the note's size (read, parse and the reply grow with it; the page keeps only the cards in view) and the load",
   );
 }
+const bind = json('app_bind.json');
+if (bind?.ratio_to_reference)
+  row(
+    `start to hotkeys bound on KDE Plasma 5.27 (kwin_wayland, xdg-desktop-portal-kde), ${bind.runs} starts each, in turn`,
+    `median ${bind.fennick.median_ms} ms (range ${bind.fennick.min_ms}–${bind.fennick.max_ms} ms)`,
+    `a Qt client of the portal binding two shortcuts and nothing else (bench/references/portal_bind.cpp): median ${bind.reference.median_ms} ms; the same in Python with dbus-python (tests/e2e/env/portal_client.py): median ${bind.python.median_ms} ms`,
+    `${x(bind.ratio_to_reference.median)} the Qt client's (median of the runs' ratios; range ${x(bind.ratio_to_reference.min)}–${x(bind.ratio_to_reference.max)}); ${x(bind.ratio_to_python.median)} the Python client's (range ${x(bind.ratio_to_python.min)}–${x(bind.ratio_to_python.max)})`,
+    loadText(bind.load),
+    "from the exec to the portal's answer to the session (KDE binds the keys with it): the program's libraries loaded and the engine's OpenGL context made in QApplication's constructor come first, before it can ask the bus; the load",
+  );
 
 // A benchmark of the application that gave no figures says so, with where its reasons are.
 for (const [name, what] of [
@@ -313,6 +323,7 @@ for (const [name, what] of [
   ['app_memory', 'application memory'],
   ['app_hotkey', 'quick-append hotkey to note'],
   ['app_today', 'today view'],
+  ['app_bind', 'start to hotkeys bound on KDE Plasma'],
 ]) {
   if (existsSync(join(dir, `${name}.log`)) && !json(`${name}.json`))
     row(what, `no result: see ${join(dir, `${name}.log`)}`, '–', '–', '–', '–');

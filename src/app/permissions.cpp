@@ -11,6 +11,7 @@ PermissionSet default_permission_set() {
               {"window.list", "window.show", "window.hide", "window.center", "window.focus", "window.set_size",
                "window.is_minimized", "window.create", "event.emit", "event.listen", "event.unlisten", "url.open"}});
     set.grants.push_back(Grant{{"main"}, {"notification.show"}});
+    set.grants.push_back(Grant{{"settings"}, {"hotkey.status"}});
     return set;
 }
 

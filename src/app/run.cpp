@@ -59,8 +59,7 @@ void message_handler(QtMsgType type, const QMessageLogContext& context, const QS
 }
 
 // The engine starts a page's navigation only once the UI thread is free, so work done right after
-// creating the window (the tray, the hotkey settings with their credential-store read, the key
-// grabs, the scheduler's threads) would hold back main's first paint. It runs on the turn after
+// creating the window (the tray, the scheduler's threads) would hold back main's first paint. It runs on the turn after
 // the navigation has started, while the renderer starts; a page that never starts loading holds it
 // back for a second at most.
 void once_loading_started(ShellView& view, std::function<void()> f) {
@@ -99,6 +98,9 @@ void run() {
     // Said before the engine starts, which would end the process with a line of its own.
     if (const std::string refusal = platform::web_engine_refusal(); !refusal.empty())
         fatal("error while running fennick: " + refusal);
+    // Before the web engine, which holds the UI thread for a while: the hotkeys work from the
+    // moment the desktop has bound them.
+    register_hotkeys();
     load_qt_translations();
     app->setWindowIcon(default_qicon());
     auto* profile = new QWebEngineProfile(QStringLiteral("fennick"), app);

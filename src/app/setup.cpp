@@ -1,9 +1,11 @@
 #include "app/setup.hpp"
 
 #include <memory>
+#include <string>
 
 #include "app/tray.hpp"
 #include "common/diagnostics.hpp"
+#include "common/shared_facts.hpp"
 #include "daily_summary/scheduler.hpp"
 #include "hotkeys/global_hotkey.hpp"
 #include "hotkeys/hotkey.hpp"
@@ -16,10 +18,6 @@
 namespace fennick::app {
 
 namespace {
-
-// What the desktop shows where it asks the user to confirm the hotkeys: the settings page's names.
-constexpr const char* SHOW_CAPTURE_DESCRIPTION = "呼出窗口";
-constexpr const char* QUICK_APPEND_DESCRIPTION = "快速保存剪贴板";
 
 struct ParsedPair {
     Hotkey show;
@@ -34,9 +32,7 @@ Result<ParsedPair> parse_pair(const HotkeySettings& hotkeys) {
 
 }  // namespace
 
-void setup_app() {
-    build_tray();
-
+void register_hotkeys() {
     HotkeySettings hotkeys = load_hotkey_settings();
     auto parsed = parse_pair(hotkeys);
     if (!parsed) {
@@ -46,15 +42,22 @@ void setup_app() {
     }
     if (!parsed) {
         report_line("failed to register global hotkeys: " + parsed.error().message());
-    } else {
-        HotkeyContext context{std::make_shared<std::atomic<bool>>(false), parsed->show.id, parsed->quick.id};
-        platform::register_global_hotkeys(
-            {{hotkeys.show_capture, parsed->show, "show_capture", SHOW_CAPTURE_DESCRIPTION},
-             {hotkeys.quick_append_clipboard, parsed->quick, "quick_append_clipboard", QUICK_APPEND_DESCRIPTION}},
-            [context](const HotkeyEvent& event) { handle_global_hotkey(context, event); },
-            [](const Error& refusal) { report_line("failed to register global hotkeys: " + refusal.message()); });
+        return;
     }
+    // The defaults' ids: a desktop that keeps its own keys knows a changed hotkey by them.
+    const auto defaults = parse_pair(default_hotkey_settings());
+    HotkeyContext context{std::make_shared<std::atomic<bool>>(false), parsed->show.id, parsed->quick.id};
+    platform::register_global_hotkeys(
+        {{hotkeys.show_capture, parsed->show, "show_capture",
+          std::string(shared_facts::SHOW_CAPTURE_HOTKEY_DESCRIPTION), defaults ? defaults->show.id : 0},
+         {hotkeys.quick_append_clipboard, parsed->quick, "quick_append_clipboard",
+          std::string(shared_facts::QUICK_APPEND_CLIPBOARD_HOTKEY_DESCRIPTION), defaults ? defaults->quick.id : 0}},
+        [context](const HotkeyEvent& event) { handle_global_hotkey(context, event); },
+        [](const Error& refusal) { report_line("failed to register global hotkeys: " + refusal.message()); });
+}
 
+void setup_app() {
+    build_tray();
     // Endless, and nobody waits for it.
     run_on_blocking_pool(run_daily_summary_scheduler);
 }

@@ -13,6 +13,7 @@
 #include "app/shell_window.hpp"
 #include "common/json.hpp"
 #include "platform/app_windows.hpp"
+#include "platform/global_hotkeys.hpp"
 
 namespace fennick::app {
 
@@ -131,6 +132,52 @@ Result<std::string> notification_show(const OpCall& call) {
     return std::string();
 }
 
+std::string_view service_name(platform::HotkeyService service) {
+    switch (service) {
+        case platform::HotkeyService::desktop: return "desktop";
+        case platform::HotkeyService::key_grab: return "key_grab";
+        case platform::HotkeyService::none: break;
+    }
+    return "none";
+}
+
+std::string_view note_name(platform::HotkeyNote note) {
+    switch (note) {
+        case platform::HotkeyNote::pending: return "pending";
+        case platform::HotkeyNote::desktop_key: return "desktop_key";
+        case platform::HotkeyNote::focus_only: return "focus_only";
+        case platform::HotkeyNote::taken: return "taken";
+        case platform::HotkeyNote::no_key: return "no_key";
+        case platform::HotkeyNote::not_tried: return "not_tried";
+        case platform::HotkeyNote::desktop_gone: return "desktop_gone";
+        case platform::HotkeyNote::refused: return "refused";
+        case platform::HotkeyNote::none: break;
+    }
+    return "";
+}
+
+std::string_view settings_name(platform::KeySettings settings) {
+    switch (settings) {
+        case platform::KeySettings::desktop: return "desktop";
+        case platform::KeySettings::kde: return "kde";
+        case platform::KeySettings::program: break;
+    }
+    return "program";
+}
+
+Result<std::string> hotkey_status(const OpCall&) {
+    json::Json list = json::Json::array();
+    for (const platform::HotkeyStatus& s : platform::global_hotkey_status())
+        list.push_back({{"name", s.name},
+                        {"text", s.text},
+                        {"service", service_name(s.service)},
+                        {"key", s.key},
+                        {"note", note_name(s.note)},
+                        {"settings", settings_name(s.settings)},
+                        {"reason", s.reason}});
+    return json::to_compact(json::Json{{"hotkeys", std::move(list)}});
+}
+
 // How an operation is answered: with the handler's result, or by the handler itself later.
 enum class Answered { at_once, later };
 
@@ -154,6 +201,7 @@ constexpr Operation OPERATIONS[] = {
     {"event.emit", Answered::at_once, event_emit},
     {"url.open", Answered::at_once, url_open},
     {"notification.show", Answered::later, notification_show},
+    {"hotkey.status", Answered::at_once, hotkey_status},
 };
 
 }  // namespace

@@ -42,7 +42,8 @@ add_library(fennick_platform_http STATIC ${platform_http_sources})
 target_link_libraries(fennick_platform_http PUBLIC fennick_common PRIVATE ${platform_http_libraries})
 
 # What the global hotkeys of every system share (Qt-free, so tested in every build).
-add_library(fennick_platform_hotkey_registry STATIC ${CMAKE_CURRENT_LIST_DIR}/portable/hotkey_registry.cpp)
+add_library(fennick_platform_hotkey_registry STATIC ${CMAKE_CURRENT_LIST_DIR}/portable/hotkey_registry.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/portable/hotkey_names.cpp)
 target_link_libraries(fennick_platform_hotkey_registry PUBLIC fennick_common fennick_platform_api)
 
 add_library(fennick_platform_native STATIC ${platform_native_sources})

@@ -48,6 +48,8 @@ TEST(Permissions, GrantedByExactLabel) {
         {"settings", "window.set_size", true},
         {"main", "notification.show", true},
         {"settings", "notification.show", false},
+        {"settings", "hotkey.status", true},
+        {"main", "hotkey.status", false},
         {"main", "window.unminimize", false},
         {"main", "window.close", false},
         {"main", "window.minimize", false},

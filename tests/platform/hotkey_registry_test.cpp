@@ -50,7 +50,8 @@ TEST(HotkeyRegistry, EventsOfAGrabbedKeyReachTheHandlerWithItsId) {
     EXPECT_EQ(events, expected);
 }
 
-// The first refusal ends the registration: what came before stays registered, nothing after is grabbed.
+// The first refusal ends the registration: what came before stays registered, nothing after is
+// grabbed, and the refusal names what is left unregistered after it.
 TEST(HotkeyRegistry, RefusalsStopAtTheFirstAndKeepEarlierOnes) {
     struct Case {
         std::string name;
@@ -58,11 +59,17 @@ TEST(HotkeyRegistry, RefusalsStopAtTheFirstAndKeepEarlierOnes) {
         std::string error;
     };
     const Case cases[] = {
-        {"no key", reg("Ctrl+Alt+Nothing", 0, 22), "hotkey Ctrl+Alt+Nothing has no key on this keyboard"},
-        {"same id", reg("Control+Option+j", 'j', 11), "hotkey Control+Option+j is already registered by this program"},
+        {"no key", reg("Ctrl+Alt+Nothing", 0, 22),
+         "hotkey Ctrl+Alt+Nothing has no key on this keyboard, so hotkey Ctrl+Alt+K is not registered either"},
+        {"same id", reg("Control+Option+j", 'j', 11),
+         "hotkey Control+Option+j is already registered by this program, so hotkey Ctrl+Alt+K is not registered "
+         "either"},
         {"same native key", reg("Ctrl+Alt+J again", 'j', 33),
-         "hotkey Ctrl+Alt+J again is already registered by this program"},
-        {"taken elsewhere", reg("Ctrl+Alt+T", 't', 44), "hotkey Ctrl+Alt+T is already registered by another program"},
+         "hotkey Ctrl+Alt+J again is already registered by this program, so hotkey Ctrl+Alt+K is not registered "
+         "either"},
+        {"taken elsewhere", reg("Ctrl+Alt+T", 't', 44),
+         "hotkey Ctrl+Alt+T is already registered by another program, so hotkey Ctrl+Alt+K is not registered "
+         "either"},
     };
     for (const Case& c : cases) {
         FakeSystem system;
@@ -109,6 +116,64 @@ TEST(HotkeyRegistry, AForgottenHotkeyCanBeRegisteredUnderAnotherKey) {
     EXPECT_TRUE(dispatch_hotkey_event(registry, {'w', mods}, HotkeyState::pressed));
     EXPECT_TRUE(dispatch_hotkey_event(registry, {'j', mods}, HotkeyState::pressed));
     EXPECT_EQ(seen, (std::vector<std::uint32_t>{22, 11}));
+}
+
+HotkeyRegistration named(std::string name, std::string text, std::uint32_t keysym, std::uint32_t id) {
+    HotkeyRegistration r = reg(std::move(text), keysym, id);
+    r.name = std::move(name);
+    return r;
+}
+
+// One truth per hotkey: grabbed with its key, the desktop's answer pending, or not served and why.
+TEST(HotkeyRegistry, EachHotkeyHasAStatus) {
+    FakeSystem system;
+    system.taken = {'j'};
+    HotkeyRegistry registry;
+    auto r = register_hotkeys(registry, {named("show", "Ctrl+Alt+J", 'j', 11), named("quick", "Ctrl+Alt+V", 'v', 22)},
+                              {}, system.hooks());
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().message(),
+              "hotkey Ctrl+Alt+J is already registered by another program, so hotkey Ctrl+Alt+V is not registered "
+              "either");
+    ASSERT_EQ(registry.statuses.size(), 2u);
+    EXPECT_EQ(registry.statuses[0].note, HotkeyNote::taken);
+    EXPECT_EQ(registry.statuses[0].service, HotkeyService::none);
+    EXPECT_EQ(registry.statuses[1].note, HotkeyNote::not_tried);
+
+    FakeSystem free_system;
+    HotkeyRegistry grabbed;
+    ASSERT_TRUE(register_hotkeys(grabbed, {named("quick", "Ctrl+Alt+V", 'v', 22)}, {}, free_system.hooks()));
+    EXPECT_EQ(grabbed.statuses.at(0).service, HotkeyService::key_grab);
+    EXPECT_EQ(grabbed.statuses.at(0).key, "Ctrl+Alt+V");
+    EXPECT_EQ(grabbed.statuses.at(0).note, HotkeyNote::none);
+
+    HotkeyRegistry desktop;
+    NativeHotkeyHooks hooks = free_system.hooks();
+    hooks.service = HotkeyService::desktop;
+    ASSERT_TRUE(register_hotkeys(desktop, {named("quick", "Ctrl+Alt+V", 'v', 22)}, {}, hooks));
+    EXPECT_EQ(desktop.statuses.at(0).service, HotkeyService::none);
+    EXPECT_EQ(desktop.statuses.at(0).note, HotkeyNote::pending);
+    set_hotkey_status(desktop, {"quick", "Ctrl+Alt+V", HotkeyService::desktop, "Ctrl+Alt+K", HotkeyNote::desktop_key});
+    ASSERT_EQ(desktop.statuses.size(), 1u);
+    EXPECT_EQ(desktop.statuses[0].key, "Ctrl+Alt+K");
+}
+
+// Keys of different services never meet: a desktop's key (a keysym and its modifiers) that has the
+// numbers of a key grab's (a keycode and X11's modifier mask) is another key.
+TEST(HotkeyRegistry, KeysOfDifferentServicesAreDifferentKeys) {
+    HotkeyRegistry registry;
+    std::vector<std::uint32_t> seen;
+    const auto record = [&](const HotkeyEvent& e) { seen.push_back(e.id); };
+    const NativeKey same{0x76, 4};  // Shift+V as a keysym, Ctrl+Insert as an X11 keycode
+    const NativeHotkeyHooks grab{[&](const Hotkey&) -> std::optional<NativeKey> { return same; },
+                                 [](NativeKey) -> Result<void> { return {}; }};
+    NativeHotkeyHooks desktop = grab;
+    desktop.service = HotkeyService::desktop;
+    ASSERT_TRUE(register_hotkeys(registry, {reg("Shift+V", 'v', 11)}, record, desktop));
+    ASSERT_TRUE(register_hotkeys(registry, {reg("Ctrl+Insert", 0xff63, 22)}, record, grab));
+    EXPECT_TRUE(dispatch_hotkey_event(registry, same, HotkeyState::pressed, HotkeyService::desktop));
+    EXPECT_TRUE(dispatch_hotkey_event(registry, same, HotkeyState::pressed, HotkeyService::key_grab));
+    EXPECT_EQ(seen, (std::vector<std::uint32_t>{11, 22}));
 }
 
 }  // namespace

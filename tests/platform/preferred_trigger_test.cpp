@@ -1,14 +1,14 @@
 // The hotkey texts of the settings in the desktop portal's trigger form, the request paths it
-// answers on, and how standard error names the hotkeys it did not take.
+// answers on, and how standard error names hotkeys.
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
 #include "hotkeys/hotkey.hpp"
-#include "platform/linux/hotkey_names.hpp"
 #include "platform/linux/preferred_trigger.hpp"
 #include "platform/linux/request_path.hpp"
+#include "platform/portable/hotkey_names.hpp"
 
 namespace fennick::platform {
 namespace {
@@ -47,9 +47,6 @@ TEST(HotkeyNames, EveryHotkeyIsNamed) {
     EXPECT_EQ(hotkeys_named({"Ctrl+Alt+V"}), "hotkey Ctrl+Alt+V");
     EXPECT_EQ(hotkeys_named({"Ctrl+Alt+J", "Ctrl+Alt+V"}), "hotkeys Ctrl+Alt+J and Ctrl+Alt+V");
     EXPECT_EQ(hotkeys_named({"A", "B", "C"}), "hotkeys A, B and C");
-    EXPECT_EQ(key_grab_notice({"Ctrl+Alt+J", "Ctrl+Alt+V"}),
-              "hotkeys Ctrl+Alt+J and Ctrl+Alt+V: using X11 key grabs, which see keys only while an X11 window has "
-              "the focus");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@ import { windowSizes } from './shared-facts';
 import { shell } from './shell';
 import type {
 	AppSettings,
+	HotkeyStatus,
 	SaveClipboardImageRequest,
 	SaveImageRequest,
 	SaveResult,
@@ -29,6 +30,8 @@ export const organizeTodayNote = () => shell.invoke<string>('organize_today_note
 export const getTodayInbox = () => shell.invoke<TodayInbox>('get_today_inbox', {});
 export const getSettings = () => shell.invoke<AppSettings>('get_settings', {});
 export const saveSettings = (settings: AppSettings) => shell.invoke<null>('save_settings', { settings });
+/** What serves each hotkey now: a desktop may bind another key than the setting's, or none. */
+export const getHotkeyStatus = async (): Promise<HotkeyStatus[]> => (await shell.hotkeyStatus()).hotkeys;
 
 export async function openSettingsWindow(route = '/settings'): Promise<void> {
 	const labels = await shell.listWindows();

@@ -1,6 +1,7 @@
 // The page side of the native shell: commands, shell operations, window
 // events, file drag-and-drop and local-file URLs, over the web channel.
 import { QWebChannel } from 'qwebchannel';
+import type { HotkeyStatus } from './types';
 
 type Handler<A extends unknown[]> = (...args: A) => void;
 
@@ -160,6 +161,7 @@ export function createShell(connect: () => Promise<ShellObject>, fetchBody: (url
 		centerWindow: (label: string) => call<null>('window.center', { label }),
 		focusWindow: (label: string) => call<null>('window.focus', { label }),
 		isMinimized: (label: string) => call<boolean>('window.is_minimized', { label }),
+		hotkeyStatus: () => call<{ hotkeys: HotkeyStatus[] }>('hotkey.status'),
 		setWindowSize: (label: string, width: number, height: number) =>
 			call<null>('window.set_size', { label, width, height }),
 		/** Resolves once the window exists, rejects with the shell's refusal. */

@@ -5,6 +5,31 @@ export interface HotkeySettings {
 	quick_append_clipboard: string;
 }
 
+/** What serves a hotkey now, as the native side tells it (the shell operation hotkey.status). */
+export interface HotkeyStatus {
+	/** The setting's field: show_capture, quick_append_clipboard. */
+	name: string;
+	/** The hotkey as the settings held it at the start. */
+	text: string;
+	service: 'none' | 'key_grab' | 'desktop';
+	/** The combination that fires it, as its service names it; empty when none does. */
+	key: string;
+	note:
+		| ''
+		| 'pending'
+		| 'desktop_key'
+		| 'focus_only'
+		| 'taken'
+		| 'no_key'
+		| 'not_tried'
+		| 'desktop_gone'
+		| 'refused';
+	/** Where the key the desktop binds is changed: here, in the desktop's settings, or in KDE's. */
+	settings: 'program' | 'desktop' | 'kde';
+	/** The native refusal's text, for `refused`. */
+	reason: string;
+}
+
 export interface PromptTemplate {
 	id: string;
 	name: string;

@@ -6,11 +6,13 @@
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/portable/hotkey_names.hpp"
 #include "platform/portable/hotkey_registry.hpp"
 #include "platform/portable/native_events.hpp"
 
@@ -64,6 +66,11 @@ bool decode(const QByteArray& type, void* message) {
     return false;
 }
 
+xcb_connection_t* x11_connection() {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
 uint16_t x11_mods(std::uint32_t modifiers) {
     uint16_t m = 0;
     if (modifiers & modifier_ctrl) m |= XCB_MOD_MASK_CONTROL;
@@ -72,6 +79,13 @@ uint16_t x11_mods(std::uint32_t modifiers) {
     if (modifiers & modifier_super) m |= XCB_MOD_MASK_4;
     return m;
 }
+
+void ungrab(xcb_connection_t* conn, xcb_window_t root, NativeKey key) {
+    for (uint16_t v : GRABBED_VARIANTS)
+        xcb_ungrab_key(conn, static_cast<xcb_keycode_t>(key.code), root, static_cast<uint16_t>(key.modifiers) | v);
+}
+
+xcb_window_t root_of(xcb_connection_t* conn) { return xcb_setup_roots_iterator(xcb_get_setup(conn)).data->root; }
 
 // The key with every lock-key variant of its modifiers, or none of them.
 Result<void> grab(xcb_connection_t* conn, xcb_window_t root, NativeKey key) {
@@ -91,9 +105,9 @@ Result<void> grab(xcb_connection_t* conn, xcb_window_t root, NativeKey key) {
         }
     }
     if (refused) {
-        for (uint16_t v : GRABBED_VARIANTS) xcb_ungrab_key(conn, keycode, root, mods | v);
+        ungrab(conn, root, key);
         xcb_flush(conn);
-        if (code == 10) return fail("is already registered by another program");  // BadAccess
+        if (code == 10) return fail(std::string(HELD_BY_ANOTHER_PROGRAM));  // BadAccess
         return fail("was refused by the X server (error " + std::to_string(code) + ")");
     }
     grabs().push_back(Grab{key});
@@ -103,13 +117,11 @@ Result<void> grab(xcb_connection_t* conn, xcb_window_t root, NativeKey key) {
 }  // namespace
 
 Result<void> grab_global_hotkeys(const std::vector<HotkeyRegistration>& list, HotkeyHandler handler) {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t* conn = x11 ? x11->connection() : nullptr;
+    xcb_connection_t* conn = x11_connection();
     if (!conn) return fail("global hotkeys need an X11 display, and this session has none");
     filter_native_events(decode);
 
-    const xcb_setup_t* setup = xcb_get_setup(conn);
-    const xcb_window_t root = xcb_setup_roots_iterator(setup).data->root;
+    const xcb_window_t root = root_of(conn);
     std::unique_ptr<xcb_key_symbols_t, decltype(&xcb_key_symbols_free)> symbols(xcb_key_symbols_alloc(conn),
                                                                                 &xcb_key_symbols_free);
     const NativeHotkeyHooks hooks{[&](const Hotkey& s) -> std::optional<NativeKey> {
@@ -123,6 +135,24 @@ Result<void> grab_global_hotkeys(const std::vector<HotkeyRegistration>& list, Ho
     auto registered = register_hotkeys(hotkey_registry(), list, std::move(handler), hooks);
     xcb_flush(conn);
     return registered;
+}
+
+void release_key_grabs(const std::vector<std::uint32_t>& ids) {
+    HotkeyRegistry& registry = hotkey_registry();
+    xcb_connection_t* conn = x11_connection();
+    for (const auto& e : registry.entries) {
+        if (e.service != HotkeyService::key_grab || std::find(ids.begin(), ids.end(), e.id) == ids.end()) continue;
+        if (conn) ungrab(conn, root_of(conn), e.key);
+        std::erase_if(grabs(), [&](const Grab& g) { return g.key == e.key; });
+    }
+    if (conn) xcb_flush(conn);
+    std::erase_if(registry.entries, [&](const auto& e) {
+        return e.service == HotkeyService::key_grab && std::find(ids.begin(), ids.end(), e.id) != ids.end();
+    });
+}
+
+std::string key_grab_notice(const std::vector<std::string>& texts) {
+    return hotkeys_named(texts) + ": using X11 key grabs, which see keys only while an X11 window has the focus";
 }
 
 }  // namespace fennick::platform

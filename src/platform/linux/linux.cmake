@@ -33,14 +33,18 @@ if(FENNICK_BUILD_APP)
   list(APPEND platform_qt_libraries PkgConfig::XCB)
 endif()
 
-# The desktop portal (xdg-desktop-portal) on the session bus, for Wayland sessions: the
-# GlobalShortcuts session for the Qt shell (QtDBus), and the Qt-free pieces it builds on (the
-# preferred triggers' XKB key names, the predicted request paths, how standard error names the
-# hotkeys the desktop did not take).
+# The desktop portal (xdg-desktop-portal) on the session bus, for Wayland sessions: for the Qt
+# shell (QtDBus) the GlobalShortcuts sessions, the reading of their answers, KDE Plasma's record of
+# the keys it bound (kglobalaccel) and the hotkeys' life across portal restarts; and the Qt-free
+# pieces they build on (the preferred triggers' XKB key names, the predicted request paths).
 pkg_check_modules(XKBCOMMON REQUIRED IMPORTED_TARGET xkbcommon)
 list(APPEND platform_native_sources
-  ${CMAKE_CURRENT_LIST_DIR}/hotkey_names.cpp
   ${CMAKE_CURRENT_LIST_DIR}/preferred_trigger.cpp
   ${CMAKE_CURRENT_LIST_DIR}/request_path.cpp)
 list(APPEND platform_native_libraries PkgConfig::XKBCOMMON)
-list(APPEND platform_qt_sources ${CMAKE_CURRENT_LIST_DIR}/shortcuts_portal.cpp)
+list(APPEND platform_qt_sources
+  ${CMAKE_CURRENT_LIST_DIR}/kde_shortcuts.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/portal_answers.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/portal_hotkeys.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/qt_key.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/shortcuts_portal.cpp)

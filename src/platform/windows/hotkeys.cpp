@@ -1,6 +1,7 @@
 // RegisterHotKey for the calling thread and the WM_HOTKEY messages of the keys it took.
 #include "platform/windows/hotkeys.hpp"
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -68,8 +69,7 @@ UINT win_key(std::uint32_t keysym) {
 
 Result<void> grab(NativeKey key) {
     const int win_id = static_cast<int>(hotkeys().size()) + 1;
-    if (!RegisterHotKey(nullptr, win_id, key.modifiers, key.code))
-        return fail("is already registered by another program");
+    if (!RegisterHotKey(nullptr, win_id, key.modifiers, key.code)) return fail(std::string(HELD_BY_ANOTHER_PROGRAM));
     hotkeys().emplace_back(win_id, key);
     return {};
 }

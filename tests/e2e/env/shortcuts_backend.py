@@ -4,7 +4,14 @@
 Usage: shortcuts_backend.py <bus name> <answer> [<id>,...]
   answer: the response code BindShortcuts gives (0 bound, 1 cancelled by the user, 2 failed), or
   "silent": CreateSession is never answered, as a portal that hangs;
+  "hold": BindShortcuts is never answered, as a desktop that asks the user;
+  a malformed answer, as a faulty desktop may give one: "shortcuts a(ss)" or "shortcuts a{sv}"
+  (BindShortcuts' list of another type), "shortcuts huge" (a list of 100000 shortcuts),
+  "session_handle u" (CreateSession's handle as a number);
   the ids are shortcuts it leaves out of the bound ones, as a user who declined them.
+Under the portal's own name (org.freedesktop.portal.Desktop) it plays a faulty portal instead, one
+that passes on what its desktop gave: the answer to CreateSession is Response "session_handle u",
+which the real portal never forwards.
 
 Every call it gets is one JSON line on standard output ({"call": "BindShortcuts", ...}); "ready"
 comes first. Lines on standard input make it press and release shortcuts of the last session:
@@ -43,6 +50,18 @@ def plain(value):
     return str(value)
 
 
+# BindShortcuts' list of shortcuts in the shapes no desktop should give.
+MALFORMED = {
+    "shortcuts a(ss)": lambda asked: dbus.Array(
+        [dbus.Struct((i, p.get("preferred_trigger", ""))) for i, p in asked], signature="(ss)"),
+    "shortcuts a{sv}": lambda asked: dbus.Dictionary(
+        {i: dbus.String(p.get("preferred_trigger", "")) for i, p in asked}, signature="sv"),
+    "shortcuts huge": lambda asked: dbus.Array(
+        [dbus.Struct((f"s{n}", dbus.Dictionary({}, signature="sv"))) for n in range(100000)],
+        signature="(sa{sv})"),
+}
+
+
 class Session(dbus.service.Object):
     def __init__(self, bus, path):
         super().__init__(bus, path)
@@ -65,6 +84,7 @@ class Backend(dbus.service.Object):
         self.left_out = left_out
         self.session = None
         self.sessions = []
+        self.held = None  # the reply to a BindShortcuts held unanswered
 
     @dbus.service.method(IFACE, in_signature="oosa{sv}", out_signature="ua{sv}",
                          async_callbacks=("reply", "error"))
@@ -75,14 +95,26 @@ class Backend(dbus.service.Object):
             return
         self.sessions.append(Session(self.bus, session_handle))
         self.session = session_handle
-        reply(dbus.UInt32(0), dbus.Dictionary({"session_id": dbus.String(str(session_handle))}, signature="sv"))
+        results = {"session_id": dbus.String(str(session_handle))}
+        if self.answer == "session_handle u":
+            results["session_handle"] = dbus.UInt32(7)
+        reply(dbus.UInt32(0), dbus.Dictionary(results, signature="sv"))
 
-    @dbus.service.method(IFACE, in_signature="ooa(sa{sv})sa{sv}", out_signature="ua{sv}")
-    def BindShortcuts(self, handle, session_handle, shortcuts, parent_window, options):
+    @dbus.service.method(IFACE, in_signature="ooa(sa{sv})sa{sv}", out_signature="ua{sv}",
+                         async_callbacks=("reply", "error"))
+    def BindShortcuts(self, handle, session_handle, shortcuts, parent_window, options, reply, error):
         say({"call": "BindShortcuts", "session": str(session_handle), "shortcuts": plain(shortcuts),
              "parent_window": str(parent_window), "options": plain(options)})
-        if self.answer != 0:
-            return dbus.UInt32(int(self.answer)), dbus.Dictionary({}, signature="sv")
+        if self.answer == "hold":
+            self.held = reply
+            return
+        malformed = MALFORMED.get(self.answer)
+        if malformed is not None:
+            reply(dbus.UInt32(0), dbus.Dictionary({"shortcuts": malformed(shortcuts)}, signature="sv"))
+            return
+        if isinstance(self.answer, int) and self.answer != 0:
+            reply(dbus.UInt32(self.answer), dbus.Dictionary({}, signature="sv"))
+            return
         bound = dbus.Array([], signature="(sa{sv})")
         for hotkey_id, props in shortcuts:
             if str(hotkey_id) in self.left_out:
@@ -91,7 +123,7 @@ class Backend(dbus.service.Object):
                 "description": props.get("description", ""),
                 "trigger_description": props.get("preferred_trigger", ""),
             }, signature="sv"))))
-        return dbus.UInt32(0), dbus.Dictionary({"shortcuts": bound}, signature="sv")
+        reply(dbus.UInt32(0), dbus.Dictionary({"shortcuts": bound}, signature="sv"))
 
     @dbus.service.method(IFACE, in_signature="oo", out_signature="ua{sv}")
     def ListShortcuts(self, handle, session_handle):
@@ -139,12 +171,48 @@ class Backend(dbus.service.Object):
         say({"emitted": words[0], "id": words[1]})
 
 
+class Request(dbus.service.Object):
+    @dbus.service.signal("org.freedesktop.portal.Request", signature="ua{sv}")
+    def Response(self, code, results):
+        pass
+
+
+class Frontend(dbus.service.Object):
+    """The portal's own GlobalShortcuts interface, answering CreateSession as `answer` says."""
+
+    def __init__(self, bus, answer):
+        super().__init__(bus, PATH)
+        self.bus = bus
+        self.answer = answer
+
+    @dbus.service.method("org.freedesktop.portal.GlobalShortcuts", in_signature="a{sv}", out_signature="o",
+                         sender_keyword="sender")
+    def CreateSession(self, options, sender):
+        say({"call": "CreateSession", "options": plain(options)})
+        path = f"{PATH}/request/{sender[1:].replace('.', '_')}/{options['handle_token']}"
+        request = Request(self.bus, path)
+        results = {"session_handle": dbus.UInt32(7)} if self.answer == "session_handle u" else {}
+
+        def respond():
+            request.Response(dbus.UInt32(0), dbus.Dictionary(results, signature="sv"))
+            return False
+
+        GLib.idle_add(respond)
+        return dbus.ObjectPath(path)
+
+    def command(self, line):
+        say({"error": f"cannot do {line!r}"})
+
+
 def main():
     DBusGMainLoop(set_as_default=True)
     bus = dbus.SessionBus()
     left_out = set(sys.argv[3].split(",")) if len(sys.argv) > 3 else set()
-    answer = sys.argv[2] if sys.argv[2] == "silent" else int(sys.argv[2])
-    backend = Backend(bus, answer, left_out)
+    answer = int(sys.argv[2]) if sys.argv[2].isdigit() else sys.argv[2]
+    if sys.argv[1] == "org.freedesktop.portal.Desktop":
+        backend = Frontend(bus, answer)
+    else:
+        backend = Backend(bus, answer, left_out)
     name = dbus.service.BusName(sys.argv[1], bus, do_not_queue=True)
     loop = GLib.MainLoop()
 

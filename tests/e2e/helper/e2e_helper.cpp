@@ -21,6 +21,9 @@
 //       "focus out" as it gains and loses the keyboard focus and "key <combination>" (Qt's
 //       portable text, e.g. "Ctrl+Alt+K") for every key pressed while it has the focus: a key
 //       combination that no other program grabs lands here.
+//   e2e_helper grab LETTER
+//       grabs Ctrl+Alt+LETTER on the root window, as another program's global shortcut would,
+//       prints "ready" once the X server has granted it, and holds it until killed.
 #include <QApplication>
 #include <QClipboard>
 #include <QDrag>
@@ -323,14 +326,44 @@ int watch() {
     return 0;
 }
 
+int grab(int argc, char** argv) {
+    if (argc < 3 || std::strlen(argv[2]) != 1) return 2;
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c)) return 1;
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    const xcb_window_t root = xcb_setup_roots_iterator(setup).data->root;
+    const int count = setup->max_keycode - setup->min_keycode + 1;
+    xcb_get_keyboard_mapping_reply_t* map =
+        xcb_get_keyboard_mapping_reply(c, xcb_get_keyboard_mapping(c, setup->min_keycode, count), nullptr);
+    if (!map) return 1;
+    // A letter's keysym is its Latin-1 code.
+    const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map);
+    xcb_keycode_t code = 0;
+    for (int i = 0; i < count * map->keysyms_per_keycode && !code; ++i)
+        if (syms[i] == static_cast<xcb_keysym_t>(argv[2][0])) code = setup->min_keycode + i / map->keysyms_per_keycode;
+    std::free(map);
+    if (!code) return 1;
+    xcb_generic_error_t* refused =
+        xcb_request_check(c, xcb_grab_key_checked(c, 1, root, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1, code,
+                                                  XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+    if (refused) {
+        std::fprintf(stderr, "the grab was refused: error %d\n", refused->error_code);
+        return 1;
+    }
+    ready();
+    while (xcb_generic_event_t* e = xcb_wait_for_event(c)) std::free(e);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "watch") == 0) return watch();
+    if (argc >= 2 && std::strcmp(argv[1], "grab") == 0) return grab(argc, argv);
     QApplication app(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "clip") == 0) return clip(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "drag") == 0) return drag(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "keys") == 0) return keys(argc, argv);
-    std::fprintf(stderr, "usage: e2e_helper clip|drag|watch|keys ...\n");
+    std::fprintf(stderr, "usage: e2e_helper clip|drag|watch|keys|grab ...\n");
     return 2;
 }

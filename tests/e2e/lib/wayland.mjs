@@ -16,6 +16,27 @@ const BACKEND = 'org.freedesktop.impl.portal.desktop.fennicke2e';
 const DESKTOP = 'fennick-e2e';
 let count = 0;
 
+/** The process id of the program that owns `name` on the session bus, or null. */
+async function ownerPid(name) {
+  const { stdout } = await execFile(
+    'dbus-send',
+    ['--session', '--print-reply', '--dest=org.freedesktop.DBus', '/org/freedesktop/DBus', 'org.freedesktop.DBus.GetConnectionUnixProcessID', `string:${name}`],
+    { timeout: 5000 },
+  ).catch(() => ({ stdout: '' }));
+  const m = /uint32 (\d+)/.exec(stdout);
+  return m ? Number(m[1]) : null;
+}
+
+/** Sets the environment of the services the session bus starts from now on (values '' for unset). */
+async function setActivationEnvironment(vars) {
+  const entries = Object.entries(vars).map(([k, v]) => `'${k}': '${String(v ?? '').replaceAll("'", "\\'")}'`);
+  await execFile(
+    'gdbus',
+    ['call', '--session', '--dest', 'org.freedesktop.DBus', '--object-path', '/org/freedesktop/DBus', '--method', 'org.freedesktop.DBus.UpdateActivationEnvironment', `{${entries.join(', ')}}`],
+    { timeout: 5000 },
+  );
+}
+
 async function hasOwner(name) {
   const { stdout } = await execFile(
     'dbus-send',
@@ -42,12 +63,14 @@ function started(proc, what) {
 
 /**
  * Starts the portal with a backend whose BindShortcuts answers `answer` (0 bound, 1 cancelled,
- * 2 failed; 'silent' leaves CreateSession unanswered) and leaves the ids in `leftOut` unbound, or
- * with no GlobalShortcuts backend at all (`answer` null). Resolves once the portal
- * owns its name. `calls(name)` are the backend's calls of that name so far; `emit(line)` makes the
- * backend send a signal ("activate show_capture").
+ * 2 failed; 'silent' leaves CreateSession unanswered, 'hold' BindShortcuts; a malformed answer as
+ * env/shortcuts_backend.py names them, e.g. 'shortcuts a(ss)') and leaves the ids in `leftOut`
+ * unbound, or with no GlobalShortcuts backend at all (`answer` null); with `faulty`, the backend
+ * script plays the portal itself, one that forwards what the real one never does ('session_handle
+ * u'). Resolves once the portal owns its name. `calls(name)` are the backend's calls of that name
+ * so far; `emit(line)` makes the backend send a signal ("activate show_capture").
  */
-export async function startPortal({ answer = null, leftOut = [] } = {}) {
+export async function startPortal({ answer = null, leftOut = [], faulty = false } = {}) {
   if (await hasOwner(PORTAL)) throw new Error('a portal already runs on the session bus');
   const dir = path.join(env.root, 'portals', String(++count));
   fs.mkdirSync(dir, { recursive: true });
@@ -55,7 +78,8 @@ export async function startPortal({ answer = null, leftOut = [] } = {}) {
   let backend = null;
   const lines = [];
   if (answer !== null) {
-    const proc = spawn('/usr/bin/python3', [path.join(here, '..', 'env', 'shortcuts_backend.py'), BACKEND, String(answer), leftOut.join(',')], {
+    const name = faulty ? PORTAL : BACKEND;
+    const proc = spawn('/usr/bin/python3', [path.join(here, '..', 'env', 'shortcuts_backend.py'), name, String(answer), leftOut.join(',')], {
       stdio: ['pipe', 'pipe', log],
     });
     backend = started(proc, 'the portal backend');
@@ -72,13 +96,15 @@ export async function startPortal({ answer = null, leftOut = [] } = {}) {
       `[portal]\nDBusName=${BACKEND}\nInterfaces=org.freedesktop.impl.portal.GlobalShortcuts\nUseIn=${DESKTOP}\n`,
     );
   }
-  const portal = started(
-    spawn('/usr/libexec/xdg-desktop-portal', ['--verbose'], {
-      env: { ...process.env, XDG_DESKTOP_PORTAL_DIR: dir, XDG_CURRENT_DESKTOP: DESKTOP },
-      stdio: ['ignore', log, log],
-    }),
-    'the portal',
-  );
+  const portal = faulty
+    ? null
+    : started(
+        spawn('/usr/libexec/xdg-desktop-portal', ['--verbose'], {
+          env: { ...process.env, XDG_DESKTOP_PORTAL_DIR: dir, XDG_CURRENT_DESKTOP: DESKTOP },
+          stdio: ['ignore', log, log],
+        }),
+        'the portal',
+      );
   await waitFor('the portal on the session bus', () => hasOwner(PORTAL));
   return {
     calls: (name) => lines.filter((l) => l.call === name),
@@ -92,7 +118,7 @@ export async function startPortal({ answer = null, leftOut = [] } = {}) {
       if (ack.error) throw new Error(ack.error);
     },
     async stop() {
-      await portal.stop();
+      await portal?.stop();
       await backend?.stop();
       await waitFor('the portal to leave the bus', async () => !(await hasOwner(PORTAL)));
       fs.closeSync(log);
@@ -149,11 +175,17 @@ const KDE_BACKEND_BIN = '/usr/lib/x86_64-linux-gnu/libexec/xdg-desktop-portal-kd
 /**
  * Debian's xdg-desktop-portal with its installed backends (its own folder of .portal files, as a
  * desktop has it) for a session whose desktop is `desktop`, KDE's backend started first in the
- * desktop's environment `desktopEnv`, as the session's service manager would. `backendLog()` is
- * what KDE's backend wrote (it logs every call), `portalLog()` what the portal wrote.
+ * desktop's environment `desktopEnv`, as the session's service manager would; the bus starts
+ * either again in that environment (D-Bus activation) once it is gone and called. `backendLog()`
+ * is what KDE's first backend wrote (it logs every call), `portalLog()` what the first portal
+ * wrote. `kill('portal' | 'backend')` kills the one that owns its name now, by its process id, and
+ * resolves once that one has left the bus; `back(which)` calls the name, which the bus starts again, and
+ * resolves once it has an owner.
  */
 export async function startInstalledPortal(desktop, desktopEnv) {
   if (await hasOwner(PORTAL)) throw new Error('a portal already runs on the session bus');
+  const activation = { ...desktopEnv, XDG_CURRENT_DESKTOP: desktop };
+  await setActivationEnvironment(activation);
   const n = ++count;
   const log = fs.openSync(path.join(env.logs, `portal-${n}.log`), 'w');
   const backendProc = spawn(KDE_BACKEND_BIN, [], {
@@ -177,20 +209,79 @@ export async function startInstalledPortal(desktop, desktopEnv) {
   })];
   const portal = started(portalProc, 'the portal');
   await waitFor('the portal on the session bus', () => hasOwner(PORTAL));
+  const names = { portal: PORTAL, backend: KDE_BACKEND };
+  const kill = async (which) => {
+    const pid = await ownerPid(names[which]);
+    if (pid === null) throw new Error(`nothing owns ${names[which]}`);
+    process.kill(pid, 'SIGKILL');
+    // Gone from the bus; a caller may have had the bus start it again meanwhile.
+    await waitFor(`${names[which]} to lose its owner`, async () => (await ownerPid(names[which])) !== pid);
+    return pid;
+  };
   return {
     backendLog: () => backendLines.join('\n'),
     portalLog: () => portalLines.flat().join('\n'),
+    kill,
+    // Called as any program's next portal request calls it, the bus starts it.
+    async back(which) {
+      await execFile('dbus-send', ['--session', '--print-reply', `--dest=${names[which]}`, '/', 'org.freedesktop.DBus.Peer.Ping'], { timeout: 20000 });
+      await waitFor(`${names[which]} back on the bus`, () => hasOwner(names[which]));
+    },
     async stop() {
       await portal.stop();
       await backend.stop();
-      await waitFor('the portal to leave the bus', async () => !(await hasOwner(PORTAL)));
+      // Those the bus started in their place.
+      for (const which of ['portal', 'backend']) if (await hasOwner(names[which])) await kill(which);
+      await setActivationEnvironment(Object.fromEntries(Object.keys(activation).map((k) => [k, process.env[k]])));
       fs.closeSync(log);
     },
   };
 }
 
+/**
+ * kglobalaccel, as KDE's System Settings reads and changes it (env/kglobalaccel.py): `request` is
+ * 'components', 'shortcuts', 'active', 'set' or 'forget', with its arguments. Resolves with the
+ * answer.
+ */
+export async function kglobalaccel(request, ...args) {
+  const { stdout } = await execFile('/usr/bin/python3', [path.join(here, '..', 'env', 'kglobalaccel.py'), request, ...args], {
+    timeout: 10000,
+  });
+  return JSON.parse(stdout);
+}
+
+/**
+ * Another program's client of the portal's GlobalShortcuts (env/portal_client.py).
+ * `bind(token, {id: trigger})` creates a session with those shortcuts and resolves with the
+ * portal's answer; `events()` are its lines so far ({activated: id}, …).
+ */
+export async function portalClient() {
+  const proc = spawn('/usr/bin/python3', [path.join(here, '..', 'env', 'portal_client.py')], { stdio: ['pipe', 'pipe', 'inherit'] });
+  const client = started(proc, 'the portal client');
+  const events = [];
+  let rest = '';
+  proc.stdout.on('data', (b) => {
+    rest += b;
+    const parts = rest.split('\n');
+    rest = parts.pop();
+    for (const l of parts) if (l) events.push(JSON.parse(l));
+  });
+  await waitFor('the portal client', () => events.some((e) => e.ready));
+  return {
+    events: () => events,
+    async bind(token, shortcuts) {
+      const mark = events.length;
+      proc.stdin.write(`bind ${token} ${Object.entries(shortcuts).map(([id, trigger]) => `${id}=${trigger}`).join(',')}\n`);
+      const answer = await waitFor('the portal to answer the client', () => events.slice(mark).find((e) => 'response' in e || e.error));
+      if (answer.error) throw new Error(answer.error);
+      return answer;
+    },
+    stop: () => client.stop(),
+  };
+}
+
 // Evdev key codes, as a keyboard sends them.
-export const KEY = { ctrl: 29, alt: 56, j: 36, v: 47, f4: 62 };
+export const KEY = { ctrl: 29, alt: 56, j: 36, k: 37, n: 49, v: 47, f4: 62 };
 
 /**
  * KDE Plasma's compositor as a Plasma session runs it, headless: kwin_wayland on a virtual output
@@ -202,7 +293,7 @@ export async function startKde() {
   for (const name of ['org.kde.KWin', 'org.kde.kglobalaccel'])
     if (await hasOwner(name)) throw new Error(`${name} already runs on the session bus`);
   const n = ++count;
-  const dir = path.join(env.root, 'kde', String(n));
+  const dir = path.join(env.root, 'kde', `${process.pid}-${n}`);
   fs.mkdirSync(dir, { recursive: true });
   // The installed binary carries a file capability that a container's bounding set may lack; a
   // copy has none. kwin's platform plug-in only loads into a program of that name.
@@ -268,7 +359,7 @@ workspace.clientAdded.connect(report);
       },
       /** X11 windows of the process on kwin's XWayland whose title is `title`, visible. */
       async visible(pid, title) {
-        const { stdout } = await execFile('xdotool', ['search', '--onlyvisible', '--pid', String(pid), '--name', `^${title}$`], {
+        const { stdout } = await execFile('xdotool', ['search', '--all', '--onlyvisible', '--pid', String(pid), '--name', `^${title}$`], {
           env: { ...process.env, DISPLAY: display },
           timeout: 10000,
         }).catch(() => ({ stdout: '' }));

@@ -1,6 +1,7 @@
 // The hotkeys in a Wayland session: bound through the desktop portal's GlobalShortcuts (the real
 // xdg-desktop-portal with a backend of the tests' own, which plays the desktop and presses the
-// shortcuts, and can do what a real one does only by accident: hang, close the session, go away),
+// shortcuts, and can do what a real one does only by accident: hang, close the session, go away
+// and come back, answer with values of the wrong type),
 // the user's refusal reported, the key grabs wherever the portal cannot serve a hotkey, and starts
 // under a real compositor (weston) as an X11 client of its XWayland, once with KDE's real portal
 // backend installed on a desktop that is not KDE.
@@ -116,12 +117,38 @@ const REFUSALS = [
     ],
     works: null,
   },
+  {
+    name: 'the desktop closes the session while the user is asked',
+    portal: { answer: 'hold' },
+    call: 'BindShortcuts',
+    then: () => portal.emit('close'),
+    lines: [
+      'failed to register global hotkeys: the desktop portal closed the shortcut session before it answered BindShortcuts',
+      `hotkeys Ctrl+Alt+J and Ctrl+Alt+V${GRABS}`,
+    ],
+    works: null,
+  },
+  // Answers of the wrong type or size, passed on by the portal as the desktop gave them.
+  ...[
+    ['shortcuts a(ss)', 'BindShortcuts', 'BindShortcuts with shortcuts of type a(ss), not a(sa{sv})'],
+    ['shortcuts a{sv}', 'BindShortcuts', 'BindShortcuts with shortcuts of type a{sv}, not a(sa{sv})'],
+    ['shortcuts huge', 'BindShortcuts', 'BindShortcuts with a list of more than 256 shortcuts'],
+    // The real portal answers CreateSession itself: a faulty one of the script's plays it.
+    ['session_handle u', 'CreateSession', 'CreateSession with a session_handle of type u, not o', true],
+  ].map(([answer, call, what, faulty]) => ({
+    name: `a ${faulty ? 'portal' : 'desktop'} answering with ${answer}`,
+    portal: { answer, faulty },
+    call,
+    lines: [`failed to register global hotkeys: the desktop portal answered ${what}`, `hotkeys Ctrl+Alt+J and Ctrl+Alt+V${GRABS}`],
+    works: null,
+  })),
 ];
 for (const c of REFUSALS) {
   test(`${c.name}: the key grabs take over, said once, and start-up goes on`, { skip, timeout: 60000 }, async () => {
     portal = await startPortal(c.portal);
     app = await h.launchApp(h.makeHome('portal-refused'), { label: 'portal-refused', extraEnv: WAYLAND });
     await portal.waitForCall(c.call);
+    await c.then?.();
     await h.waitFor('the fallback to the key grabs', () => app.stderr().includes(`${c.lines.at(-1)}\n`), { timeout: 30000 });
     assert.deepEqual(app.stderr().match(/^(failed to register|hotkeys? ).*$/gm), c.lines);
     const page = await h.capturePage(app);
@@ -146,12 +173,22 @@ const LOSSES = [
     why: 'the desktop portal closed their shortcut session',
   },
   {
-    name: 'the portal leaves the bus',
+    name: 'the portal leaves the bus and comes back',
     lose: async () => {
       await portal.stop();
       portal = null;
     },
     why: 'the desktop portal left the session bus',
+    // Once it is back, the hotkeys are bound through it again.
+    back: async (page) => {
+      portal = await startPortal({ answer: 0 });
+      const line = 'hotkeys Ctrl+Alt+J and Ctrl+Alt+V: bound again through the desktop, whose portal is back on the session bus';
+      await h.waitFor('the hotkeys bound again', () => app.stderr().includes(`${line}\n`));
+      await hideMain(page);
+      await h.waitFor('main hidden', async () => !(await mainShown(app)));
+      await portal.emit('activate show_capture');
+      await h.waitFor('main shown by the portal again', () => mainShown(app));
+    },
   },
 ];
 for (const c of LOSSES) {
@@ -174,6 +211,7 @@ for (const c of LOSSES) {
     await h.waitFor('the fallback to the key grabs', () => app.stderr().includes(`${lines[1]}\n`));
     assert.deepEqual(app.stderr().match(/^(failed to register|hotkeys? ).*$/gm), lines);
     await grabbedShowWorks(page);
+    await c.back?.(page);
   });
 }
 

@@ -1,6 +1,7 @@
 // The hotkeys as X11 key grabs: the show hotkey works with NumLock on; configured hotkeys that
 // cannot be parsed give way to the defaults, both at once, and our own two on one combination are
-// refused, each said in one line; without X11 the hotkeys fail with one clear line and start-up
+// refused, each said in one line; a combination another program holds is named with the hotkey
+// left unregistered after it; without X11 the hotkeys fail with one clear line and start-up
 // goes on.
 import { test, before, after, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
@@ -76,6 +77,26 @@ for (const [name, show, quick, line] of CONFIGURED) {
     assert.deepEqual(app.stderr().match(/^failed to.*$/gm), [line]);
   });
 }
+
+// The registry stops at the first refusal: the line names the hotkey left unregistered after it,
+// and the settings page says the same under each recorder.
+test('another program holds Ctrl+Alt+J: one line names both hotkeys, and the settings page shows it', { skip, timeout: 60000 }, async () => {
+  const holder = await h.helperProcess(['grab', 'j'], 'the holder of Ctrl+Alt+J');
+  try {
+    app = await h.launchApp(h.makeHome('held'), { label: 'held' });
+    const line =
+      'failed to register global hotkeys: hotkey Ctrl+Alt+J is already registered by another program, so hotkey Ctrl+Alt+V is not registered either';
+    await h.waitFor('the hotkey line', () => app.stderr().includes(`${line}\n`), { timeout: 20000 });
+    assert.deepEqual(app.stderr().match(/^failed to.*$/gm), [line]);
+    const main = await h.capturePage(app);
+    await main.click('.nav-links a[href="/settings"]');
+    const page = await h.pageAt(app, '/settings');
+    await h.waitForText(page, '#show-capture-note', 'Ctrl+Alt+J 已被其他程序占用。请换一个按键，重启 Fennick 后生效。');
+    assert.equal(await h.text(page, '#append-clipboard-note'), '没有注册：前一个快捷键未能注册。');
+  } finally {
+    await holder.stop();
+  }
+});
 
 test('without X11 the hotkeys fail with a clear line and start-up goes on', { skip, timeout: 60000 }, async () => {
   app = await h.launchApp(h.makeHome('no-x11'), { label: 'no-x11', extraEnv: { QT_QPA_PLATFORM: 'offscreen' } });

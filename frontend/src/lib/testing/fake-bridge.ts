@@ -25,6 +25,7 @@ export function fakeBridge() {
 			getTodayInbox: vi.fn(),
 			getSettings: vi.fn(),
 			saveSettings: vi.fn(),
+			getHotkeyStatus: vi.fn(async () => [] as unknown[]),
 			openSettingsWindow: vi.fn(async () => {}),
 			listenNavigate: vi.fn(async () => () => {}),
 			closeSettings: vi.fn(async () => {}),
@@ -56,6 +57,7 @@ export function reset() {
 	for (const spy of Object.values(fake.bridge)) {
 		if (vi.isMockFunction(spy)) spy.mockReset();
 	}
+	fake.bridge.getHotkeyStatus.mockImplementation(async () => []);
 	fake.bridge.openSettingsWindow.mockImplementation(async () => {});
 	fake.bridge.listenNavigate.mockImplementation(async () => () => {});
 	fake.bridge.closeSettings.mockImplementation(async () => {});

@@ -3,7 +3,7 @@ import { tick } from 'svelte';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { deferred, fake, reset } from '$lib/testing/fake-bridge';
 import { processor, processorOf, settings } from '$lib/testing/fixtures';
-import type { AppSettings } from '$lib/types';
+import type { AppSettings, HotkeyStatus } from '$lib/types';
 import Framed from '$lib/testing/Framed.svelte';
 import Page from './+page.svelte';
 
@@ -136,6 +136,101 @@ describe('hotkey recorders', () => {
 		b.getSettings.mockResolvedValue(settings());
 		await save();
 		expect(lastSaved().hotkeys.show_capture).toBe(saved);
+	});
+});
+
+describe('hotkeys as they work now', () => {
+	const status = (fields: Partial<HotkeyStatus>): HotkeyStatus => ({
+		name: 'show_capture',
+		text: 'Ctrl+Alt+J',
+		service: 'desktop',
+		key: 'Ctrl+Alt+J',
+		note: '',
+		settings: 'kde',
+		reason: '',
+		...fields
+	});
+	const note = (id: string) => document.getElementById(`${id}-note`)?.textContent ?? null;
+
+	it.each([
+		['works as set', status({}), 'J', null],
+		[
+			'the desktop binds its own key',
+			status({ key: 'Ctrl+Alt+K', note: 'desktop_key' }),
+			'K',
+			'桌面为它绑定的是 Ctrl+Alt+K；可在系统设置 → 快捷键 → Fennick 中更改。'
+		],
+		[
+			'the desktop binds a key of another form',
+			status({ key: 'Meta+Shift+K', note: 'desktop_key', settings: 'desktop' }),
+			'J',
+			'桌面为它绑定的是 Meta+Shift+K；可在桌面的快捷键设置中更改。'
+		],
+		[
+			'another program holds it on KDE',
+			status({ service: 'none', key: '', note: 'taken' }),
+			'J',
+			'Ctrl+Alt+J 已被其他程序的全局快捷键占用。请在系统设置 → 快捷键 → Fennick 中为它设置按键，或在这里换一个按键（重启 Fennick 后生效）。'
+		],
+		[
+			'another program holds it on X11',
+			status({ service: 'none', key: '', note: 'taken', settings: 'program' }),
+			'J',
+			'Ctrl+Alt+J 已被其他程序占用。请换一个按键，重启 Fennick 后生效。'
+		],
+		[
+			'the desktop holds no key for it',
+			status({ service: 'none', key: '', note: 'no_key' }),
+			'J',
+			'桌面没有为它设置按键；请在系统设置 → 快捷键 → Fennick 中设置。'
+		],
+		[
+			'the portal left',
+			status({ service: 'none', key: '', note: 'desktop_gone' }),
+			'J',
+			'桌面的快捷键服务已退出；它回来后会重新绑定。'
+		],
+		[
+			'a key grab under Wayland',
+			status({ service: 'key_grab', note: 'focus_only', settings: 'program' }),
+			'J',
+			'桌面没有提供全局快捷键：只在 X11 窗口有焦点时有效。'
+		],
+		[
+			'any other refusal',
+			status({ service: 'none', key: '', note: 'refused', reason: 'hotkey Ctrl+Alt+J has no key on this keyboard' }),
+			'J',
+			'未能注册：hotkey Ctrl+Alt+J has no key on this keyboard'
+		]
+	])('%s: the key chip and the note', async (_name, now, chip, text) => {
+		b.getHotkeyStatus.mockResolvedValue([now]);
+		await mount();
+		await waitFor(() => expect(b.getHotkeyStatus).toHaveBeenCalled());
+		await tick();
+		expect(keyChip('show-capture')).toBe(chip);
+		expect(note('show-capture')).toBe(text);
+		expect(el('show-capture').getAttribute('aria-describedby')).toBe(text ? 'show-capture-note' : null);
+		expect(note('append-clipboard')).toBeNull();
+	});
+
+	it('stores the setting, never the desktop\'s key, and drops the note once another key is recorded', async () => {
+		b.getHotkeyStatus.mockResolvedValue([status({ key: 'Ctrl+Alt+K', note: 'desktop_key' })]);
+		await mount();
+		await waitFor(() => expect(keyChip('show-capture')).toBe('K'));
+		b.getSettings.mockResolvedValue(settings());
+		await save();
+		expect(lastSaved().hotkeys.show_capture).toBe('Ctrl+Alt+J');
+		press('show-capture', 'n', 'KeyN');
+		await tick();
+		expect(keyChip('show-capture')).toBe('N');
+		expect(note('show-capture')).toBeNull();
+	});
+
+	it('shows the form without notes when the status cannot be read', async () => {
+		b.getHotkeyStatus.mockRejectedValue('hotkey.status not allowed on window main');
+		await mount();
+		expect(keyChip('show-capture')).toBe('J');
+		expect(note('show-capture')).toBeNull();
 	});
 });
 

@@ -1,4 +1,4 @@
-#include "platform/linux/hotkey_names.hpp"
+#include "platform/portable/hotkey_names.hpp"
 
 namespace fennick::platform {
 
@@ -9,10 +9,6 @@ std::string hotkeys_named(const std::vector<std::string>& texts) {
         out += texts[i];
     }
     return out;
-}
-
-std::string key_grab_notice(const std::vector<std::string>& texts) {
-    return hotkeys_named(texts) + ": using X11 key grabs, which see keys only while an X11 window has the focus";
 }
 
 }  // namespace fennick::platform
