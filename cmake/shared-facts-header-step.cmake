@@ -47,6 +47,8 @@ set(image_count 0)
 set(processors "")
 set(windows "")
 set(hotkeys "")
+set(tags "")
+set(tag_count 0)
 string(JSON keys LENGTH "${json}")
 math(EXPR last "${keys} - 1")
 foreach(i RANGE ${last})
@@ -67,14 +69,27 @@ foreach(i RANGE ${last})
     get_literal(id ${key} id)
     get_literal(shown ${key} name)
     string(APPEND processors "inline constexpr ReservedProcessor ${name} = {${id}, ${shown}};\n")
-  elseif(key STREQUAL "hotkey_descriptions")
-    string(JSON count LENGTH "${json}" hotkey_descriptions)
+  elseif(key STREQUAL "hotkey_descriptions" OR key STREQUAL "default_hotkeys")
+    if(key STREQUAL "hotkey_descriptions")
+      set(suffix HOTKEY_DESCRIPTION)
+    else()
+      set(suffix DEFAULT_HOTKEY)
+    endif()
+    string(JSON count LENGTH "${json}" ${key})
     math(EXPR last_hotkey "${count} - 1")
     foreach(j RANGE ${last_hotkey})
-      string(JSON hotkey MEMBER "${json}" hotkey_descriptions ${j})
+      string(JSON hotkey MEMBER "${json}" ${key} ${j})
       upper_name(name ${hotkey})
-      get_literal(description hotkey_descriptions ${hotkey})
-      string(APPEND hotkeys "inline constexpr std::string_view ${name}_HOTKEY_DESCRIPTION = ${description};\n")
+      get_literal(text ${key} ${hotkey})
+      string(APPEND hotkeys "inline constexpr std::string_view ${name}_${suffix} = ${text};\n")
+    endforeach()
+  elseif(key STREQUAL "default_tags")
+    string(JSON count LENGTH "${json}" default_tags)
+    math(EXPR last_tag "${count} - 1")
+    foreach(j RANGE ${last_tag})
+      get_literal(tag default_tags ${j})
+      string(APPEND tags " ${tag},")
+      math(EXPR tag_count "${tag_count} + 1")
     endforeach()
   elseif(key STREQUAL "window_sizes")
     string(JSON count LENGTH "${json}" window_sizes)
@@ -91,8 +106,8 @@ foreach(i RANGE ${last})
   endif()
 endforeach()
 
-if(image_count EQUAL 0 OR processors STREQUAL "" OR windows STREQUAL "" OR hotkeys STREQUAL "")
-  fail("image_files, the reserved processors, hotkey_descriptions and window_sizes must each hold at least one entry")
+if(image_count EQUAL 0 OR processors STREQUAL "" OR windows STREQUAL "" OR hotkeys STREQUAL "" OR tag_count EQUAL 0)
+  fail("image_files, the reserved processors, hotkey_descriptions, default_hotkeys, default_tags and window_sizes must each hold at least one entry")
 endif()
 
 set(text "#pragma once
@@ -115,8 +130,12 @@ struct ReservedProcessor {
     std::string_view name;
 };
 ${processors}
-// What each hotkey does, as the settings page names it and the desktop shows it where it binds hotkeys.
+// What each hotkey does, as the settings page names it and the desktop shows it where it binds
+// hotkeys, and its combination before the user chose one.
 ${hotkeys}
+// The tags the capture page offers before the user chose any.
+inline constexpr std::array<std::string_view, ${tag_count}> DEFAULT_TAGS = {${tags}};
+
 // Logical pixels.
 struct WindowSize {
     int width;

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "common/shared_facts.hpp"
 #include "common/text.hpp"
 #include "common/utf8_path.hpp"
 #include "platform/known_folders.hpp"
@@ -57,7 +58,10 @@ ProcessorTemplate processor(std::string_view id, std::string_view name, std::str
 
 }  // namespace
 
-HotkeySettings default_hotkey_settings() { return HotkeySettings{"Ctrl+Alt+J", "Ctrl+Alt+V"}; }
+HotkeySettings default_hotkey_settings() {
+    return HotkeySettings{std::string(shared_facts::SHOW_CAPTURE_DEFAULT_HOTKEY),
+                          std::string(shared_facts::QUICK_APPEND_CLIPBOARD_DEFAULT_HOTKEY)};
+}
 
 PromptTemplate default_prompt_template() {
     PromptTemplate t;
@@ -124,7 +128,7 @@ AppSettings default_app_settings() {
     AppSettings s;
     s.save_dir = default_save_dir();
     s.hotkeys = default_hotkey_settings();
-    s.tags = {"思想", "方法", "行为", "表达", "技巧", "科研"};
+    s.tags.assign(shared_facts::DEFAULT_TAGS.begin(), shared_facts::DEFAULT_TAGS.end());
     s.ai = default_ai_settings();
     s.processors = default_processor_settings();
     s.daily_summary = default_daily_summary_settings();

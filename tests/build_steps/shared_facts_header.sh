@@ -20,6 +20,8 @@ write() {  # <auto's name, JSON-escaped> <capture width> [<comment>] [<more memb
   "auto_processor": { "id": "auto", "name": "$1" },
   "none_processor": { "id": "none", "name": "不处理" },
   "hotkey_descriptions": { "show_capture": "呼出窗口" },
+  "default_hotkeys": { "show_capture": "Ctrl+Alt+J" },
+  "default_tags": ["思想", "方法"],
   "window_sizes": { "capture": { "width": $2, "height": 560 } }${4:-}
 }
 JSON
@@ -35,7 +37,7 @@ cmake -S "$here/shared_facts_fixture" -B "$bin" -G Ninja -DFENNICK_CMAKE_DIR="$c
   >"$work/configure.log" 2>&1 || { cat "$work/configure.log"; exit 1; }
 check "the first build succeeds" build
 check "the program shows the file's values" test "$("$bin/show")" = \
-  $'png image/png\njpeg image/jpeg\nauto 自动 "判断" \\ a;b [c]\nnone 不处理\nshow_capture 呼出窗口\n540x560'
+  $'png image/png\njpeg image/jpeg\nauto 自动 "判断" \\ a;b [c]\nnone 不处理\nshow_capture 呼出窗口 Ctrl+Alt+J\ntags 思想 方法\n540x560'
 
 write '自动 \"判断\" \\ a;b [c]' 540
 check "a build after the same bytes were written anew succeeds" build
@@ -49,7 +51,7 @@ check "and compiles nothing" bash -c "! grep -q 'Building CXX' '$work/build.log'
 write '自动判断' 600
 check "a changed value builds" build
 check "and compiles" compiled
-check "the program shows the new values" test "$("$bin/show" | sed -n '3p;6p')" = $'auto 自动判断\n600x560'
+check "the program shows the new values" test "$("$bin/show" | sed -n '3p;7p')" = $'auto 自动判断\n600x560'
 check "a build with nothing changed does nothing" bash -c "cmake --build '$bin' | grep -q 'no work to do'"
 
 # Each case writes a file the step refuses; the build fails and says why.
@@ -64,6 +66,7 @@ a size given as text|x|"540"||window_sizes.capture.width must be a whole number 
 a size that is no whole number|x|540.5||window_sizes.capture.width must be a whole number of pixels
 a name that is no text|x|540|, "extra_processor": { "id": "x", "name": 7 }|extra_processor.name must be a string
 a hotkey description that is no text|x|540|, "hotkey_descriptions": { "quick_append_clipboard": 7 }|hotkey_descriptions.quick_append_clipboard must be a string
+a default tag that is no text|x|540|, "default_tags": ["思想", 7]|default_tags.1 must be a string
 CASES
 write '自动判断' 540
 check "the mended file builds again" build

@@ -1,10 +1,8 @@
 import { describe, expect, it } from 'vitest';
 import defaultsSource from '../../../src/settings/defaults.cpp?raw';
 import recordsSource from '../../../src/settings/settings_records.hpp?raw';
+import facts from '../../../src/common/shared_facts.json';
 import { defaultHotkeys, defaultTags } from './defaults';
-
-// The string literals of a C++ brace list, in order (the defaults hold no escapes).
-const literals = (list: string) => Array.from(list.matchAll(/"([^"\\]*)"/g), (m) => m[1]);
 
 function match(source: string, pattern: RegExp, what: string): RegExpMatchArray {
 	const found = source.match(pattern);
@@ -12,6 +10,7 @@ function match(source: string, pattern: RegExp, what: string): RegExpMatchArray 
 	return found;
 }
 
+// The native defaults are built of the shared facts that the pages take theirs from.
 describe('the defaults equal the shell’s', () => {
 	it('hotkeys', () => {
 		const struct = match(recordsSource, /struct HotkeySettings \{([^}]*)\}/, 'struct HotkeySettings')[1];
@@ -21,14 +20,15 @@ describe('the defaults equal the shell’s', () => {
 			/HotkeySettings default_hotkey_settings\(\) \{\s*return HotkeySettings\{([^}]*)\};\s*\}/,
 			'default_hotkey_settings'
 		)[1];
-		const values = literals(body);
-		expect(fields).toHaveLength(values.length);
-		expect(Object.fromEntries(fields.map((field, i) => [field, values[i]]))).toEqual(defaultHotkeys);
+		const used = Array.from(body.matchAll(/shared_facts::(\w+)_DEFAULT_HOTKEY/g), (m) => m[1].toLowerCase());
+		expect(used).toEqual(fields);
+		expect(Object.keys(defaultHotkeys)).toEqual(fields);
+		expect(defaultHotkeys).toEqual(facts.default_hotkeys);
 	});
 
 	it('tags', () => {
 		const body = match(defaultsSource, /AppSettings default_app_settings\(\) \{([\s\S]*?)\n\}/, 'default_app_settings')[1];
-		const list = match(body, /s\.tags = \{([^}]*)\};/, 'the default tags')[1];
-		expect(literals(list)).toEqual([...defaultTags]);
+		match(body, /s\.tags\.assign\(shared_facts::DEFAULT_TAGS\.begin\(\), shared_facts::DEFAULT_TAGS\.end\(\)\);/, 'the default tags');
+		expect([...defaultTags]).toEqual(facts.default_tags);
 	});
 });
