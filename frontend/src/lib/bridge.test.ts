@@ -165,3 +165,19 @@ describe('window helpers', () => {
 		expect(stop).toHaveBeenCalledOnce();
 	});
 });
+
+describe('the pages reach the shell', () => {
+	const sources = import.meta.glob(['../routes/**/*.{ts,svelte}', './**/*.ts'], {
+		query: '?raw',
+		import: 'default',
+		eager: true
+	});
+	it('through this module only', () => {
+		const direct = Object.entries(sources)
+			.filter(([file]) => !/\.test\.ts$|\/testing\/|^\.\/(bridge|shell)\.ts$/.test(file))
+			.filter(([, text]) => /from '(\$lib\/shell|\.\/shell|\.\.\/shell)'/.test(text as string))
+			.map(([file]) => file);
+		expect(Object.keys(sources).length).toBeGreaterThan(10);
+		expect(direct).toEqual([]);
+	});
+});

@@ -1,8 +1,9 @@
-// The one way from the pages to the native side: the program's commands and
-// the helpers that open, navigate, hide and size the windows.
+// The one way from the pages to the native side: the program's commands, the
+// helpers that open, navigate, hide and size the windows, the file drags and the
+// URLs of local files.
 import { goto } from '$app/navigation';
 import { windowSizes } from './shared-facts';
-import { shell } from './shell';
+import { shell, type DragDropEvent } from './shell';
 import type {
 	AppSettings,
 	HotkeyStatus,
@@ -30,6 +31,10 @@ export const organizeTodayNote = () => shell.invoke<string>('organize_today_note
 export const getTodayInbox = () => shell.invoke<TodayInbox>('get_today_inbox', {});
 export const getSettings = () => shell.invoke<AppSettings>('get_settings', {});
 export const saveSettings = (settings: AppSettings) => shell.invoke<null>('save_settings', { settings });
+/** File drags over the page's window; resolves with the operation that ends the subscription. */
+export const onDragDrop = (handler: (event: DragDropEvent) => void) => shell.onDragDrop(handler);
+export { convertFileSrc, type DragDropEvent } from './shell';
+
 /** What serves each hotkey now: a desktop may bind another key than the setting's, or none. */
 export const getHotkeyStatus = async (): Promise<HotkeyStatus[]> => (await shell.hotkeyStatus()).hotkeys;
 

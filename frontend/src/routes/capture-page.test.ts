@@ -7,10 +7,6 @@ import type { TodayInbox } from '$lib/types';
 import Page from './+page.svelte';
 
 vi.mock('$lib/bridge', async (real) => (await import('$lib/testing/fake-bridge')).bridgeModule(real));
-vi.mock('$lib/shell', async () => ({
-	shell: (await import('$lib/testing/fake-bridge')).fake.shell,
-	convertFileSrc: (path: string) => `fennick-file://localhost/${encodeURIComponent(path)}`
-}));
 
 const b = fake.bridge;
 
@@ -265,7 +261,7 @@ describe('dropping files', () => {
 	});
 
 	it('shows a failed subscription in the status', async () => {
-		fake.shell.onDragDrop.mockRejectedValueOnce(new Error('drag and drop unavailable'));
+		b.onDragDrop.mockRejectedValueOnce(new Error('drag and drop unavailable'));
 		await mount();
 		await waitFor(() => expect(statusLine()).toBe('drag and drop unavailable'));
 	});

@@ -5,14 +5,15 @@ import {
 	fitCaptureWindow,
 	getSettings,
 	getTodayInbox,
+	onDragDrop,
 	openSettingsWindow,
 	organizeTodayNote,
 	saveClipboardRecord,
 	saveImageRecord,
 	saveTextRecord,
-	subscribeWhileMounted
+	subscribeWhileMounted,
+	type DragDropEvent
 } from '$lib/bridge';
-import { shell, type DragDropEvent } from '$lib/shell';
 import {
 	captureChoices,
 	collectTags,
@@ -62,7 +63,7 @@ export class CaptureState {
 		void this.loadSettings();
 		void this.refreshInbox();
 		const stopDrops = subscribeWhileMounted(
-			() => shell.onDragDrop(this.handleDragDrop),
+			() => onDragDrop(this.handleDragDrop),
 			(failure) => {
 				this.status = errorText(failure);
 			}

@@ -1,7 +1,7 @@
 // A fake of the bridge for page tests: every wrapper is a spy whose answer
 // the test decides, and the drag-and-drop subscription is captured.
 import { vi } from 'vitest';
-import type { DragDropEvent } from '../shell';
+import type { DragDropEvent } from '../bridge';
 
 export function deferred<T>() {
 	let resolve!: (value: T) => void;
@@ -26,6 +26,10 @@ export function fakeBridge() {
 			getSettings: vi.fn(),
 			saveSettings: vi.fn(),
 			getHotkeyStatus: vi.fn(async () => [] as unknown[]),
+			onDragDrop: vi.fn(async (handler: (event: DragDropEvent) => void) => {
+				state.dragHandler = handler;
+				return () => {};
+			}),
 			openSettingsWindow: vi.fn(async () => {}),
 			listenNavigate: vi.fn(async () => () => {}),
 			closeSettings: vi.fn(async () => {}),
@@ -35,12 +39,6 @@ export function fakeBridge() {
 				subscribe().catch((failure) => onError?.(failure));
 				return () => {};
 			}
-		},
-		shell: {
-			onDragDrop: vi.fn(async (handler: (event: DragDropEvent) => void) => {
-				state.dragHandler = handler;
-				return () => {};
-			})
 		}
 	};
 }
@@ -58,6 +56,10 @@ export function reset() {
 		if (vi.isMockFunction(spy)) spy.mockReset();
 	}
 	fake.bridge.getHotkeyStatus.mockImplementation(async () => []);
+	fake.bridge.onDragDrop.mockImplementation(async (handler: (event: DragDropEvent) => void) => {
+		fake.state.dragHandler = handler;
+		return () => {};
+	});
 	fake.bridge.openSettingsWindow.mockImplementation(async () => {});
 	fake.bridge.listenNavigate.mockImplementation(async () => () => {});
 	fake.bridge.closeSettings.mockImplementation(async () => {});
