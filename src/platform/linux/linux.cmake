@@ -20,8 +20,10 @@ list(APPEND platform_png_sources ${CMAKE_CURRENT_LIST_DIR}/png_writer.cpp)
 list(APPEND platform_png_libraries PkgConfig::SPNG)
 list(APPEND platform_http_sources ${CMAKE_CURRENT_LIST_DIR}/http_post.cpp)
 list(APPEND platform_http_libraries CURL::libcurl)
-# For the Qt shell: one instance per session, through the session bus (QtDBus).
-list(APPEND platform_qt_sources ${CMAKE_CURRENT_LIST_DIR}/single_instance.cpp)
+# For the Qt shell, through the session bus (QtDBus): one instance per session, and the desktop's
+# notifications (org.freedesktop.Notifications).
+list(APPEND platform_qt_sources ${CMAKE_CURRENT_LIST_DIR}/single_instance.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/notifications.cpp)
 
 # The X11 pieces of the Qt shell: key grabs on the root window for the global hotkeys, and the
 # clipboard's HTML (markup only).
@@ -29,8 +31,9 @@ list(APPEND platform_qt_sources
   ${CMAKE_CURRENT_LIST_DIR}/key_grabs.cpp
   ${CMAKE_CURRENT_LIST_DIR}/system_html.cpp)
 if(FENNICK_BUILD_APP)
+  find_package(Qt6 6.4 REQUIRED COMPONENTS DBus)
   pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb xcb-keysyms)
-  list(APPEND platform_qt_libraries PkgConfig::XCB)
+  list(APPEND platform_qt_libraries Qt6::DBus PkgConfig::XCB)
 endif()
 
 # The desktop portal (xdg-desktop-portal) on the session bus, for Wayland sessions: for the Qt
