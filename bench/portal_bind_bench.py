@@ -29,6 +29,8 @@ import threading
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(ROOT, "tests/e2e/env"))
+import private_desktop  # noqa: E402
 KDE_BACKEND = "/usr/lib/x86_64-linux-gnu/libexec/xdg-desktop-portal-kde"
 PORTAL = "/usr/libexec/xdg-desktop-portal"
 # The last part of each one's request path for the session's creation.
@@ -39,13 +41,7 @@ RESPONSE = re.compile(r"^signal time=([\d.]+) .* path=(\S+); interface=org\.free
 
 
 def wait_until(predicate, seconds, step=0.02):
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(step)
-    return None
+    return private_desktop.wait_until(predicate, seconds, step)
 
 
 class KdeDesktop:

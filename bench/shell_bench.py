@@ -62,13 +62,7 @@ def load_summary(loads):
 
 
 def wait_until(predicate, seconds, step=0.01):
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(step)
-    return None
+    return private_desktop.wait_until(predicate, seconds, step)
 
 
 class Desktop(private_desktop.Desktop):

@@ -44,11 +44,14 @@ class DesktopError(Exception):
 
 
 def wait_until(predicate, seconds, step=0.1):
+    """The first true value of `predicate()`, asked every `step` s for `seconds`; None after that."""
     end = time.monotonic() + seconds
     while True:
         value = predicate()
-        if value or time.monotonic() >= end:
+        if value:
             return value
+        if time.monotonic() >= end:
+            return None
         time.sleep(step)
 
 
