@@ -1,8 +1,8 @@
-# Everything of Linux, Qt-free and for the Qt shell alike. Qt-free: XDG known folders, the Secret Service credential store, POSIX
-# threads with a chosen stack size, glibc's allocator tuning, the kind of desktop session, the web
-# engine's sandbox as root; POSIX
-# files, libspng and libcurl. For the Qt shell, the choice between the desktop portal's global
-# hotkeys and X11 key grabs, and the termination signals.
+# Everything of Linux, Qt-free and for the Qt shell alike. Qt-free: XDG known folders, the Secret
+# Service credential store, POSIX threads with a chosen stack size, glibc's allocator tuning, the
+# kind of desktop session, the web engine's sandbox as root; POSIX files, libspng and libcurl. For
+# the Qt shell, the choice between the desktop portal's global hotkeys and X11 key grabs, the
+# termination signals, and what goes through the session bus.
 pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
 list(APPEND platform_native_sources
   ${CMAKE_CURRENT_LIST_DIR}/allocator.cpp
