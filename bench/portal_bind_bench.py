@@ -24,7 +24,6 @@ import signal
 import statistics
 import subprocess
 import sys
-import tempfile
 import threading
 import time
 
@@ -44,27 +43,18 @@ def wait_until(predicate, seconds, step=0.02):
     return private_desktop.wait_until(predicate, seconds, step)
 
 
-class KdeDesktop:
+class KdeDesktop(private_desktop.Desktop):
     """kwin_wayland --virtual with its XWayland and kglobalaccel, and the portal with KDE's backend,
-    on a private session bus, in a home of its own."""
+    on the private desktop's session bus and in its home."""
 
-    def __init__(self):
-        self.work = tempfile.mkdtemp(prefix="fennick-bind-bench-")
-        self.procs = []
-        runtime = os.path.join(self.work, "runtime")
-        os.makedirs(runtime, mode=0o700)
-        home = os.path.join(self.work, "home")
-        os.makedirs(os.path.join(home, "Documents"))
-        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
-        env.update(HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"), XDG_DATA_HOME=os.path.join(home, ".local/share"),
-                   XDG_CACHE_HOME=os.path.join(home, ".cache"), XDG_RUNTIME_DIR=runtime, XDG_CURRENT_DESKTOP="KDE",
-                   XDG_SESSION_TYPE="wayland", KDE_SESSION_VERSION="5", KDE_FULL_SESSION="true",
-                   QTWEBENGINE_DISABLE_SANDBOX="1")
-        bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"], env=env,
-                               stdout=subprocess.PIPE, text=True)
-        self.procs.append(bus)
-        env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
-        self.env = env
+    def _start(self, _tray, _notifications, _keyring):
+        env = self.env
+        for name in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"):
+            env.pop(name, None)
+        os.makedirs(os.path.join(env["HOME"], "Documents"), exist_ok=True)
+        env.update(XDG_CURRENT_DESKTOP="KDE", XDG_SESSION_TYPE="wayland", KDE_SESSION_VERSION="5",
+                   KDE_FULL_SESSION="true", QTWEBENGINE_DISABLE_SANDBOX="1")
+        self._start_bus()
         # The installed binary carries a file capability a container may lack; a copy has none, and
         # kwin's platform plug-in loads only into a program of that name.
         kwin = os.path.join(self.work, "kwin_wayland")
@@ -75,32 +65,22 @@ class KdeDesktop:
             f.write(f'#!/bin/sh\necho "$DISPLAY" > {display_file}.new\nmv {display_file}.new {display_file}\nexec sleep infinity\n')
         os.chmod(session, 0o755)
         socket = "fennick-bind-bench"
-        self.spawn([kwin, "--virtual", "--xwayland", "--width", "1280", "--height", "800", "--socket", socket,
-                    "--exit-with-session", session], env=dict(env, KWIN_WAYLAND_NO_PERMISSION_CHECKS="1"))
-        if not wait_until(lambda: os.path.exists(display_file), 30):
-            raise SystemExit("kwin did not start")
-        if not wait_until(lambda: self.has_owner("org.kde.kglobalaccel"), 20):
-            raise SystemExit("kglobalaccel did not start in kwin")
+        self._part("kwin", [kwin, "--virtual", "--xwayland", "--width", "1280", "--height", "800", "--socket", socket,
+                            "--exit-with-session", session], env=dict(env, KWIN_WAYLAND_NO_PERMISSION_CHECKS="1"))
+        self._await("kwin", "kwin", 30, lambda: os.path.exists(display_file))
+        self._await("kglobalaccel in kwin", "kwin", 20, lambda: self.has_owner("org.kde.kglobalaccel"))
         with open(display_file) as f:
             env.update(DISPLAY=f.read().strip(), WAYLAND_DISPLAY=socket)
-        self.spawn([KDE_BACKEND])
-        if not wait_until(lambda: self.has_owner("org.freedesktop.impl.portal.desktop.kde"), 20):
-            raise SystemExit("KDE's portal backend did not start")
-        self.spawn([PORTAL])
-        if not wait_until(lambda: self.has_owner("org.freedesktop.portal.Desktop"), 20):
-            raise SystemExit("the portal did not start")
+        self._part("portal-kde", [KDE_BACKEND])
+        self._await("KDE's portal backend", "portal-kde", 20,
+                    lambda: self.has_owner("org.freedesktop.impl.portal.desktop.kde"))
+        self._part("portal", [PORTAL])
+        self._await("the portal", "portal", 20, lambda: self.has_owner("org.freedesktop.portal.Desktop"))
         self.responses = []
         monitor = self.spawn(["dbus-monitor", "--session",
                               "type='signal',interface='org.freedesktop.portal.Request',member='Response'"],
                              stdout=subprocess.PIPE, text=True)
         threading.Thread(target=self.read_monitor, args=(monitor,), daemon=True).start()
-
-    def spawn(self, argv, env=None, **kw):
-        kw.setdefault("stdout", subprocess.DEVNULL)
-        kw.setdefault("stderr", subprocess.DEVNULL)
-        p = subprocess.Popen(argv, env=env or self.env, **kw)
-        self.procs.append(p)
-        return p
 
     def read_monitor(self, monitor):
         for line in monitor.stdout:
@@ -119,17 +99,6 @@ class KdeDesktop:
     def active(self, component):
         return "boolean true" in self.call("org.kde.kglobalaccel", f"/component/{component}",
                                            "org.kde.kglobalaccel.Component.isActive")
-
-    def close(self):
-        for p in reversed(self.procs):
-            if p.poll() is None:
-                p.terminate()
-        for p in self.procs:
-            try:
-                p.wait(5)
-            except subprocess.TimeoutExpired:
-                p.kill()
-        shutil.rmtree(self.work, ignore_errors=True)
 
 
 def stop(p):

@@ -23,7 +23,8 @@ signalled):
 
 As a module: Desktop(...) takes the same choices and starts the desktop (`notifications=True`
 records them in its logs/notifications.jsonl); `env` is its environment, `spawn()` starts a process
-that ends with it, `close()` ends it all.
+that ends with it, `close()` ends it all. A desktop of another kind keeps the home, the bus and the
+parts' logs and overrides `_start` (bench/portal_bind_bench.py starts KDE's compositor so).
 """
 import argparse
 import os
@@ -91,14 +92,17 @@ class Desktop:
             self.close()
             raise
 
-    def _start(self, tray, notifications, keyring):
-        # The bus first, as dbus-run-session would have it: the services it activates see the
-        # desktop's home and no display.
+    def _start_bus(self):
         bus = self._part("bus", ["dbus-daemon", "--session", "--nofork", "--print-address=1"], stdout=subprocess.PIPE)
         address = read_line(bus.stdout.fileno(), 10)
         if not address:
             self._failed("the session bus", "bus")
         self.env["DBUS_SESSION_BUS_ADDRESS"] = address
+
+    def _start(self, tray, notifications, keyring):
+        # The bus first, as dbus-run-session would have it: the services it activates see the
+        # desktop's home and no display.
+        self._start_bus()
 
         # Xvfb names the display it took, so runs side by side never share one.
         r, w = os.pipe()
