@@ -103,7 +103,6 @@ private:
                                        unbound(of(ids), why, no_portal);
                                    },
                                    [this](const std::vector<PortalShortcut>& changed) { take_changed(changed); }});
-        session_path_ = session_->path();
         session_->start();
     }
 
@@ -111,13 +110,6 @@ private:
         std::vector<Held*> out;
         for (Held& h : held_)
             if (std::find(ids.begin(), ids.end(), h.id) != ids.end()) out.push_back(&h);
-        return out;
-    }
-
-    std::vector<Held*> where(At at) {
-        std::vector<Held*> out;
-        for (Held& h : held_)
-            if (h.at == at) out.push_back(&h);
         return out;
     }
 
@@ -307,7 +299,7 @@ private:
     // The portal or the desktop's backend left the bus: its session is gone without a word.
     void gone(Occasion left) {
         if (!session_) return;
-        const QString stale = session_path_;
+        const QString stale = session_->path();
         const QString pending = session_->pending_method();
         session_->abandon();
         session_ = nullptr;
@@ -353,7 +345,6 @@ private:
     RefusalReport refused_;
     std::vector<QString> backends_;
     QPointer<ShortcutsSession> session_;
-    QString session_path_;
     Occasion occasion_ = Occasion::start;
     bool kde_ = false;  // kglobalaccel holds the keys the desktop bound
 };

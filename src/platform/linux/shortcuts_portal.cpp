@@ -170,8 +170,7 @@ void ShortcutsSession::created(const PortalResponse& response) {
     if (response.code != 0)
         return give_up(refusal("the desktop portal did not create a shortcut session", response.code));
     if (!handle)
-        return give_up(
-            handle.error().context("the desktop portal answered CreateSession with " + handle.error().message()));
+        return give_up(Error::make("the desktop portal answered CreateSession with " + handle.error().message()));
     if (*handle != path()) {
         QDBusConnection bus = QDBusConnection::sessionBus();
         bus.disconnect(PORTAL_SERVICE, path(), SESSION_INTERFACE, QStringLiteral("Closed"), this, SLOT(closed()));
@@ -222,8 +221,8 @@ void ShortcutsSession::bound(const PortalResponse& response) {
 bool ShortcutsSession::take_bound(const QVariantMap& results, const char* method) {
     auto listed = read_shortcuts(results.value(SHORTCUTS));
     if (!listed) {
-        give_up(listed.error().context(std::string("the desktop portal answered ") + method + " with " +
-                                       listed.error().message()));
+        give_up(
+            Error::make(std::string("the desktop portal answered ") + method + " with " + listed.error().message()));
         return false;
     }
     std::vector<PortalShortcut> bound;
