@@ -164,7 +164,7 @@ void TableLayout::add_cell(std::string_view attributes) {
         if (!spend(1)) return;
     }
     const auto [colspan, rowspan] = spans_of(attributes);
-    if (columns_.empty() && col_ != i - row_begin_) {
+    if (columns_.empty() && col_ != i - row_begin()) {
         // The first cell off its place in its row: from here on every cell's column is kept.
         columns_.reserve(i + 1);
         size_t begin = 0;
@@ -188,16 +188,16 @@ void TableLayout::add_cell(std::string_view attributes) {
 }
 
 void TableLayout::end_row(bool kept) {
+    const size_t begin = row_begin();
     if (kept) {
         if (!row_ends_.empty()) span_body_columns_ += last_col_ + 1;
         row_ends_.push_back(cells_);
-        plain_width_ = std::max(plain_width_, cells_ - row_begin_);
+        plain_width_ = std::max(plain_width_, cells_ - begin);
         if (followed_) span_width_ = std::max(span_width_, col_);
     } else {
-        cells_ = row_begin_;
+        cells_ = begin;
         if (!columns_.empty()) columns_.resize(cells_);
     }
-    row_begin_ = cells_;
     ++row_;
     col_ = 0;
 }

@@ -60,10 +60,11 @@ private:
     }
     // Whether padding every row below the header up to the width stays within the budget.
     bool pads_rows() const;
+    // The first cell of the current row.
+    size_t row_begin() const { return row_ends_.empty() ? 0 : row_ends_.back(); }
 
     std::vector<size_t> row_ends_;  // how many kept cells there are up to each kept row's end
     size_t cells_ = 0;              // cells added, those of the current row included
-    size_t row_begin_ = 0;          // the first cell of the current row
     size_t plain_width_ = 0;        // the most cells of a kept row
 
     const size_t budget_;

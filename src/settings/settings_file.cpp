@@ -125,7 +125,8 @@ Result<fs::path> settings_path() {
 
 void migrate_settings(AppSettings& s) {
     // An old default that clashes with the system.
-    if (text::trim(s.hotkeys.show_capture) == "Ctrl+Alt+Space") s.hotkeys.show_capture = "Ctrl+Alt+J";
+    if (text::trim(s.hotkeys.show_capture) == "Ctrl+Alt+Space")
+        s.hotkeys.show_capture = default_hotkey_settings().show_capture;
     // Processors: the built-in list when there is none, "auto" for blank default ids.
     if (s.processors.items.empty()) s.processors = default_processor_settings();
     if (text::is_blank(s.processors.default_manual_processor_id))

@@ -245,14 +245,14 @@ namespace {
 // Copies `s` without its embeds ("![[" to "]]") into `out`.
 void remove_embeds(std::string_view s, std::string& out) {
     for (size_t pos = 0;;) {
-        const size_t open = s.find("![[", pos);
-        const size_t close = open == std::string_view::npos ? open : s.find("]]", open + 3);
+        const size_t open = s.find(EMBED.open, pos);
+        const size_t close = open == std::string_view::npos ? open : s.find(EMBED.close, open + EMBED.open.size());
         if (close == std::string_view::npos) {
             out.append(s.substr(pos));
             return;
         }
         out.append(s.substr(pos, open - pos));
-        pos = close + 2;
+        pos = close + EMBED.close.size();
     }
 }
 
