@@ -3,7 +3,7 @@
 # static/, the folder's own files (package files, configurations) and SHARED_FACTS, the facts the
 # pages share with the native side. These are the inputs scripts/build-frontend.sh hashes: a time
 # alone that changed runs the step, which then finds the same bytes and builds nothing. The npm
-# packages are installed first when they are missing or older than the lock file. BUILT_VAR
+# packages are installed first when they are missing or differ from the lock file. BUILT_VAR
 # receives the step's output, for what reads FOLDER/build; TARGET builds the step alone.
 function(fennick_frontend_build folder shared_facts target built_var)
   set(scripts ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../scripts)
