@@ -139,7 +139,7 @@ def libraries(src):
 
 def group(folder):
     """A folder as the libraries see it: the platform folders are one."""
-    return "platform" if folder == "platform" or folder.startswith("platform/") else folder
+    return "platform" if within(folder, ["platform"]) else folder
 
 
 def library_folder(name, libs):

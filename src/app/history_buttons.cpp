@@ -35,11 +35,6 @@ public:
 
 }  // namespace
 
-void ignore_history_buttons() {
-    static HistoryButtonFilter* filter = nullptr;
-    if (filter) return;
-    filter = new HistoryButtonFilter(qApp);
-    qApp->installEventFilter(filter);
-}
+void ignore_history_buttons() { qApp->installEventFilter(new HistoryButtonFilter(qApp)); }
 
 }  // namespace fennick::app

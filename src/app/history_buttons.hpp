@@ -5,8 +5,8 @@
 // Back and Forward would.
 namespace fennick::app {
 
-// Takes those buttons from every window of the program (ShellView). Idempotent; UI thread, once
-// the application object exists.
+// Takes those buttons from every window of the program (ShellView). UI thread, once, after the
+// application object exists.
 void ignore_history_buttons();
 
 }  // namespace fennick::app

@@ -38,7 +38,6 @@ echo '{ "one": 1 }' >"$work/src/common/shared_facts.json"
 runs() { wc -c <"$work/runs" 2>/dev/null || echo 0; }
 build() { cmake --build "$bin" >"$work/build.log" 2>&1 || { cat "$work/build.log"; return 1; }; }
 idle() { cmake --build "$bin" 2>&1 | tee "$work/build.log" | grep -q '^ninja: no work to do'; }
-linked() { grep -q 'Linking' "$work/build.log"; }
 # What the program embeds and what the front-end build wrote: the same files, the same bytes.
 shown() { "$bin/show"; }
 built() { (cd "$site/build" && find . -type f | sed 's|^\./||' | sort | while read -r f; do echo "$f=$(cat "$f")"; done); }
