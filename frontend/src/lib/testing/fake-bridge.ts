@@ -51,19 +51,10 @@ export async function bridgeModule(real: () => Promise<unknown>) {
 	return { ...(await real() as object), ...fake.bridge };
 }
 
+// mockReset puts back the implementation each spy was made with.
 export function reset() {
 	for (const spy of Object.values(fake.bridge)) {
 		if (vi.isMockFunction(spy)) spy.mockReset();
 	}
-	fake.bridge.getHotkeyStatus.mockImplementation(async () => []);
-	fake.bridge.onDragDrop.mockImplementation(async (handler: (event: DragDropEvent) => void) => {
-		fake.state.dragHandler = handler;
-		return () => {};
-	});
-	fake.bridge.openSettingsWindow.mockImplementation(async () => {});
-	fake.bridge.listenNavigate.mockImplementation(async () => () => {});
-	fake.bridge.closeSettings.mockImplementation(async () => {});
-	fake.bridge.fitCaptureWindow.mockImplementation(async () => {});
-	fake.bridge.fitSettingsWindow.mockImplementation(async () => {});
 	fake.state.dragHandler = null;
 }
