@@ -30,6 +30,7 @@ import time
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tests/e2e/env"))
 import private_desktop  # noqa: E402
+from private_desktop import wait_until  # noqa: E402
 KDE_BACKEND = "/usr/lib/x86_64-linux-gnu/libexec/xdg-desktop-portal-kde"
 PORTAL = "/usr/libexec/xdg-desktop-portal"
 # The last part of each one's request path for the session's creation.
@@ -37,10 +38,6 @@ REQUESTS = {"fennick": "fennick_create", "reference": "bench_bind", "python": "e
 COMPONENTS = {"fennick": "Fennick", "reference": "FennickBenchReference", "python": "FennickBenchPython"}
 WHO = ("fennick", "reference", "python")
 RESPONSE = re.compile(r"^signal time=([\d.]+) .* path=(\S+); interface=org\.freedesktop\.portal\.Request; member=Response")
-
-
-def wait_until(predicate, seconds, step=0.02):
-    return private_desktop.wait_until(predicate, seconds, step)
 
 
 class KdeDesktop(private_desktop.Desktop):
@@ -88,17 +85,9 @@ class KdeDesktop(private_desktop.Desktop):
             if m:
                 self.responses.append((m.group(2), float(m.group(1))))
 
-    def call(self, dest, path, method, *args):
-        return subprocess.run(["dbus-send", "--session", "--print-reply", f"--dest={dest}", path, method, *args],
-                              env=self.env, capture_output=True, text=True, timeout=10).stdout
-
-    def has_owner(self, name):
-        return "boolean true" in self.call("org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                           "org.freedesktop.DBus.NameHasOwner", f"string:{name}")
-
     def active(self, component):
-        return "boolean true" in self.call("org.kde.kglobalaccel", f"/component/{component}",
-                                           "org.kde.kglobalaccel.Component.isActive")
+        return "boolean true" in self._output(["dbus-send", "--session", "--print-reply", "--dest=org.kde.kglobalaccel",
+                                               f"/component/{component}", "org.kde.kglobalaccel.Component.isActive"])
 
 
 def stop(p):

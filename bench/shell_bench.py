@@ -42,6 +42,7 @@ import urllib.request
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tests/e2e/env"))
 import private_desktop  # noqa: E402
+from private_desktop import wait_until  # noqa: E402
 
 
 def free_port():
@@ -59,10 +60,6 @@ def load_now():
 def load_summary(loads):
     return {"median": round(statistics.median(loads), 1), "min": round(min(loads), 1),
             "max": round(max(loads), 1)} if loads else None
-
-
-def wait_until(predicate, seconds, step=0.01):
-    return private_desktop.wait_until(predicate, seconds, step)
 
 
 class Desktop(private_desktop.Desktop):

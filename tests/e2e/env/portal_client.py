@@ -7,26 +7,13 @@ those shortcuts (triggers as the portal takes them: "CTRL+ALT+j"). Every event i
 standard output: {"ready": <unique name>} first, then {"response": <code>, "results": ...} for a
 session's answer, {"activated": <id>} for a press, {"error": ...}.
 """
-import json
 import sys
 
 import dbus
 from dbus.mainloop.glib import DBusGMainLoop
 from gi.repository import GLib
 
-
-def say(entry):
-    print(json.dumps(entry, ensure_ascii=False), flush=True)
-
-
-def plain(value):
-    if isinstance(value, dict):
-        return {str(k): plain(v) for k, v in value.items()}
-    if isinstance(value, (list, tuple)):
-        return [plain(v) for v in value]
-    if isinstance(value, (int, dbus.Boolean)) and not isinstance(value, bool):
-        return int(value)
-    return str(value)
+from json_lines import plain, say
 
 
 def main():

@@ -141,9 +141,7 @@ class Desktop:
             except BrokenPipeError:
                 pass  # it has ended: the wait below says so
             # Asking the bus whether the name has an owner activates nothing.
-            self._await("the keyring", "keyring", 10, lambda: "boolean true" in self._output([
-                "dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
-                "org.freedesktop.DBus.NameHasOwner", "string:org.freedesktop.secrets"]))
+            self._await("the keyring", "keyring", 10, lambda: self.has_owner("org.freedesktop.secrets"))
             if not self._quiet(["/usr/bin/python3", os.path.join(HERE, "keyring.py"), "list"]):
                 self._failed("the keyring's Secret Service", "keyring")
 
@@ -153,6 +151,12 @@ class Desktop:
                                   "--tint", "0x333333"])
             self._await("trayer", "trayer", 10,
                         lambda: '"panel": ("panel" "trayer")' in self._output(["xwininfo", "-root", "-tree"]))
+
+    def has_owner(self, name):
+        """Whether the desktop's bus has an owner of `name`; asking activates nothing."""
+        return "boolean true" in self._output([
+            "dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+            "org.freedesktop.DBus.NameHasOwner", f"string:{name}"])
 
     def spawn(self, argv, env=None, **kw):
         """A process on this desktop (its output dropped unless redirected), ended by close()."""

@@ -18,7 +18,6 @@ comes first. Lines on standard input make it press and release shortcuts of the 
 "activate <id>" emits Activated, "deactivate <id>" emits Deactivated, "close" closes the session
 as a desktop may; each is acknowledged with {"emitted": ...}.
 """
-import json
 import sys
 import time
 
@@ -27,27 +26,12 @@ import dbus.service
 from dbus.mainloop.glib import DBusGMainLoop
 from gi.repository import GLib
 
+from json_lines import plain, say
+
 PATH = "/org/freedesktop/portal/desktop"
 IFACE = "org.freedesktop.impl.portal.GlobalShortcuts"
 SESSION_IFACE = "org.freedesktop.impl.portal.Session"
 PROPS = "org.freedesktop.DBus.Properties"
-
-
-def say(entry):
-    print(json.dumps(entry, ensure_ascii=False), flush=True)
-
-
-def plain(value):
-    """dbus-python's values as JSON ones."""
-    if isinstance(value, (dbus.Dictionary, dict)):
-        return {str(k): plain(v) for k, v in value.items()}
-    if isinstance(value, (dbus.Array, dbus.Struct, list, tuple)):
-        return [plain(v) for v in value]
-    if isinstance(value, (dbus.Boolean, bool)):
-        return bool(value)
-    if isinstance(value, (int, dbus.Int32, dbus.UInt32, dbus.Int64, dbus.UInt64)):
-        return int(value)
-    return str(value)
 
 
 # BindShortcuts' list of shortcuts in the shapes no desktop should give.

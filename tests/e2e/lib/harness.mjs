@@ -159,7 +159,6 @@ export async function launchApp(h, { label = 'app', connect = true, extraEnv = {
     QT_QPA_PLATFORM: 'xcb',
     ...extraEnv,
   };
-  for (const [name, value] of Object.entries(appEnv)) if (value === undefined) delete appEnv[name];
   const proc = spawn(env.bin, [], { env: appEnv, stdio: ['ignore', 'pipe', 'pipe'] });
   let out = '';
   let err = '';

@@ -76,20 +76,14 @@ export async function startPortal({ answer = null, leftOut = [], faulty = false 
   fs.mkdirSync(dir, { recursive: true });
   const log = fs.openSync(path.join(env.logs, `portal-${count}.log`), 'w');
   let backend = null;
-  const lines = [];
+  let lines = [];
   if (answer !== null) {
     const name = faulty ? PORTAL : BACKEND;
     const proc = spawn('/usr/bin/python3', [path.join(here, '..', 'env', 'shortcuts_backend.py'), name, String(answer), leftOut.join(',')], {
       stdio: ['pipe', 'pipe', log],
     });
     backend = started(proc, 'the portal backend');
-    let rest = '';
-    proc.stdout.on('data', (b) => {
-      rest += b;
-      const parts = rest.split('\n');
-      rest = parts.pop();
-      for (const l of parts) if (l) lines.push(JSON.parse(l));
-    });
+    lines = linesOf(proc.stdout, { json: true });
     await waitFor('the portal backend', () => lines.includes('ready'));
     fs.writeFileSync(
       path.join(dir, `${DESKTOP}.portal`),
@@ -156,15 +150,16 @@ export async function startWeston() {
   }
 }
 
-/** Lines of a child's output stream, as they come. */
-function linesOf(stream) {
+/** Lines of a child's output stream, as they come; with `json`, each non-empty one parsed. */
+function linesOf(stream, { json = false } = {}) {
   const lines = [];
   let rest = '';
   stream.on('data', (b) => {
     rest += b;
     const parts = rest.split('\n');
     rest = parts.pop();
-    lines.push(...parts);
+    if (!json) lines.push(...parts);
+    else for (const l of parts) if (l) lines.push(JSON.parse(l));
   });
   return lines;
 }
@@ -258,14 +253,7 @@ export async function kglobalaccel(request, ...args) {
 export async function portalClient() {
   const proc = spawn('/usr/bin/python3', [path.join(here, '..', 'env', 'portal_client.py')], { stdio: ['pipe', 'pipe', 'inherit'] });
   const client = started(proc, 'the portal client');
-  const events = [];
-  let rest = '';
-  proc.stdout.on('data', (b) => {
-    rest += b;
-    const parts = rest.split('\n');
-    rest = parts.pop();
-    for (const l of parts) if (l) events.push(JSON.parse(l));
-  });
+  const events = linesOf(proc.stdout, { json: true });
   await waitFor('the portal client', () => events.some((e) => e.ready));
   return {
     events: () => events,
