@@ -27,6 +27,7 @@
 #include "common/diagnostics.hpp"
 #include "common/json.hpp"
 #include "platform/app_windows.hpp"
+#include "platform/drag_entries.hpp"
 #include "platform/portable/app_windows.hpp"
 
 namespace fennick::app {
@@ -83,6 +84,7 @@ ShellView::ShellView(const WindowOptions& options, QWebEngineProfile* profile, O
     page_->setWebChannel(channel_);
     setPage(page_);
     setAcceptDrops(true);
+    drag_entries_ = platform::drag_entries();  // the count starts with the first window
 
     setWindowTitle(QString::fromStdString(options.title));
     setWindowIcon(default_qicon());
@@ -164,6 +166,7 @@ void ShellView::send_drag_event(const char* type, const QStringList* paths, QPoi
 // File drags are the shell's: the page gets them as drag-and-drop events with absolute paths and
 // never as a DOM drop (which would carry no paths) or a navigation to file://.
 void ShellView::dragEnterEvent(QDragEnterEvent* event) {
+    drag_entries_ = platform::drag_entries();
     entered_paths_ = local_paths(event->mimeData());
     if (entered_paths_.isEmpty()) return QWebEngineView::dragEnterEvent(event);
     event->acceptProposedAction();
@@ -171,6 +174,7 @@ void ShellView::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void ShellView::dragMoveEvent(QDragMoveEvent* event) {
+    if (enter_new_drag(event)) return;
     if (entered_paths_.isEmpty()) return QWebEngineView::dragMoveEvent(event);
     event->acceptProposedAction();
     send_drag_event("over", nullptr, event->position());
@@ -183,10 +187,28 @@ void ShellView::dragLeaveEvent(QDragLeaveEvent* event) {
     send_drag_event("leave", nullptr, {});
 }
 
+// A drag whose source vanished without a drop or a leave is never ended by Qt, which gives the next
+// drag to the view as moves with no enter: the system's count of entries tells, and the event is
+// then the new drag's enter (its source has just spoken, so its paths are read as at any enter).
+bool ShellView::enter_new_drag(QDropEvent* event) {
+    if (platform::drag_entries() == drag_entries_) return false;
+    if (!entered_paths_.isEmpty()) {
+        entered_paths_.clear();
+        send_drag_event("leave", nullptr, {});
+    }
+    QDragEnterEvent enter(event->position().toPoint(), event->possibleActions(), event->mimeData(), event->buttons(),
+                          event->modifiers());
+    dragEnterEvent(&enter);
+    event->setDropAction(enter.dropAction());
+    event->setAccepted(enter.isAccepted());
+    return true;
+}
+
 // The paths are the ones read at enter: a drag's data does not change while it lasts, and reading
 // it again here is a round trip to the source on the UI thread, which waits out the selection
 // time-out when the source has already let go of its data.
 void ShellView::dropEvent(QDropEvent* event) {
+    enter_new_drag(event);
     if (entered_paths_.isEmpty()) return QWebEngineView::dropEvent(event);
     const QStringList paths = std::exchange(entered_paths_, {});
     for (const QString& p : paths) add_dropped_path(local_file_scope(), std::filesystem::path(p.toStdString()));

@@ -5,6 +5,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,8 @@ protected:
 
 private:
     void send_drag_event(const char* type, const QStringList* paths, QPointF position);
+    // True when `event` belongs to a drag Qt gave no enter for, which it then enters.
+    bool enter_new_drag(QDropEvent* event);
     // What the page's document asked for and listened to goes with it.
     void document_gone();
     void reload_after_crash(int exit_code);
@@ -82,6 +85,8 @@ private:
     // The paths offered when the drag entered, the ones a drop delivers; empty when no file drag is
     // over the view.
     QStringList entered_paths_;
+    // platform::drag_entries() at the last enter.
+    std::uint64_t drag_entries_ = 0;
 };
 
 // The profile and the shell operations that every window shares; set once at start-up.

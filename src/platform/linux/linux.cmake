@@ -25,9 +25,10 @@ list(APPEND platform_http_libraries CURL::libcurl)
 list(APPEND platform_qt_sources ${CMAKE_CURRENT_LIST_DIR}/single_instance.cpp
   ${CMAKE_CURRENT_LIST_DIR}/notifications.cpp)
 
-# The X11 pieces of the Qt shell: key grabs on the root window for the global hotkeys, and the
-# clipboard's HTML (markup only).
+# The X11 pieces of the Qt shell: key grabs on the root window for the global hotkeys, the
+# clipboard's HTML (markup only), and the drags that enter the windows.
 list(APPEND platform_qt_sources
+  ${CMAKE_CURRENT_LIST_DIR}/drag_entries.cpp
   ${CMAKE_CURRENT_LIST_DIR}/key_grabs.cpp
   ${CMAKE_CURRENT_LIST_DIR}/system_html.cpp)
 if(FENNICK_BUILD_APP)

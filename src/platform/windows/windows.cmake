@@ -15,7 +15,7 @@ list(APPEND platform_native_sources
   ${CMAKE_CURRENT_LIST_DIR}/termination_requests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/thread_with_stack.cpp)
 list(APPEND platform_native_libraries advapi32 fennick_platform_hotkey_registry ole32 shell32 user32)
-list(APPEND platform_qt_sources ${CMAKE_CURRENT_LIST_DIR}/global_hotkeys.cpp)
+list(APPEND platform_qt_sources ${CMAKE_CURRENT_LIST_DIR}/drag_entries.cpp ${CMAKE_CURRENT_LIST_DIR}/global_hotkeys.cpp)
 list(APPEND platform_qt_libraries user32)
 list(APPEND platform_files_sources ${CMAKE_CURRENT_LIST_DIR}/file_io.cpp ${CMAKE_CURRENT_LIST_DIR}/long_paths.cpp)
 list(APPEND platform_png_sources ${CMAKE_CURRENT_LIST_DIR}/png_writer.cpp)

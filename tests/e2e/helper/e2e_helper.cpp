@@ -4,13 +4,15 @@
 //
 //   e2e_helper clip [--text T] [--html H] [--png FILE] [--mime TYPE DATA]
 //       takes the clipboard, prints "ready", serves it until killed or until it loses ownership.
-//   e2e_helper drag [--free-at-end | --hang-at-end] X Y FILE...
+//   e2e_helper drag [--free-at-end | --hang-at-end | --vanish-mid-drag] X Y FILE...
 //       shows a 120 x 120 window at X,Y, prints "ready" once it is on the screen; a mouse press
 //       in it starts the drag; prints "accepted <action>" whenever the target's answer changes,
 //       "served <type>" whenever the target fetches the data, "dropped <action>" when the drag
 //       ends, then exits after 5 s. With --free-at-end it exits at once, so its drag data is gone
 //       as soon as the drop has been sent (as some sources do); with --hang-at-end it stays
-//       connected but answers nothing more until killed (a source busy once its drop is sent).
+//       connected but answers nothing more until killed (a source busy once its drop is sent);
+//       with --vanish-mid-drag it exits as soon as a target has accepted, printing "vanished",
+//       and the drag it started never ends (as when a source crashes in the middle of a drag).
 //   e2e_helper watch
 //       prints "ready", then one line per event of a top-level window (or of one that a window
 //       manager's frame holds) until killed: "create|map|unmap|configure ID WxH+X+Y" and
@@ -90,7 +92,7 @@ protected:
     }
 };
 
-enum class AtEnd { stay, free, hang };
+enum class AtEnd { stay, free, hang, vanish };
 
 class DragSource : public ShownWidget {
 public:
@@ -107,19 +109,24 @@ protected:
         auto* mime = new ReportedMimeData;
         mime->setUrls(urls_);
         drag->setMimeData(mime);
-        QObject::connect(drag, &QDrag::actionChanged, this,
-                         [](Qt::DropAction action) { say(QStringLiteral("accepted %1").arg(int(action))); });
+        QObject::connect(drag, &QDrag::actionChanged, this, [this](Qt::DropAction action) {
+            say(QStringLiteral("accepted %1").arg(int(action)));
+            if (at_end_ == AtEnd::vanish && action != Qt::IgnoreAction) {
+                // Gone with no drop and no leave: the target hears nothing more of this drag.
+                say(QStringLiteral("vanished"));
+                _exit(0);
+            }
+        });
         Qt::DropAction action = drag->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::CopyAction);
         std::printf("dropped %d\n", int(action));
         std::fflush(stdout);
-        // exec() returns as soon as the drop is sent; the target asks for the data after that,
-        // so a well-behaved source stays to answer. The short-lived one leaves at once (its drop
-        // message still goes out with the connection's last flush); the hanging one sends it and
-        // then handles no event: a request for its data is never answered.
-        if (at_end_ == AtEnd::hang) {
-            xcb_flush(qApp->nativeInterface<QNativeInterface::QX11Application>()->connection());
+        // exec() returns as soon as the drop is queued; the target asks for the data after that,
+        // so a well-behaved source stays to answer. The short-lived one sends the drop and leaves
+        // (a closing connection does not flush what is queued); the hanging one sends it and then
+        // handles no event: a request for its data is never answered.
+        xcb_flush(qApp->nativeInterface<QNativeInterface::QX11Application>()->connection());
+        if (at_end_ == AtEnd::hang)
             for (;;) pause();
-        }
         QTimer::singleShot(at_end_ == AtEnd::free ? 0 : 5000, qApp, &QApplication::quit);
     }
 
@@ -168,6 +175,7 @@ int drag(int argc, char** argv) {
     AtEnd at_end = AtEnd::stay;
     if (argc > first && std::strcmp(argv[first], "--free-at-end") == 0) at_end = AtEnd::free;
     if (argc > first && std::strcmp(argv[first], "--hang-at-end") == 0) at_end = AtEnd::hang;
+    if (argc > first && std::strcmp(argv[first], "--vanish-mid-drag") == 0) at_end = AtEnd::vanish;
     if (at_end != AtEnd::stay) ++first;
     if (argc < first + 3) return 2;
     QList<QUrl> urls;

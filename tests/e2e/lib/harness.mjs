@@ -603,12 +603,15 @@ export async function clipboardTargets() {
  * Drags the files from a helper window onto the screen point (toX, toY), through a real XDND
  * exchange carried by xdotool's pointer, and lets go once the target has accepted the drop. With
  * `atEnd: 'free'` the source exits as soon as it has sent the drop, so its data cannot be read any
- * more; with `atEnd: 'hang'` it stays but answers nothing more; otherwise it answers for its data
- * until `whileServing()` (awaited after the drop, its value returned as `result`) is done.
+ * more; with `atEnd: 'hang'` it stays but answers nothing more; with `atEnd: 'vanish'` it exits
+ * once the target has accepted, before any drop, and the button is let go over a target that
+ * heard nothing of the drag's end; otherwise it answers for its data until `whileServing()`
+ * (awaited after the drop, its value returned as `result`) is done.
  * Resolves with {output, result}, `output` what the source reported.
  */
 export async function dragFiles(files, { fromX = 40, fromY = 600, toX, toY, atEnd, whileServing }) {
-  const args = ['drag', ...(atEnd ? [`--${atEnd}-at-end`] : []), String(fromX), String(fromY), ...files];
+  const mode = { free: ['--free-at-end'], hang: ['--hang-at-end'], vanish: ['--vanish-mid-drag'] }[atEnd] ?? [];
+  const args = ['drag', ...mode, String(fromX), String(fromY), ...files];
   const source = await helperProcess(args, 'the drag source');
   try {
     // The window manager may have placed the source elsewhere: take it where it is.
@@ -642,8 +645,9 @@ export async function dragFiles(files, { fromX = 40, fromY = 600, toX, toY, atEn
       },
       { timeout: 15000, interval: 100 },
     );
+    if (atEnd === 'vanish') await source.exited;
     await xdotool('mouseup', '1');
-    await waitFor('the drag to end', () => source.output().includes('dropped'), { timeout: 10000 });
+    if (atEnd !== 'vanish') await waitFor('the drag to end', () => source.output().includes('dropped'), { timeout: 10000 });
     const result = whileServing ? await whileServing() : undefined;
     return { output: source.output(), result };
   } finally {

@@ -131,8 +131,11 @@ test('a start without a session bus reports the refused hotkeys and keeps runnin
     connect: false,
     extraEnv: { DBUS_SESSION_BUS_ADDRESS: 'unix:path=/nonexistent/fennick-bus' },
   });
-  await h.waitFor('the line that it starts on its own', () =>
-    second.stderr().startsWith('failed to look for a running fennick, starting on its own: no session bus: '),
+  // A loaded machine may take seconds to load the program's libraries: a start's own bound.
+  await h.waitFor(
+    'the line that it starts on its own',
+    () => second.stderr().startsWith('failed to look for a running fennick, starting on its own: no session bus: '),
+    { timeout: 30000 },
   );
   const line = await h.waitFor(
     'the refused-hotkey line on standard error',

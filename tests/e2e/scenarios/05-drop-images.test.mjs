@@ -1,6 +1,7 @@
 // Image files dropped onto the capture window through a real XDND drag: one record per image and
 // the per-count status; a text file is ignored; a source that lets go of its data at the end of
-// the drag still delivers its paths. The UI keeps answering through every drop.
+// the drag still delivers its paths; a drag whose source vanished before its end does not stand in
+// for the next one. The UI keeps answering through every drop.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -29,6 +30,9 @@ after(async () => app?.stop());
 // A drop reads nothing from the source on the UI thread: a source gone at the drop would hold it
 // for Qt's selection time-out of 5 s. The bound leaves room for a loaded machine.
 const UI_HELD_MS = 1500;
+
+// A save is done once its inbox refresh is: until then the page ignores a drop, as it should.
+const takesDrops = () => h.waitFor('the page to take drops again', () => page.$eval('.save-button', (b) => !b.disabled));
 
 async function assertUiAnswered(t, sampler, what) {
   const { slowest, answered } = await sampler.stop();
@@ -67,6 +71,7 @@ test('two images and a text file: two records', { skip, timeout: 90000 }, async 
 
 let refused;
 test('a text file alone is refused with its status', { skip, timeout: 60000 }, async () => {
+  await takesDrops();
   const before = await h.readNote(home);
   const textFile = path.join(home.home, 'only.txt');
   fs.writeFileSync(textFile, 'text\n');
@@ -105,6 +110,7 @@ test('a source that frees its data when the drag ends: both images are still sav
 // A source still there but answering nothing once it has sent the drop (busy, or it let go of its
 // data without leaving): the drop delivers the paths offered at enter, and the UI is not held.
 test('a source that stops answering at the drop: its image is saved, the UI answers meanwhile', { skip, timeout: 90000 }, async (t) => {
+  await takesDrops();
   const before = await h.readNote(home);
   const file = await h.makePng(path.join(home.home, 'Pictures', 'busy source.png'), { color: 'yellow' });
   const ui = h.uiAnswers(page);
@@ -119,4 +125,29 @@ test('a source that stops answering at the drop: its image is saved, the UI answ
   const link = /^- \d\d:\d\d !\[\[(attachments\/[^\]]+\.png)\]\]\n$/.exec(added);
   assert.ok(link, `added: ${JSON.stringify(added)}`);
   assert.deepEqual(fs.readFileSync(path.join(home.saveDir, link[1])), fs.readFileSync(file), 'the copy');
+});
+
+// A source gone in the middle of its drag (crashed, say) sends neither a drop nor a leave, so the
+// drag is never ended here; the next drag, from another source, drops its own files and only them.
+test('a drag whose source vanished before the drop: the next drag saves its own images', { skip, timeout: 90000 }, async () => {
+  await takesDrops();
+  const saved = '已保存 2 张图片，未进行文字处理';
+  assert.notEqual(await h.headerStatus(page), saved, 'the status before the drags');
+  const before = await h.readNote(home);
+  const dir = path.join(home.home, 'Pictures', 'after a crash');
+  fs.mkdirSync(dir, { recursive: true });
+  const gone = await h.makePng(path.join(dir, 'crashed source.png'), { color: 'red' });
+  const next = [
+    await h.makePng(path.join(dir, 'next 1.png'), { width: 3, height: 7, color: 'purple' }),
+    await h.makePng(path.join(dir, 'next 2.png'), { width: 7, height: 3, color: 'orange' }),
+  ];
+  const { output } = await h.dragFiles([gone], { ...target, atEnd: 'vanish' });
+  assert.match(output, /^vanished$/m, 'the first source left in the middle of its drag');
+  await h.dragFiles(next, { ...target, whileServing: () => h.waitForText(page, '.app-header .status', saved, 20000) });
+
+  const added = (await h.readNote(home)).slice(before.length);
+  const links = [...added.matchAll(/^- \d\d:\d\d !\[\[(attachments\/[^\]]+\.png)\]\]$/gm)].map((m) => m[1]);
+  assert.match(added, /^(- \d\d:\d\d !\[\[attachments\/[^\]]+\.png\]\]\n){2}$/, 'two records and nothing else');
+  assert.deepEqual(fs.readFileSync(path.join(home.saveDir, links[0])), fs.readFileSync(next[0]), 'the next drag\'s first image');
+  assert.deepEqual(fs.readFileSync(path.join(home.saveDir, links[1])), fs.readFileSync(next[1]), 'its second');
 });
