@@ -287,9 +287,15 @@ private:
                                   {h->r.name, h->r.text, HotkeyService::key_grab, h->r.text, HotkeyNote::focus_only});
                 continue;
             }
-            if (grab.error().message() == last_refusal) continue;
-            last_refusal = grab.error().message();
-            refused_(grab.error());
+            // Served by nothing: the status says why, and where no portal offered it, that too.
+            const std::string refusal =
+                (no_portal ? "the desktop has no global shortcuts portal; " : "") + grab.error().message();
+            set_hotkey_status(
+                hotkey_registry(),
+                {h->r.name, h->r.text, HotkeyService::none, {}, HotkeyNote::refused, KeySettings::program, refusal});
+            if (refusal == last_refusal) continue;
+            last_refusal = refusal;
+            refused_(Error::make(refusal));
         }
         if (grabbed.empty()) return;
         report_line((no_portal ? "the desktop has no global shortcuts portal; " : "") +

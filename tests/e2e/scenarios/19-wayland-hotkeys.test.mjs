@@ -226,6 +226,34 @@ test('a portal without GlobalShortcuts leaves the hotkeys to the key grabs, and 
   assert.deepEqual(app.stderr().match(/^.*key grabs.*$/gm), [line]);
 });
 
+// Where the program has no X11 display (Qt on Wayland itself; offscreen plays it here), nothing
+// serves a hotkey the portal does not: the lines and the settings page say why, and the page does
+// not say the desktop may still bind it.
+const NO_X11 = 'global hotkeys need an X11 display, and this session has none';
+const UNSERVED = [
+  { name: 'a portal without GlobalShortcuts', portal: { answer: null }, why: `the desktop has no global shortcuts portal; ${NO_X11}` },
+  {
+    name: 'a refused bind',
+    portal: { answer: 1 },
+    first: 'failed to register global hotkeys: the desktop portal did not bind the hotkeys: the request was cancelled',
+    why: NO_X11,
+  },
+];
+for (const c of UNSERVED) {
+  test(`without X11, ${c.name}: the hotkeys are served by nothing, and the line and the settings page say why`, { skip, timeout: 60000 }, async () => {
+    portal = await startPortal(c.portal);
+    app = await h.launchApp(h.makeHome('no-x11'), { label: 'no-x11', extraEnv: { ...WAYLAND, QT_QPA_PLATFORM: 'offscreen' } });
+    const line = `failed to register global hotkeys: ${c.why}`;
+    await h.waitFor('the refusal', () => app.stderr().includes(`${line}\n`), { timeout: 30000 });
+    assert.deepEqual(app.stderr().match(/^(failed to register|hotkeys? |the desktop ).*$/gm), [...(c.first ? [c.first] : []), line]);
+    const main = await h.capturePage(app);
+    await main.click('.nav-links a[href="/settings"]');
+    const page = await h.pageAt(app, '/settings');
+    await h.waitForText(page, '#show-capture-note', `未能注册：${c.why}`);
+    assert.equal(await h.text(page, '#append-clipboard-note'), `未能注册：${c.why}`);
+  });
+}
+
 // weston 10's headless backend crashes once an X client owns the clipboard; its X11 backend on
 // the session's Xvfb display does not, so the program runs on XWayland inside a real compositor.
 test('under weston the program is an X11 client of XWayland and binds through the portal', { skip, timeout: 90000 }, async () => {

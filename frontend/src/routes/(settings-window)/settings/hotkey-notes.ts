@@ -19,7 +19,7 @@ export function hotkeyNote(status: HotkeyStatus | undefined): string | null {
 		case 'desktop_key':
 			return `桌面为它绑定的是 ${status.key}；可${place}更改。`;
 		case 'focus_only':
-			return '桌面没有提供全局快捷键：只在 X11 窗口有焦点时有效。';
+			return '由 X11 按键抓取提供：只在 X11 窗口有焦点时有效。';
 		case 'taken':
 			return status.settings === 'kde'
 				? `${status.text} 已被其他程序的全局快捷键占用。请${place}为它设置按键，或在这里换一个按键（重启 Fennick 后生效）。`

@@ -194,7 +194,7 @@ describe('hotkeys as they work now', () => {
 			'a key grab under Wayland',
 			status({ service: 'key_grab', note: 'focus_only', settings: 'program' }),
 			'J',
-			'桌面没有提供全局快捷键：只在 X11 窗口有焦点时有效。'
+			'由 X11 按键抓取提供：只在 X11 窗口有焦点时有效。'
 		],
 		[
 			'any other refusal',
