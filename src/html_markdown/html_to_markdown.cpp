@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
+#include <vector>
 
 #include "common/text.hpp"
 #include "html_markdown/table_layout.hpp"
@@ -97,10 +99,14 @@ struct PendingLink {
 // for a line's end) would leave the marker alone on its line, an empty bullet or heading, so they
 // are taken out when the text comes. Markup that opens before the text ("<li><b>\nBold",
 // "<h2><a href=u>\nTitle") is written at the join, its breaks taken out too, and the join goes
-// on behind it. Spaces on the marker's own line stay as they are.
+// on behind it; emphasis that closes before any text ("<li><b>\r</b>x") takes its opening marks
+// back rather than leave "****" before the text. Spaces on the marker's own line stay as they are.
 class PendingMarker {
 public:
-    void start(const std::string& out) { end_ = scanned_ = out.size(); }
+    void start(const std::string& out) {
+        end_ = scanned_ = out.size();
+        opened_.clear();
+    }
     void drop() { end_ = NONE; }
 
     // Called after every piece of output: once text follows the marker, joins the two.
@@ -118,13 +124,29 @@ public:
         end_ = NONE;
     }
 
-    // Writes markup ("**", "[", "](target)"): at the join while the marker waits for its text.
+    // Writes markup ("[", "](target)"): at the join while the marker waits for its text.
     template <typename... Pieces>
     void write_markup(std::string& out, const Pieces&... pieces) {
         const bool waiting = end_ != NONE;
-        if (waiting) join(out, out.size());
+        if (waiting) {
+            join(out, out.size());
+            opened_.push_back({out.size(), end_});
+        }
         ((out += pieces), ...);
         if (waiting) end_ = scanned_ = out.size();
+    }
+
+    // Writes an emphasis mark ("**", "*"), which opens and closes alike: one that would close the
+    // last mark written at the join, with no text between, takes that mark out instead.
+    void write_emphasis(std::string& out, std::string_view mark) {
+        if (end_ != NONE && !opened_.empty() &&
+            std::string_view(out).substr(opened_.back().at, end_ - opened_.back().at) == mark) {
+            out.resize(opened_.back().at);
+            end_ = scanned_ = opened_.back().end_before;
+            opened_.pop_back();
+            return;
+        }
+        write_markup(out, mark);
     }
 
 private:
@@ -135,9 +157,14 @@ private:
         if (text::find_either(gap, '\n', '\r') != std::string_view::npos) out.erase(end_, gap.size());
     }
 
+    struct Opened {
+        size_t at;          // where a mark written at the join starts
+        size_t end_before;  // end_ before it was written
+    };
     static constexpr size_t NONE = std::string::npos;
-    size_t end_ = NONE;   // where the marker, or the markup written behind it, ends in the output
-    size_t scanned_ = 0;  // the output from end_ up to here is white space
+    size_t end_ = NONE;           // where the marker, or the markup written behind it, ends in the output
+    size_t scanned_ = 0;          // the output from end_ up to here is white space
+    std::vector<Opened> opened_;  // the marks written at the join, in order
 };
 
 // What a scan carries from one tag to the next.
@@ -164,9 +191,9 @@ void emit_tag(std::string& out, InlineState& state, std::string_view inner) {
     const std::string_view name(lowered, raw.size());
 
     if (name == "b" || name == "strong") {
-        state.marker.write_markup(out, "**");
+        state.marker.write_emphasis(out, "**");
     } else if (name == "i" || name == "em") {
-        state.marker.write_markup(out, '*');
+        state.marker.write_emphasis(out, "*");
     } else if (name == "p" || name == "div") {
         out += "\n\n";
     } else if (name == "br") {

@@ -150,7 +150,11 @@ const Case cases[] = {
     {"spaces_before_markup_on_the_marker_line_stay", "<li>  <b>a</b></li><li><b>  a</b></li>", "-   **a**\n- **  a**"},
     {"lone_carriage_return_after_a_marker", "<ul><li>\rx</li></ul><h3>\r\ry</h3><ul><li><b>\r\nz</b></li></ul>",
      "- x\n\n### y\n\n- **z**"},
-    {"text_after_an_item_of_only_markup_stays_apart", "<ul><li><b>\n</b></li></ul>\ntext", "- ****\n\ntext"},
+    {"text_after_an_item_of_only_markup_stays_apart", "<ul><li><b>\n</b></li></ul>\ntext", "-\n\ntext"},
+    // Emphasis that closes before the text leaves no marks at the join.
+    {"empty_emphasis_before_an_items_text", "<li><i>\n</i>\nx</li><li><b>\r</b>y</li><li><b>\n<em> </em></b>z</li>",
+     "- x\n- y\n- z"},
+    {"empty_emphasis_before_a_headings_text", "<h2><strong>\n</strong><a href=\"u\"><b>\n</b>T</a></h2>", "## [T](u)"},
     {"item_with_paragraph_in_a_cell", "<table><tr><td><ul><li><p>x</p></li></ul></td></tr></table>",
      "| - x |\n| --- |"},
     // Merged cells: every value stays under its header.

@@ -405,6 +405,17 @@ describe('today view', () => {
 		expect((screen.getByRole('button', { name: '刷新' }) as HTMLButtonElement).disabled).toBe(false);
 	});
 
+	it('says the day could not be read when no list was ever read, and that it is empty once it is', async () => {
+		b.getTodayInbox.mockRejectedValue('failed to read today note /n/x.md: Permission denied');
+		await mount();
+		await openToday();
+		await waitFor(() => expect(statusLine()).toBe('failed to read today note /n/x.md: Permission denied'));
+		expect(document.querySelector('.empty-state strong')!.textContent).toBe('没能读取今天的记录');
+		b.getTodayInbox.mockResolvedValue(inbox([]));
+		await fireEvent.click(screen.getByRole('button', { name: '刷新' }));
+		await waitFor(() => expect(document.querySelector('.empty-state strong')!.textContent).toBe('今天还没有东西'));
+	});
+
 	it('keeps the last good list when a refresh fails', async () => {
 		b.getTodayInbox.mockResolvedValue(inbox([record('a')]));
 		await mount();

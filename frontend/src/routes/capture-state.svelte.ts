@@ -42,6 +42,8 @@ export class CaptureState {
 	status = $state('准备记录');
 	inboxStatus = $state('加载中...');
 	todayInbox = $state.raw<TodayInbox | null>(null);
+	// The last read of the day's note failed: its list is unknown, not empty.
+	inboxFailed = $state(false);
 	expandedId = $state<string | null>(null);
 	saving = $state(false);
 	organising = $state(false);
@@ -140,8 +142,10 @@ export class CaptureState {
 			if (!isTodayInbox(inbox)) throw 'failed to read the today inbox: the answer is no inbox';
 			const count = inbox.records.length;
 			this.todayInbox = inbox;
+			this.inboxFailed = false;
 			this.inboxStatus = inboxCountStatus(count);
 		} catch (failure) {
+			this.inboxFailed = true;
 			this.inboxStatus = errorText(failure);
 		} finally {
 			this.refreshing = false;
