@@ -275,6 +275,7 @@ private:
     void grab_instead(const std::vector<Held*>& some, const Error& why, bool no_portal) {
         if (!no_portal) refused_(why);
         forget_hotkeys(hotkey_registry(), ids(some));
+        const std::string no_portal_said = no_portal ? "the desktop has no global shortcuts portal; " : "";
         std::string last_refusal;
         std::vector<Held*> grabbed;
         for (Held* h : some) {
@@ -288,8 +289,7 @@ private:
                 continue;
             }
             // Served by nothing: the status says why, and where no portal offered it, that too.
-            const std::string refusal =
-                (no_portal ? "the desktop has no global shortcuts portal; " : "") + grab.error().message();
+            const std::string refusal = no_portal_said + grab.error().message();
             set_hotkey_status(
                 hotkey_registry(),
                 {h->r.name, h->r.text, HotkeyService::none, {}, HotkeyNote::refused, KeySettings::program, refusal});
@@ -298,8 +298,7 @@ private:
             refused_(Error::make(refusal));
         }
         if (grabbed.empty()) return;
-        report_line((no_portal ? "the desktop has no global shortcuts portal; " : "") +
-                    key_grab_notice(texts(grabbed)));
+        report_line(no_portal_said + key_grab_notice(texts(grabbed)));
     }
 
     // The portal or the desktop's backend left the bus: its session is gone without a word.
