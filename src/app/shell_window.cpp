@@ -84,7 +84,6 @@ ShellView::ShellView(const WindowOptions& options, QWebEngineProfile* profile, O
     page_->setWebChannel(channel_);
     setPage(page_);
     setAcceptDrops(true);
-    drag_entries_ = platform::drag_entries();  // the count starts with the first window
 
     setWindowTitle(QString::fromStdString(options.title));
     setWindowIcon(default_qicon());
