@@ -41,6 +41,19 @@ async function assertUiAnswered(t, sampler, what) {
   assert.ok(slowest < UI_HELD_MS, `${what}: the UI was held ${slowest.toFixed(0)} ms`);
 }
 
+// What the note gained since `before`: one image record per file and nothing else, each a copy of
+// its file, in drag order.
+async function assertImagesAdded(before, files) {
+  const added = (await h.readNote(home)).slice(before.length);
+  const records = new RegExp(`^(- \\d\\d:\\d\\d !\\[\\[attachments/[^\\]]+\\.png\\]\\]\\n){${files.length}}$`);
+  assert.match(added, records, `${files.length} record(s) and nothing else`);
+  const links = [...added.matchAll(/^- \d\d:\d\d !\[\[(attachments\/[^\]]+\.png)\]\]$/gm)].map((m) => m[1]);
+  assert.equal(links.length, files.length, `added: ${JSON.stringify(added)}`);
+  files.forEach((file, i) =>
+    assert.deepEqual(fs.readFileSync(path.join(home.saveDir, links[i])), fs.readFileSync(file), `copy ${i + 1}, in drag order`),
+  );
+}
+
 test('two images and a text file: two records', { skip, timeout: 90000 }, async (t) => {
   const dir = path.join(home.home, 'Pictures', 'drop me');
   fs.mkdirSync(dir, { recursive: true });
@@ -99,12 +112,7 @@ test('a source that frees its data when the drag ends: both images are still sav
   await h.waitForText(page, '.app-header .status', '已保存 2 张图片，未进行文字处理', 20000);
   await assertUiAnswered(t, ui, 'a drop from a source gone at the drop');
 
-  const added = (await h.readNote(home)).slice(before.length);
-  assert.match(added, /^(- \d\d:\d\d !\[\[attachments\/[^\]]+\.png\]\]\n){2}$/, 'two records and nothing else');
-  const links = [...added.matchAll(/^- \d\d:\d\d !\[\[(attachments\/[^\]]+\.png)\]\]$/gm)].map((m) => m[1]);
-  assert.equal(links.length, 2, `added: ${JSON.stringify(added)}`);
-  assert.deepEqual(fs.readFileSync(path.join(home.saveDir, links[0])), fs.readFileSync(first), 'first copy');
-  assert.deepEqual(fs.readFileSync(path.join(home.saveDir, links[1])), fs.readFileSync(second), 'second copy');
+  await assertImagesAdded(before, [first, second]);
 });
 
 // A source still there but answering nothing once it has sent the drop (busy, or it let go of its
@@ -121,10 +129,7 @@ test('a source that stops answering at the drop: its image is saved, the UI answ
   });
   await assertUiAnswered(t, ui, 'a drop from a source that stops answering');
   assert.match(output, /dropped [1-9]/, 'the drop was accepted');
-  const added = (await h.readNote(home)).slice(before.length);
-  const link = /^- \d\d:\d\d !\[\[(attachments\/[^\]]+\.png)\]\]\n$/.exec(added);
-  assert.ok(link, `added: ${JSON.stringify(added)}`);
-  assert.deepEqual(fs.readFileSync(path.join(home.saveDir, link[1])), fs.readFileSync(file), 'the copy');
+  await assertImagesAdded(before, [file]);
 });
 
 // A source gone in the middle of its drag (crashed, say) sends neither a drop nor a leave, so the
@@ -144,10 +149,5 @@ test('a drag whose source vanished before the drop: the next drag saves its own 
   const { output } = await h.dragFiles([gone], { ...target, atEnd: 'vanish' });
   assert.match(output, /^vanished$/m, 'the first source left in the middle of its drag');
   await h.dragFiles(next, { ...target, whileServing: () => h.waitForText(page, '.app-header .status', saved, 20000) });
-
-  const added = (await h.readNote(home)).slice(before.length);
-  const links = [...added.matchAll(/^- \d\d:\d\d !\[\[(attachments\/[^\]]+\.png)\]\]$/gm)].map((m) => m[1]);
-  assert.match(added, /^(- \d\d:\d\d !\[\[attachments\/[^\]]+\.png\]\]\n){2}$/, 'two records and nothing else');
-  assert.deepEqual(fs.readFileSync(path.join(home.saveDir, links[0])), fs.readFileSync(next[0]), 'the next drag\'s first image');
-  assert.deepEqual(fs.readFileSync(path.join(home.saveDir, links[1])), fs.readFileSync(next[1]), 'its second');
+  await assertImagesAdded(before, next);
 });
